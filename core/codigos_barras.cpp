@@ -1,0 +1,1 @@
+#include "codigos_barras.hpp"

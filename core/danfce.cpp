@@ -1,0 +1,1 @@
+#include "danfce.hpp"

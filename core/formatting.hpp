@@ -1,0 +1,45 @@
+#pragma once
+// Formatters for the fields printed on Brazilian fiscal documents. Pure functions,
+// locale-free: the window runs under a pt_BR locale and nothing here may depend on it.
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "erro.hpp"
+
+namespace talvora {
+
+// CPF (11 code points) or CNPJ (14) with punctuation; any other length trimmed only.
+std::string fmt_cpf_cnpj(std::string_view valor);
+// CEP of 8 code points as 12345-678; anything else trimmed only.
+std::string fmt_cep(std::string_view valor);
+
+// Amount with 2 decimals and Brazilian separators (1.234,50). Text that is not a
+// decimal number (see ler_numero) counts as 0, as does an absent value.
+std::string fmt_money(std::string_view valor);
+std::string fmt_money(double valor);
+std::string fmt_money(std::nullopt_t);
+// Quantity with 4 decimals, same rules.
+std::string fmt_qtd(std::string_view valor);
+std::string fmt_qtd(double valor);
+std::string fmt_qtd(std::nullopt_t);
+
+// ISO date-time to "dd/mm/aaaa hh:mm:ss" as written (no time-zone conversion).
+// Text without "T" comes back trimmed. Throws Erro naming the value when the date part
+// does not split into exactly three pieces at "-".
+std::string fmt_data(std::string_view dh_iso);
+// fmt_data without the time.
+std::string fmt_data_only(std::string_view dh_iso);
+// The text in groups of 4 code points separated by one space.
+std::string fmt_chave(std::string_view chave);
+
+// Reads a decimal floating-point literal: Unicode white space around it, optional sign,
+// digits with one optional point, optional exponent, single underscores between digits,
+// inf/infinity/nan in any case. Nothing when the text is not such a literal. Overflow
+// gives ±inf and underflow ±0, as a correctly rounded reader does.
+std::optional<double> ler_numero(std::string_view texto);
+
+// Fixed notation with `casas` decimals, thousands grouped, Brazilian separators.
+std::string formatar_decimal(double valor, int casas);
+
+} // namespace talvora

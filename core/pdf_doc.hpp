@@ -1,0 +1,88 @@
+#pragma once
+// The PDF drawing layer over libharu, shared by both renderers. Coordinates are in
+// millimetres from the top-left corner of the page, y growing downwards; the conversion
+// to PDF points (origin bottom-left) happens inside this module only. Text is UTF-8 and
+// is transcoded to Windows-1252 here (utf8_para_cp1252). Fonts are the standard core
+// fonts: nothing is embedded.
+//
+// libharu reports errors through a callback: the layer records the first one and every
+// public call throws Erro after the C call returns, so no exception crosses libharu.
+// One DocumentoPdf belongs to one thread; two documents can be drawn on two threads.
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "erro.hpp"
+
+namespace talvora {
+
+inline constexpr double PT_POR_MM = 72.0 / 25.4;
+
+enum class Fonte { Helvetica, HelveticaBold, TimesRoman, TimesBold, TimesItalic, Courier, CourierBold };
+enum class Alinhamento { Esquerda, Centro, Direita };
+
+struct Cor {
+    double r = 0, g = 0, b = 0;  // 0..1
+};
+
+class DocumentoPdf {
+public:
+    DocumentoPdf();
+    ~DocumentoPdf();
+    DocumentoPdf(const DocumentoPdf&) = delete;
+    DocumentoPdf& operator=(const DocumentoPdf&) = delete;
+
+    void definir_titulo(std::string_view titulo);
+    // Adds a page and makes it current.
+    void nova_pagina(double largura_mm, double altura_mm);
+    int numero_paginas() const;
+    // Makes an earlier page current again (0-based), e.g. to write "FOLHA n/N" at the end.
+    void ir_para_pagina(int indice);
+    double largura_pagina_mm() const;
+    double altura_pagina_mm() const;
+
+    // Width of the text in this font and size, in millimetres.
+    double largura_texto(std::string_view texto, Fonte fonte, double tamanho_pt) const;
+    // Splits the text into lines no wider than `largura_mm`: a line break starts a new
+    // line, lines wrap at word boundaries, and a word longer than a line is cut.
+    std::vector<std::string> quebrar_linhas(std::string_view texto, double largura_mm, Fonte fonte,
+                                            double tamanho_pt) const;
+
+    // One line of text with its baseline at y_base_mm, starting at x_mm.
+    void texto(double x_mm, double y_base_mm, std::string_view texto, Fonte fonte, double tamanho_pt);
+    // One line of text aligned inside [x_mm, x_mm + largura_mm], baseline at y_base_mm.
+    void texto_alinhado(double x_mm, double largura_mm, double y_base_mm, std::string_view texto,
+                        Alinhamento alinhamento, Fonte fonte, double tamanho_pt);
+
+    void cor_texto(Cor cor);
+    void cor_linha(Cor cor);
+    void cor_preenchimento(Cor cor);
+    void espessura_linha(double mm);
+
+    void linha(double x1_mm, double y1_mm, double x2_mm, double y2_mm);
+    // Dashes drawn as separate segments (the dash API differs between libharu versions).
+    void linha_tracejada(double x1_mm, double x2_mm, double y_mm, double traco_mm, double espaco_mm);
+    void retangulo(double x_mm, double y_mm, double largura_mm, double altura_mm);
+    void retangulo_preenchido(double x_mm, double y_mm, double largura_mm, double altura_mm);
+
+    // A PNG image (bytes in memory) with its top-left corner at (x, y).
+    void imagem_png(const std::vector<unsigned char>& png, double x_mm, double y_mm, double largura_mm,
+                    double altura_mm);
+
+    // Text rotated by `graus` counter-clockwise, for watermarks; baseline start at (x, y).
+    void texto_rotacionado(double x_mm, double y_base_mm, double graus, std::string_view texto, Fonte fonte,
+                           double tamanho_pt);
+
+    // The finished document as bytes.
+    std::string para_bytes();
+
+private:
+    struct _Estado;
+    std::unique_ptr<_Estado> _e;
+};
+
+// Writes the bytes to a new or replaced file. Throws std::system_error naming the path.
+void gravar_arquivo(const std::string& caminho, std::string_view bytes);
+
+} // namespace talvora

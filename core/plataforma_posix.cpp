@@ -1,0 +1,3 @@
+#include "plataforma.hpp"
+#ifndef _WIN32
+#endif

@@ -1,0 +1,3 @@
+#include "plataforma.hpp"
+#ifdef _WIN32
+#endif

@@ -1,0 +1,30 @@
+#pragma once
+// The batch converter: a list of XML files becomes PDFs in one output folder, one
+// result per input, never overwriting an existing file.
+#include <functional>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace talvora {
+
+struct ResultadoItem {
+    std::string caminho;                  // the input path as the caller passed it
+    bool ok = false;                      // true when a PDF was written
+    std::string mensagem;                 // the user-visible outcome
+    std::optional<std::string> pdf_path;  // the written PDF; only when ok
+};
+
+// Creates `pasta_saida` with its parents, then converts every input in order and calls
+// `on_progress` with each result, on the calling thread, in input order. Rendering runs
+// on a small pool of threads; names are chosen and files written on the calling thread.
+// Throws when the folder cannot be created (before any callback) and passes on whatever
+// `on_progress` throws (no later input is written). A single input never fails it.
+std::vector<ResultadoItem> processar_lote(const std::vector<std::string>& caminhos_xml,
+                                          const std::string& pasta_saida,
+                                          std::function<void(const ResultadoItem&)> on_progress = {});
+
+// Converts one input; never throws.
+ResultadoItem processar_arquivo(const std::string& caminho_xml, const std::string& pasta_saida);
+
+} // namespace talvora

@@ -1,0 +1,45 @@
+#pragma once
+// Text utilities shared by the whole engine: strict UTF-8, code points, Unicode white
+// space, and the one conversion from UTF-8 to Windows-1252 that the PDF layer uses.
+#include <cstddef>
+#include <string>
+#include <string_view>
+
+namespace talvora {
+
+// True when `bytes` is well-formed UTF-8: no overlong forms, no surrogates, nothing
+// above U+10FFFF, no truncated sequence.
+bool utf8_valido(std::string_view bytes);
+
+// ISO-8859-1 bytes to UTF-8 (every byte is its own code point).
+std::string latin1_para_utf8(std::string_view bytes);
+
+// Reads the code point starting at `pos` of valid UTF-8 and advances `pos` past it.
+// Precondition: pos < s.size() and s is valid UTF-8 (an invalid byte reads as U+FFFD).
+char32_t ler_codepoint(std::string_view s, std::size_t& pos);
+
+// Appends the UTF-8 form of `cp` to `saida`.
+void anexar_utf8(std::string& saida, char32_t cp);
+
+// Unicode white space as a standard isspace knows it: U+0009..U+000D, U+001C..U+001F,
+// U+0020, U+0085, U+00A0, U+1680, U+2000..U+200A, U+2028, U+2029, U+202F, U+205F,
+// U+3000. U+200B (zero-width space) is not white space.
+bool espaco_unicode(char32_t cp);
+
+// `texto` without the Unicode white space at both ends.
+std::string_view aparar(std::string_view texto);
+
+std::size_t contar_codepoints(std::string_view texto);
+
+// `texto` without its first `n` code points (empty when it has no more than `n`).
+std::string_view pular_codepoints(std::string_view texto, std::size_t n);
+
+// The first `n` code points of `texto` (all of it when it is shorter).
+std::string_view primeiros_codepoints(std::string_view texto, std::size_t n);
+
+// UTF-8 to Windows-1252. A character that Windows-1252 cannot hold becomes '?', so a
+// stray emoji or Chinese name never fails a document. Control characters other than
+// tab and line feed also become '?'.
+std::string utf8_para_cp1252(std::string_view utf8);
+
+} // namespace talvora

@@ -1,0 +1,111 @@
+#pragma once
+// Reading NF-e/NFC-e XML: the document loader, the parsed tree and its lookups.
+//
+// Every lookup finds elements by local name inside the NF-e namespace (`NFE_NS`); an
+// element of another namespace, or of none, is never found, however the document spells
+// the namespace (default namespace or a prefix bound to it).
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "erro.hpp"
+
+struct _xmlDoc;
+struct _xmlNode;
+
+namespace talvora {
+
+inline constexpr std::string_view NFE_NS = "http://www.portalfiscal.inf.br/nfe";
+// The braced namespace that prefixes a qualified name: URL + "ide" is the qualified
+// name of the local name ide.
+inline constexpr std::string_view URL = "{http://www.portalfiscal.inf.br/nfe}";
+
+// A file that is not a usable NF-e/NFC-e. The message is shown to the user unchanged.
+class XmlInvalido : public Erro {
+public:
+    using Erro::Erro;
+};
+
+// The parser rejected the text. `what()` is the parser's own description, with line and
+// column. The loader turns it into XmlInvalido on the UTF-8 attempt only.
+class ErroAnaliseXml : public Erro {
+public:
+    using Erro::Erro;
+};
+
+// A non-owning handle to one element of a parsed tree; empty when a lookup found nothing.
+// Valid as long as the ArvoreXml that holds it.
+class Elemento {
+public:
+    Elemento() = default;
+    explicit Elemento(const _xmlNode* no) : _no(no) {}
+
+    explicit operator bool() const { return _no != nullptr; }
+    const _xmlNode* no() const { return _no; }
+
+    std::string_view nome_local() const;
+    std::string_view espaco_nomes() const;  // empty when the element has no namespace
+    std::string nome_qualificado() const;  // "{ns}local", or "local" without a namespace
+
+    // First direct child in the NF-e namespace with this local name.
+    Elemento filho(std::string_view local) const;
+    // All direct children in the NF-e namespace with this local name, in order.
+    std::vector<Elemento> filhos(std::string_view local) const;
+    // First element strictly below this one, depth-first in document order.
+    Elemento buscar(std::string_view local) const;
+
+    // The character data before the first child element (text, CDATA and entity text
+    // joined; comments and processing instructions in between do not end it), untrimmed.
+    // Nothing when there is no such character data at all.
+    std::optional<std::string> texto() const;
+    // texto() trimmed; empty text when there is none.
+    std::string texto_aparado() const;
+
+    std::optional<std::string> atributo(std::string_view nome) const;
+
+private:
+    const _xmlNode* _no = nullptr;
+};
+
+// Owns one parsed document.
+class ArvoreXml {
+public:
+    ArvoreXml() = default;
+    Elemento raiz() const;
+    explicit operator bool() const { return _doc != nullptr; }
+
+private:
+    struct _Liberar {
+        void operator()(_xmlDoc* doc) const;
+    };
+    std::unique_ptr<_xmlDoc, _Liberar> _doc;
+    friend ArvoreXml analisar_xml(std::string_view texto_utf8);
+};
+
+// Parses UTF-8 text, ignoring any encoding declaration. Internal entities are expanded;
+// external entities and DTDs are never loaded; a document that expands entities without
+// bound is rejected. Thread-safe: errors are captured per parse.
+// Throws ErroAnaliseXml with the parser's description.
+ArvoreXml analisar_xml(std::string_view texto_utf8);
+
+// First element with this local name (NF-e namespace) strictly below `root`.
+Elemento _find_recursive(const Elemento& root, std::string_view tag);
+
+struct DocumentoFiscal {
+    std::string caminho;   // the path exactly as the caller passed it
+    std::string xml;       // the whole file as decoded (UTF-8, or Latin-1 transcoded)
+    ArvoreXml root;        // the parsed document, owned by the record
+    std::string modelo;    // "55" or "65"
+    std::string chave;     // Id of infNFe from its fourth code point on
+    std::string numero;    // trimmed nNF of ide; "?" when missing or without text
+    std::string situacao;  // "cancelada", "autorizada" or "desconhecida"
+};
+
+// Loads and classifies one file.
+// Throws XmlInvalido for the rejections, ErroAnaliseXml when a Latin-1 decoded file is
+// malformed, std::system_error when the file cannot be opened or read.
+DocumentoFiscal carregar_documento(const std::string& caminho);
+
+} // namespace talvora

@@ -1,0 +1,92 @@
+#pragma once
+// Small NF-e / NFC-e documents for tests: a record with the fields a case needs, and the
+// XML text built from it. Defaults give a complete, authorised NFC-e with two items.
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace talvora::teste {
+
+struct ItemFixture {
+    std::string codigo = "001";
+    std::string descricao = "PRODUTO TESTE";
+    std::string ncm = "61091000";
+    std::string cfop = "5102";
+    std::string unidade = "UN";
+    std::string quantidade = "1.0000";
+    std::string valor_unitario = "10.00";
+    std::string valor_total = "10.00";
+    std::string inf_ad_prod;   // empty: no infAdProd
+    bool sem_prod = false;     // a det without prod
+};
+
+struct DestFixture {
+    std::string cpf;
+    std::string cnpj;
+    std::string nome;
+};
+
+struct PagamentoFixture {
+    std::string tpag = "01";
+    std::string vpag = "20.00";
+};
+
+struct NotaFixture {
+    std::string modelo = "65";
+    std::optional<std::string> tp_amb = "2";  // nothing: no tpAmb element
+    std::string numero = "123";
+    std::string serie = "1";
+    std::string dh_emi = "2024-03-05T14:07:09-03:00";
+    std::string tp_emis = "1";
+    std::string tp_imp;  // empty: 4 for model 65, 1 for model 55
+    std::string tp_nf = "1";
+    std::string nat_op = "VENDA DE MERCADORIA";
+    std::string chave = "35240312345678000195650010000001231000001234";
+
+    std::string emit_nome = "LOJA EXEMPLO LTDA";
+    std::string emit_cnpj = "12345678000195";
+    std::string emit_ie = "123456789012";
+    std::string emit_lgr = "RUA DAS FLORES";
+    std::string emit_nro = "100";
+    std::string emit_bairro = "CENTRO";
+    std::string emit_mun = "SAO PAULO";
+    std::string emit_uf = "SP";
+    std::string emit_cep = "01310100";
+    std::string crt = "3";
+
+    std::optional<DestFixture> dest;  // nothing: no dest element
+    std::vector<ItemFixture> itens = {ItemFixture{}, ItemFixture{"002", "OUTRO PRODUTO", "61091000", "5102", "KG",
+                                                                "2.5000", "4.00", "10.00", "", false}};
+
+    std::string v_prod = "20.00";
+    std::string v_desc = "0.00";
+    std::string v_nf = "20.00";
+    std::optional<std::string> v_tot_trib = "3.50";
+
+    bool com_pag = true;
+    std::vector<PagamentoFixture> pagamentos = {PagamentoFixture{}};
+    std::optional<std::string> v_troco;
+
+    std::optional<std::string> qr_code =
+        "https://www.homologacao.nfce.fazenda.sp.gov.br/qrcode?p=35240312345678000195650010000001231000001234|2|2|1|"
+        "ABCDEF0123456789ABCDEF0123456789ABCDEF01";
+    std::optional<std::string> url_chave = "https://www.homologacao.nfce.fazenda.sp.gov.br/consulta";
+
+    bool com_protocolo = true;   // wraps in nfeProc with protNFe
+    std::string c_stat = "100";
+    std::string n_prot = "135240000000001";
+    std::string dh_recbto = "2024-03-05T14:07:30-03:00";
+
+    std::string infcpl;         // empty: no infAdic
+    std::string extra_ide;      // raw XML appended inside ide (e.g. dhCont, xJust)
+    std::string extra_infnfe;   // raw XML appended at the end of infNFe
+    std::string extra_raiz;     // raw XML appended inside nfeProc after protNFe (e.g. events)
+};
+
+// The document as UTF-8 XML text (nfeProc when com_protocolo, bare NFe otherwise).
+std::string gerar_xml(const NotaFixture& nota);
+
+// A fixture NF-e (model 55) with `n` items whose codes are P0001, P0002, ...
+NotaFixture nfe_com_itens(int n);
+
+} // namespace talvora::teste
