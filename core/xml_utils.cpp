@@ -1,1 +1,228 @@
 #include "xml_utils.hpp"
+
+#include <cerrno>
+#include <charconv>
+#include <filesystem>
+#include <fstream>
+#include <mutex>
+#include <system_error>
+
+#include <libxml/parser.h>
+#include <libxml/parserInternals.h>
+#include <libxml/tree.h>
+#include <libxml/xmlerror.h>
+
+#include "text_utils.hpp"
+
+namespace talvora {
+
+namespace {
+
+// External entities and DTDs are never fetched, from the network or from local files,
+// whatever a document asks for: entity substitution alone would otherwise read
+// file:// targets into the text.
+xmlParserInputPtr _recusar_entidade_externa(const char*, const char*, xmlParserCtxtPtr) { return nullptr; }
+
+void _iniciar_libxml() {
+    static std::once_flag feito;
+    std::call_once(feito, [] {
+        xmlInitParser();
+        xmlSetExternalEntityLoader(_recusar_entidade_externa);
+    });
+}
+
+std::string_view _sv(const xmlChar* s) { return s ? std::string_view(reinterpret_cast<const char*>(s)) : std::string_view(); }
+
+bool _e_nfe(const xmlNode* no, std::string_view local) {
+    return no->type == XML_ELEMENT_NODE && no->ns && _sv(no->ns->href) == NFE_NS && _sv(no->name) == local;
+}
+
+std::string _numero(int n) {
+    char buf[16];
+    auto fim = std::to_chars(buf, buf + sizeof buf, n).ptr;
+    return std::string(buf, fim);
+}
+
+std::string _descrever_erro(const xmlError* erro) {
+    if (!erro || !erro->message) return "documento vazio ou ilegível";
+    std::string msg(aparar(_sv(reinterpret_cast<const xmlChar*>(erro->message))));
+    if (erro->line > 0) {
+        msg += " (linha " + _numero(erro->line);
+        if (erro->int2 > 0) msg += ", coluna " + _numero(erro->int2);
+        msg += ")";
+    }
+    return msg;
+}
+
+struct _LiberarContexto {
+    void operator()(xmlParserCtxt* ctxt) const { xmlFreeParserCtxt(ctxt); }
+};
+
+std::string _ler_bytes(const std::string& caminho) {
+    const std::filesystem::path p(std::u8string(caminho.begin(), caminho.end()));
+    std::ifstream in(p, std::ios::binary);
+    if (!in) {
+        const int e = errno ? errno : static_cast<int>(std::errc::io_error);
+        throw std::system_error(e, std::generic_category(), "não foi possível abrir '" + caminho + "'");
+    }
+    std::string bytes;
+    char bloco[1 << 16];
+    while (in.read(bloco, sizeof bloco) || in.gcount() > 0) bytes.append(bloco, static_cast<std::size_t>(in.gcount()));
+    if (in.bad() || !in.eof()) {
+        const int e = errno ? errno : static_cast<int>(std::errc::io_error);
+        throw std::system_error(e, std::generic_category(), "não foi possível ler '" + caminho + "'");
+    }
+    return bytes;
+}
+
+} // namespace
+
+// ---- Elemento -------------------------------------------------------------------------
+
+std::string_view Elemento::nome_local() const { return _no ? _sv(_no->name) : std::string_view(); }
+
+std::string_view Elemento::espaco_nomes() const {
+    return _no && _no->ns ? _sv(_no->ns->href) : std::string_view();
+}
+
+std::string Elemento::nome_qualificado() const {
+    if (!_no) return {};
+    if (espaco_nomes().empty()) return std::string(nome_local());
+    return "{" + std::string(espaco_nomes()) + "}" + std::string(nome_local());
+}
+
+Elemento Elemento::filho(std::string_view local) const {
+    if (!_no) return {};
+    for (const xmlNode* c = _no->children; c; c = c->next)
+        if (_e_nfe(c, local)) return Elemento(c);
+    return {};
+}
+
+std::vector<Elemento> Elemento::filhos(std::string_view local) const {
+    std::vector<Elemento> lista;
+    if (!_no) return lista;
+    for (const xmlNode* c = _no->children; c; c = c->next)
+        if (_e_nfe(c, local)) lista.emplace_back(c);
+    return lista;
+}
+
+Elemento Elemento::buscar(std::string_view local) const {
+    if (!_no) return {};
+    // Iterative depth-first walk: documents nested thousands deep must not exhaust the stack.
+    const xmlNode* no = _no->children;
+    while (no) {
+        if (_e_nfe(no, local)) return Elemento(no);
+        if (no->type == XML_ELEMENT_NODE && no->children) {
+            no = no->children;
+            continue;
+        }
+        while (no && !no->next) {
+            no = no->parent;
+            if (no == _no) return {};
+        }
+        if (no) no = no->next;
+    }
+    return {};
+}
+
+std::optional<std::string> Elemento::texto() const {
+    if (!_no) return std::nullopt;
+    std::string texto;
+    for (const xmlNode* c = _no->children; c && c->type != XML_ELEMENT_NODE; c = c->next)
+        if (c->type == XML_TEXT_NODE || c->type == XML_CDATA_SECTION_NODE) texto += _sv(c->content);
+    if (texto.empty()) return std::nullopt;
+    return texto;
+}
+
+std::string Elemento::texto_aparado() const {
+    auto t = texto();
+    return t ? std::string(aparar(*t)) : std::string();
+}
+
+std::optional<std::string> Elemento::atributo(std::string_view nome) const {
+    if (!_no) return std::nullopt;
+    for (const xmlAttr* a = _no->properties; a; a = a->next) {
+        if (a->ns || _sv(a->name) != nome) continue;
+        std::string valor;
+        for (const xmlNode* c = a->children; c; c = c->next)
+            if (c->type == XML_TEXT_NODE) valor += _sv(c->content);
+        return valor;
+    }
+    return std::nullopt;
+}
+
+// ---- ArvoreXml ------------------------------------------------------------------------
+
+void ArvoreXml::_Liberar::operator()(_xmlDoc* doc) const { xmlFreeDoc(doc); }
+
+Elemento ArvoreXml::raiz() const { return _doc ? Elemento(xmlDocGetRootElement(_doc.get())) : Elemento(); }
+
+ArvoreXml analisar_xml(std::string_view texto_utf8) {
+    _iniciar_libxml();
+    std::unique_ptr<xmlParserCtxt, _LiberarContexto> ctxt(xmlNewParserCtxt());
+    if (!ctxt) throw ErroAnaliseXml("memória insuficiente para analisar o XML");
+    // NOENT expands internal entities into the text; the refusing loader keeps external
+    // ones out. Without XML_PARSE_HUGE libxml2 rejects runaway entity expansion.
+    const int opcoes = XML_PARSE_NOENT | XML_PARSE_NONET | XML_PARSE_NOERROR | XML_PARSE_NOWARNING |
+                       XML_PARSE_IGNORE_ENC | XML_PARSE_COMPACT;
+    if (texto_utf8.size() > static_cast<std::size_t>(INT32_MAX)) throw ErroAnaliseXml("arquivo grande demais");
+    xmlDocPtr doc = xmlCtxtReadMemory(ctxt.get(), texto_utf8.data(), static_cast<int>(texto_utf8.size()), nullptr,
+                                      "UTF-8", opcoes);
+    ArvoreXml arvore;
+    arvore._doc.reset(doc);
+    if (!doc || !ctxt->wellFormed) throw ErroAnaliseXml(_descrever_erro(xmlCtxtGetLastError(ctxt.get())));
+    if (!xmlDocGetRootElement(doc)) throw ErroAnaliseXml("documento sem elemento raiz");
+    return arvore;
+}
+
+Elemento _find_recursive(const Elemento& root, std::string_view tag) { return root.buscar(tag); }
+
+// ---- carregar_documento ---------------------------------------------------------------
+
+namespace {
+
+std::string _situacao(std::string_view c_stat) {
+    if (c_stat == "101" || c_stat == "151") return "cancelada";
+    if (c_stat == "100") return "autorizada";
+    return "desconhecida";
+}
+
+} // namespace
+
+DocumentoFiscal carregar_documento(const std::string& caminho) {
+    DocumentoFiscal doc;
+    doc.caminho = caminho;
+    std::string bytes = _ler_bytes(caminho);
+    if (utf8_valido(bytes)) {
+        doc.xml = std::move(bytes);
+        try {
+            doc.root = analisar_xml(doc.xml);
+        } catch (const ErroAnaliseXml& e) {
+            throw XmlInvalido(std::string("XML mal formado: ") + e.what());
+        }
+    } else {
+        // Not UTF-8: the file is read as Latin-1, and a parser error here is not a rejection
+        // of the document but a failure to read it.
+        doc.xml = latin1_para_utf8(bytes);
+        doc.root = analisar_xml(doc.xml);
+    }
+
+    const Elemento raiz = doc.root.raiz();
+    const Elemento inf_nfe = _find_recursive(raiz, "infNFe");
+    if (!inf_nfe) throw XmlInvalido("Não parece ser um XML de NFe/NFCe (tag infNFe não encontrada)");
+    const Elemento ide = inf_nfe.filho("ide");
+    if (!ide) throw XmlInvalido("Tag <ide> não encontrada no XML");
+
+    doc.modelo = ide.filho("mod").texto_aparado();
+    if (doc.modelo != "55" && doc.modelo != "65")
+        throw XmlInvalido("Modelo de documento não suportado (mod=" + (doc.modelo.empty() ? std::string("?") : doc.modelo) +
+                          ")");
+
+    doc.chave = std::string(pular_codepoints(inf_nfe.atributo("Id").value_or(""), 3));
+    const auto n_nf = ide.filho("nNF").texto();
+    doc.numero = n_nf ? std::string(aparar(*n_nf)) : std::string("?");
+    doc.situacao = _situacao(_find_recursive(raiz, "cStat").texto_aparado());
+    return doc;
+}
+
+} // namespace talvora
