@@ -1,0 +1,158 @@
+#include "support/fixtures.hpp"
+
+#include <cstdio>
+
+namespace talvora::teste {
+
+namespace {
+
+std::string _escapar(const std::string& s) {
+    std::string r;
+    r.reserve(s.size());
+    for (char c : s) {
+        switch (c) {
+        case '&': r += "&amp;"; break;
+        case '<': r += "&lt;"; break;
+        case '>': r += "&gt;"; break;
+        case '"': r += "&quot;"; break;
+        default: r += c;
+        }
+    }
+    return r;
+}
+
+// <tag>value</tag>, escaped.
+std::string _e(const char* tag, const std::string& valor) {
+    return std::string("<") + tag + ">" + _escapar(valor) + "</" + tag + ">";
+}
+
+std::string _ide(const NotaFixture& n) {
+    const bool nfce = n.modelo == "65";
+    std::string x = "<ide>";
+    x += _e("cUF", n.chave.substr(0, 2)) + _e("cNF", "00000123") + _e("natOp", n.nat_op) + _e("mod", n.modelo) +
+         _e("serie", n.serie) + _e("nNF", n.numero) + _e("dhEmi", n.dh_emi);
+    if (!nfce) x += _e("dhSaiEnt", n.dh_emi);
+    x += _e("tpNF", n.tp_nf) + _e("idDest", "1") + _e("cMunFG", "3550308") +
+         _e("tpImp", n.tp_imp.empty() ? (nfce ? "4" : "1") : n.tp_imp) + _e("tpEmis", n.tp_emis) +
+         _e("cDV", n.chave.empty() ? "0" : n.chave.substr(n.chave.size() - 1));
+    if (n.tp_amb) x += _e("tpAmb", *n.tp_amb);
+    x += _e("finNFe", "1") + _e("indFinal", "1") + _e("indPres", "1") + _e("procEmi", "0") + _e("verProc", "1.0");
+    x += n.extra_ide + "</ide>";
+    return x;
+}
+
+std::string _emit(const NotaFixture& n) {
+    return "<emit>" + _e("CNPJ", n.emit_cnpj) + _e("xNome", n.emit_nome) + "<enderEmit>" + _e("xLgr", n.emit_lgr) +
+           _e("nro", n.emit_nro) + _e("xBairro", n.emit_bairro) + _e("cMun", "3550308") + _e("xMun", n.emit_mun) +
+           _e("UF", n.emit_uf) + _e("CEP", n.emit_cep) + _e("cPais", "1058") + _e("xPais", "BRASIL") +
+           "</enderEmit>" + _e("IE", n.emit_ie) + _e("CRT", n.crt) + "</emit>";
+}
+
+std::string _dest(const NotaFixture& n) {
+    if (!n.dest) return {};
+    const DestFixture& d = *n.dest;
+    std::string x = "<dest>";
+    if (!d.cnpj.empty()) x += _e("CNPJ", d.cnpj);
+    if (!d.cpf.empty()) x += _e("CPF", d.cpf);
+    if (!d.nome.empty()) x += _e("xNome", d.nome);
+    if (n.modelo == "55")
+        x += "<enderDest>" + _e("xLgr", "AVENIDA BRASIL") + _e("nro", "500") + _e("xBairro", "JARDIM") +
+             _e("cMun", "3304557") + _e("xMun", "RIO DE JANEIRO") + _e("UF", "RJ") + _e("CEP", "20040002") +
+             _e("cPais", "1058") + _e("xPais", "BRASIL") + "</enderDest>";
+    x += _e("indIEDest", "9") + "</dest>";
+    return x;
+}
+
+std::string _det(const ItemFixture& it, int numero) {
+    std::string x = "<det nItem=\"" + std::to_string(numero) + "\">";
+    if (!it.sem_prod) {
+        x += "<prod>" + _e("cProd", it.codigo) + _e("cEAN", "SEM GTIN") + _e("xProd", it.descricao) + _e("NCM", it.ncm) +
+             _e("CFOP", it.cfop) + _e("uCom", it.unidade) + _e("qCom", it.quantidade) +
+             _e("vUnCom", it.valor_unitario) + _e("vProd", it.valor_total) + _e("cEANTrib", "SEM GTIN") +
+             _e("uTrib", it.unidade) + _e("qTrib", it.quantidade) + _e("vUnTrib", it.valor_unitario) +
+             _e("indTot", "1") + "</prod>";
+    }
+    x += "<imposto><ICMS><ICMS00>" + _e("orig", "0") + _e("CST", "00") + _e("modBC", "3") +
+         _e("vBC", it.valor_total) + _e("pICMS", "18.00") + _e("vICMS", "1.80") + "</ICMS00></ICMS>" +
+         "<PIS><PISNT><CST>07</CST></PISNT></PIS><COFINS><COFINSNT><CST>07</CST></COFINSNT></COFINS></imposto>";
+    if (!it.inf_ad_prod.empty()) x += _e("infAdProd", it.inf_ad_prod);
+    x += "</det>";
+    return x;
+}
+
+std::string _total(const NotaFixture& n) {
+    std::string x = "<total><ICMSTot>" + _e("vBC", "0.00") + _e("vICMS", "0.00") + _e("vICMSDeson", "0.00") +
+                    _e("vFCP", "0.00") + _e("vBCST", "0.00") + _e("vST", "0.00") + _e("vFCPST", "0.00") +
+                    _e("vFCPSTRet", "0.00") + _e("vProd", n.v_prod) + _e("vFrete", "0.00") + _e("vSeg", "0.00") +
+                    _e("vDesc", n.v_desc) + _e("vII", "0.00") + _e("vIPI", "0.00") + _e("vIPIDevol", "0.00") +
+                    _e("vPIS", "0.00") + _e("vCOFINS", "0.00") + _e("vOutro", "0.00") + _e("vNF", n.v_nf);
+    if (n.v_tot_trib) x += _e("vTotTrib", *n.v_tot_trib);
+    x += "</ICMSTot></total>";
+    return x;
+}
+
+std::string _pag(const NotaFixture& n) {
+    if (!n.com_pag) return {};
+    std::string x = "<pag>";
+    for (const auto& p : n.pagamentos) x += "<detPag>" + _e("tPag", p.tpag) + _e("vPag", p.vpag) + "</detPag>";
+    if (n.v_troco) x += _e("vTroco", *n.v_troco);
+    x += "</pag>";
+    return x;
+}
+
+} // namespace
+
+std::string gerar_xml(const NotaFixture& n) {
+    const std::string ns = "http://www.portalfiscal.inf.br/nfe";
+    std::string x = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>";
+    if (n.com_protocolo) x += "<nfeProc xmlns=\"" + ns + "\" versao=\"4.00\">";
+    x += "<NFe xmlns=\"" + ns + "\"><infNFe Id=\"NFe" + _escapar(n.chave) + "\" versao=\"4.00\">";
+    x += _ide(n) + _emit(n) + _dest(n);
+    for (std::size_t i = 0; i < n.itens.size(); ++i) x += _det(n.itens[i], static_cast<int>(i + 1));
+    x += _total(n) + "<transp><modFrete>9</modFrete></transp>" + _pag(n);
+    if (!n.infcpl.empty()) x += "<infAdic>" + _e("infCpl", n.infcpl) + "</infAdic>";
+    x += n.extra_infnfe + "</infNFe>";
+    if (n.qr_code || n.url_chave) {
+        x += "<infNFeSupl>";
+        if (n.qr_code) x += "<qrCode><![CDATA[" + *n.qr_code + "]]></qrCode>";
+        if (n.url_chave) x += _e("urlChave", *n.url_chave);
+        x += "</infNFeSupl>";
+    }
+    x += "</NFe>";
+    if (n.com_protocolo) {
+        x += "<protNFe versao=\"4.00\"><infProt>" + _e("tpAmb", n.tp_amb.value_or("1")) + _e("verAplic", "TESTE-1.0") +
+             _e("chNFe", n.chave) + _e("dhRecbto", n.dh_recbto) + _e("nProt", n.n_prot) +
+             _e("digVal", "AAAAAAAAAAAAAAAAAAAAAAAAAAA=") + _e("cStat", n.c_stat) +
+             _e("xMotivo", "Autorizado o uso da NF-e") + "</infProt></protNFe>";
+        x += n.extra_raiz + "</nfeProc>";
+    }
+    return x;
+}
+
+NotaFixture nfe_com_itens(int n) {
+    NotaFixture nota;
+    nota.modelo = "55";
+    nota.chave = "35240312345678000195550010000001231000001236";
+    nota.qr_code.reset();
+    nota.url_chave.reset();
+    nota.dest = DestFixture{"", "98765432000110", "CLIENTE EXEMPLO S.A."};
+    nota.itens.clear();
+    for (int i = 1; i <= n; ++i) {
+        char codigo[16];
+        std::snprintf(codigo, sizeof codigo, "P%04d", i);
+        ItemFixture it;
+        it.codigo = codigo;
+        it.descricao = "PRODUTO NUMERO " + std::to_string(i);
+        it.quantidade = "2.0000";
+        it.valor_unitario = "5.0000000000";
+        it.valor_total = "10.00";
+        nota.itens.push_back(it);
+    }
+    const std::string total = std::to_string(n * 10) + ".00";
+    nota.v_prod = total;
+    nota.v_nf = total;
+    nota.pagamentos = {PagamentoFixture{"15", total}};
+    return nota;
+}
+
+} // namespace talvora::teste
