@@ -1,0 +1,311 @@
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <fstream>
+#include <map>
+#include <system_error>
+
+#include "support/ferramentas_pdf.hpp"
+#include "support/fixtures.hpp"
+#include "text_utils.hpp"
+#include "xml_utils.hpp"
+
+using namespace talvora;
+using namespace talvora::teste;
+
+namespace {
+
+const std::string NS = "http://www.portalfiscal.inf.br/nfe";
+
+// A minimal document: `corpo` goes inside infNFe (NF-e namespace as default).
+std::string nfe(const std::string& corpo, const std::string& id = "NFe35240312345678000195650010000001231000001234") {
+    return "<NFe xmlns=\"" + NS + "\"><infNFe Id=\"" + id + "\" versao=\"4.00\">" + corpo + "</infNFe></NFe>";
+}
+
+struct Arquivo {
+    PastaTemporaria pasta;
+    std::string caminho;
+    explicit Arquivo(const std::string& conteudo, const std::string& nome = "nota.xml") {
+        caminho = (pasta / nome).string();
+        escrever_arquivo(caminho, conteudo);
+    }
+};
+
+std::string mensagem_xml_invalido(const std::string& conteudo) {
+    Arquivo a(conteudo);
+    try {
+        carregar_documento(a.caminho);
+    } catch (const XmlInvalido& e) {
+        return e.what();
+    }
+    return "(aceito)";
+}
+
+} // namespace
+
+TEST(TextUtils, Utf8Estrito) {
+    struct Caso {
+        std::string bytes;
+        bool valido;
+    };
+    const Caso casos[] = {
+        {"", true},
+        {"abc", true},
+        {"Ã§Ã£o", true},
+        {"\xE2\x82\xAC", true},           // U+20AC
+        {"\xF0\x9F\x98\x80", true},       // U+1F600
+        {"\xF4\x8F\xBF\xBF", true},       // U+10FFFF
+        {"\xC0\xAF", false},              // overlong '/'
+        {"\xE0\x80\xAF", false},          // overlong
+        {"\xED\xA0\x80", false},          // surrogate U+D800
+        {"\xF4\x90\x80\x80", false},      // above U+10FFFF
+        {"\xC3", false},                  // truncated
+        {"\x80", false},                  // lone continuation
+        {"\xFF\xFE<\x00", false},         // UTF-16 BOM
+        {"\xE9t\xE9", false},             // Latin-1 "été"
+    };
+    for (const auto& c : casos) EXPECT_EQ(utf8_valido(c.bytes), c.valido) << c.bytes;
+}
+
+TEST(TextUtils, AparaEspacosUnicode) {
+    EXPECT_EQ(aparar(" \t\n abc \r\n"), "abc");
+    EXPECT_EQ(aparar("\u00A0\u2003abc\u3000\u205F"), "abc");
+    EXPECT_EQ(aparar("\u0085a b\u2028"), "a b");
+    EXPECT_EQ(aparar("\u200Babc"), "\u200Babc");  // zero-width space is not white space
+    EXPECT_EQ(aparar("\x1C\x1F" "x"), "x");
+    EXPECT_EQ(aparar("   "), "");
+}
+
+TEST(TextUtils, CodePoints) {
+    EXPECT_EQ(contar_codepoints("ação"), 4u);
+    EXPECT_EQ(pular_codepoints("çãoabc", 3), "abc");
+    EXPECT_EQ(pular_codepoints("ab", 3), "");
+    EXPECT_EQ(primeiros_codepoints("ãéíõ", 2), "ãé");
+}
+
+TEST(TextUtils, Cp1252) {
+    EXPECT_EQ(utf8_para_cp1252("Nº Série NÃO ÇÃO"), "N\xBA S\xE9rie N\xC3O \xC7\xC3O");
+    EXPECT_EQ(utf8_para_cp1252("€ – “x”"), "\x80 \x96 \x93x\x94");
+    EXPECT_EQ(utf8_para_cp1252("a😀b中"), "a?b?");
+    EXPECT_EQ(utf8_para_cp1252(std::string("a\0b", 3)), "a?b");
+}
+
+TEST(Loader, AceitaNfceENfe) {
+    NotaFixture nfce;
+    Arquivo a(gerar_xml(nfce));
+    const DocumentoFiscal d = carregar_documento(a.caminho);
+    EXPECT_EQ(d.caminho, a.caminho);
+    EXPECT_EQ(d.modelo, "65");
+    EXPECT_EQ(d.chave, "35240312345678000195650010000001231000001234");
+    EXPECT_EQ(d.numero, "123");
+    EXPECT_EQ(d.situacao, "autorizada");
+    EXPECT_EQ(d.xml, gerar_xml(nfce));
+    EXPECT_EQ(d.root.raiz().nome_qualificado(), "{" + NS + "}nfeProc");
+
+    Arquivo b(gerar_xml(nfe_com_itens(3)));
+    EXPECT_EQ(carregar_documento(b.caminho).modelo, "55");
+}
+
+TEST(Loader, Rejeicoes) {
+    const std::string sem_infnfe = "Não parece ser um XML de NFe/NFCe (tag infNFe não encontrada)";
+    const std::map<std::string, std::string> casos = {
+        // root itself is infNFe: the search starts below the root
+        {"<infNFe xmlns=\"" + NS + "\"><ide><mod>55</mod></ide></infNFe>", sem_infnfe},
+        // no namespace at all
+        {"<NFe><infNFe><ide><mod>55</mod></ide></infNFe></NFe>", sem_infnfe},
+        // another namespace
+        {"<NFe xmlns=\"urn:x\"><infNFe><ide><mod>55</mod></ide></infNFe></NFe>", sem_infnfe},
+        {nfe("<x><ide><mod>55</mod></ide></x>"), "Tag <ide> não encontrada no XML"},
+        {nfe("<ide><mod>57</mod></ide>"), "Modelo de documento não suportado (mod=57)"},
+        {nfe("<ide><mod></mod></ide>"), "Modelo de documento não suportado (mod=?)"},
+        {nfe("<ide><mod> \t </mod></ide>"), "Modelo de documento não suportado (mod=?)"},
+        {nfe("<ide/>"), "Modelo de documento não suportado (mod=?)"},
+        {nfe("<ide><mod>5 5</mod></ide>"), "Modelo de documento não suportado (mod=5 5)"},
+    };
+    for (const auto& [xml, esperado] : casos) EXPECT_EQ(mensagem_xml_invalido(xml), esperado) << xml;
+}
+
+TEST(Loader, MalFormado) {
+    for (const std::string conteudo : {"", "<NFe>", "<a></b>", "texto solto"}) {
+        const std::string msg = mensagem_xml_invalido(conteudo);
+        EXPECT_EQ(msg.rfind("XML mal formado: ", 0), 0u) << msg;
+        EXPECT_GT(msg.size(), std::string("XML mal formado: ").size());
+    }
+    EXPECT_NE(mensagem_xml_invalido("<a>\n</b>").find("linha 2"), std::string::npos);
+}
+
+TEST(Loader, PrefixoENamespacePadraoSaoIguais) {
+    const std::string xml = "<n:nfeProc xmlns:n=\"" + NS + "\"><n:NFe><n:infNFe Id=\"NFe123\"><n:ide><n:mod>65</n:mod>"
+                            "<n:nNF>9</n:nNF></n:ide></n:infNFe></n:NFe><n:protNFe><n:infProt><n:cStat>151</n:cStat>"
+                            "</n:infProt></n:protNFe></n:nfeProc>";
+    Arquivo a(xml);
+    const auto d = carregar_documento(a.caminho);
+    EXPECT_EQ(d.modelo, "65");
+    EXPECT_EQ(d.chave, "123");
+    EXPECT_EQ(d.numero, "9");
+    EXPECT_EQ(d.situacao, "cancelada");
+}
+
+TEST(Loader, CamposDerivados) {
+    struct Caso {
+        std::string corpo, id, numero, situacao, chave;
+    };
+    const Caso casos[] = {
+        {"<ide><mod> 65 </mod></ide>", "NFe1", "?", "desconhecida", "1"},
+        {"<ide><mod>65</mod><nNF>  </nNF></ide>", "", "", "desconhecida", ""},
+        {"<ide><mod>65</mod><nNF> 42 </nNF></ide><x><cStat>100</cStat></x>", "NFe", "42", "autorizada", ""},
+        {"<ide><mod>65</mod><nNF/></ide><cStat>101</cStat>", "ÇÃOabc", "?", "cancelada", "abc"},
+        {"<ide><mod>65</mod></ide><cStat>110</cStat><cStat>100</cStat>", "NFe1", "?", "desconhecida", "1"},
+        {"<ide><mod>65</mod></ide><cStat> </cStat>", "NFe1", "?", "desconhecida", "1"},
+    };
+    for (const auto& c : casos) {
+        std::string xml = "<NFe xmlns=\"" + NS + "\"><infNFe" + (c.id.empty() ? "" : " Id=\"" + c.id + "\"") + ">" +
+                          c.corpo + "</infNFe></NFe>";
+        Arquivo a(xml);
+        const auto d = carregar_documento(a.caminho);
+        EXPECT_EQ(d.numero, c.numero) << xml;
+        EXPECT_EQ(d.situacao, c.situacao) << xml;
+        EXPECT_EQ(d.chave, c.chave) << xml;
+    }
+}
+
+TEST(Loader, TextoDoElemento) {
+    const std::string xml = "<r xmlns=\"" + NS + "\"><a>x<!--c-->y<![CDATA[<z>]]>&amp;<?pi?>w<b/>depois</a>"
+                            "<vazio/><branco> </branco><ent>&#233;</ent></r>";
+    const ArvoreXml arv = analisar_xml(xml);
+    const Elemento r = arv.raiz();
+    EXPECT_EQ(r.filho("a").texto().value_or("(nada)"), "xy<z>&w");
+    EXPECT_FALSE(r.filho("vazio").texto().has_value());
+    EXPECT_EQ(r.filho("branco").texto().value_or("(nada)"), " ");
+    EXPECT_EQ(r.filho("ent").texto_aparado(), "é");
+    EXPECT_FALSE(r.filho("inexistente"));
+    EXPECT_EQ(r.filho("a").filho("b").texto(), std::nullopt);
+}
+
+TEST(Loader, Latin1ComAcentos) {
+    const std::string latin1 = "<?xml version=\"1.0\" encoding=\"ISO-8859-1\"?>" +
+                               nfe("<ide><mod>55</mod><natOp>Venda de produ\xE7\xE3o</natOp></ide>");
+    Arquivo a(latin1);
+    const auto d = carregar_documento(a.caminho);
+    EXPECT_EQ(d.root.raiz().buscar("natOp").texto_aparado(), "Venda de produção");
+    EXPECT_NE(d.xml.find("produção"), std::string::npos);
+}
+
+TEST(Loader, DeclaracaoDeCodificacaoIgnorada) {
+    // Valid UTF-8 that claims to be Latin-1 is still read as UTF-8.
+    Arquivo a("<?xml version=\"1.0\" encoding=\"ISO-8859-1\"?>" + nfe("<ide><mod>55</mod><natOp>ação</natOp></ide>"));
+    EXPECT_EQ(carregar_documento(a.caminho).root.raiz().buscar("natOp").texto_aparado(), "ação");
+}
+
+TEST(Loader, BomUtf8FicaNoTexto) {
+    const std::string xml = "\xEF\xBB\xBF<?xml version=\"1.0\"?>" + nfe("<ide><mod>55</mod></ide>");
+    Arquivo a(xml);
+    const auto d = carregar_documento(a.caminho);
+    EXPECT_EQ(d.xml, xml);
+    EXPECT_EQ(d.modelo, "55");
+}
+
+TEST(Loader, ErrosQueNaoSaoRejeicao) {
+    // Latin-1 and malformed: the parser's own error, not XmlInvalido.
+    {
+        Arquivo a("<NFe>\xE9</x>");
+        EXPECT_THROW(
+            {
+                try {
+                    carregar_documento(a.caminho);
+                } catch (const XmlInvalido&) {
+                    FAIL() << "não deveria ser XmlInvalido";
+                }
+            },
+            ErroAnaliseXml);
+    }
+    // UTF-16 with BOM: not UTF-8, so Latin-1, and then malformed.
+    {
+        std::string utf16 = "\xFF\xFE";
+        for (char c : std::string("<NFe/>")) {
+            utf16 += c;
+            utf16 += '\0';
+        }
+        Arquivo a(utf16);
+        EXPECT_THROW(carregar_documento(a.caminho), ErroAnaliseXml);
+    }
+    // Missing file and a folder: the system's I/O error, naming the path.
+    {
+        PastaTemporaria p;
+        const std::string faltando = (p / "nao-existe.xml").string();
+        try {
+            carregar_documento(faltando);
+            FAIL();
+        } catch (const std::system_error& e) {
+            EXPECT_NE(std::string(e.what()).find(faltando), std::string::npos);
+            EXPECT_EQ(e.code().value(), ENOENT);
+        }
+        EXPECT_THROW(carregar_documento(p.caminho().string()), std::system_error);
+    }
+}
+
+TEST(Loader, EntidadesExternasNuncaSaoLidas) {
+    PastaTemporaria p;
+    escrever_arquivo(p / "segredo.txt", "SEGREDO-123");
+    const std::string alvo = "file://" + (p / "segredo.txt").string();
+    const std::string xml = "<?xml version=\"1.0\"?><!DOCTYPE NFe [<!ENTITY xxe SYSTEM \"" + alvo +
+                            "\"><!ENTITY interna \"texto interno\">]>" +
+                            nfe("<ide><mod>55</mod><natOp>&interna;</natOp><xJust>&xxe;</xJust></ide>");
+    Arquivo a(xml);
+    try {
+        const auto d = carregar_documento(a.caminho);
+        EXPECT_EQ(d.root.raiz().buscar("natOp").texto_aparado(), "texto interno");
+        EXPECT_EQ(d.root.raiz().buscar("xJust").texto_aparado().find("SEGREDO"), std::string::npos);
+    } catch (const XmlInvalido& e) {
+        EXPECT_EQ(std::string(e.what()).find("SEGREDO"), std::string::npos);
+    }
+    // A DTD from a local file is not loaded either.
+    const std::string com_dtd = "<?xml version=\"1.0\"?><!DOCTYPE NFe SYSTEM \"" + alvo + "\">" +
+                                nfe("<ide><mod>55</mod></ide>");
+    Arquivo b(com_dtd);
+    EXPECT_EQ(carregar_documento(b.caminho).modelo, "55");
+}
+
+TEST(Loader, BilhaoDeRisadasRejeitado) {
+    std::string dtd = "<!DOCTYPE NFe [<!ENTITY l0 \"risada\">";
+    for (int i = 1; i <= 12; ++i) {
+        dtd += "<!ENTITY l" + std::to_string(i) + " \"";
+        for (int k = 0; k < 10; ++k) dtd += "&l" + std::to_string(i - 1) + ";";
+        dtd += "\">";
+    }
+    dtd += "]>";
+    Arquivo a("<?xml version=\"1.0\"?>" + dtd + nfe("<ide><mod>55</mod><natOp>&l12;</natOp></ide>"));
+    const std::string msg = mensagem_xml_invalido(ler_arquivo(a.caminho));
+    EXPECT_EQ(msg.rfind("XML mal formado: ", 0), 0u) << msg;
+}
+
+TEST(Loader, AninhamentoProfundoNaoDerruba) {
+    std::string xml = "<NFe xmlns=\"" + NS + "\">";
+    for (int i = 0; i < 100000; ++i) xml += "<a>";
+    for (int i = 0; i < 100000; ++i) xml += "</a>";
+    xml += "</NFe>";
+    const std::string msg = mensagem_xml_invalido(xml);
+    EXPECT_TRUE(msg.rfind("XML mal formado: ", 0) == 0 ||
+                msg == "Não parece ser um XML de NFe/NFCe (tag infNFe não encontrada)")
+        << msg;
+}
+
+TEST(Loader, CorpusInteiroCarregaOuERejeitado) {
+    int aceitos = 0, rejeitados = 0, outros = 0;
+    for (const auto& f : arquivos_corpus()) {
+        try {
+            const auto d = carregar_documento(f.string());
+            EXPECT_TRUE(d.modelo == "55" || d.modelo == "65");
+            ++aceitos;
+        } catch (const XmlInvalido& e) {
+            ++rejeitados;
+            std::cout << "rejeitado: " << f.filename().string() << ": " << e.what() << "\n";
+        } catch (const std::exception& e) {
+            ++outros;
+            std::cout << "erro: " << f.filename().string() << ": " << e.what() << "\n";
+        }
+    }
+    std::cout << "corpus: " << aceitos << " aceitos, " << rejeitados << " rejeitados, " << outros << " outros erros\n";
+    EXPECT_GT(aceitos, 0);
+    EXPECT_EQ(outros, 0);
+}
