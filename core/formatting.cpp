@@ -25,6 +25,13 @@ bool _igual_sem_caixa(std::string_view a, std::string_view b) {
     return true;
 }
 
+// Appends the code point of `texto` at `pos`, bytes unchanged, and moves `pos` past it.
+void _copiar_codepoint(std::string& saida, std::string_view texto, std::size_t& pos) {
+    const std::size_t inicio = pos;
+    ler_codepoint(texto, pos);
+    saida.append(texto.substr(inicio, pos - inicio));
+}
+
 // Copies `mascara`, replacing each '#' with the next code point of `texto`.
 // Precondition: `texto` has as many code points as `mascara` has '#'.
 std::string _pontuar(std::string_view texto, std::string_view mascara) {
@@ -37,9 +44,7 @@ std::string _pontuar(std::string_view texto, std::string_view mascara) {
             continue;
         }
         assert(pos < texto.size());
-        const std::size_t inicio = pos;
-        ler_codepoint(texto, pos);
-        saida.append(texto.substr(inicio, pos - inicio));
+        _copiar_codepoint(saida, texto, pos);
     }
     return saida;
 }
@@ -217,10 +222,9 @@ std::string fmt_data(std::string_view dh_iso) {
 
     const std::string_view data = t.substr(0, t_pos);
     const std::string_view hora = t.substr(t_pos + 1);
+    if (std::count(data.begin(), data.end(), '-') != 2) throw Erro("data/hora inválida: '" + std::string(t) + "'");
     const std::size_t h1 = data.find('-');
-    const std::size_t h2 = h1 == std::string_view::npos ? h1 : data.find('-', h1 + 1);
-    if (h2 == std::string_view::npos || data.find('-', h2 + 1) != std::string_view::npos)
-        throw Erro("data/hora inválida: '" + std::string(t) + "'");
+    const std::size_t h2 = data.find('-', h1 + 1);
 
     const std::string_view ano = data.substr(0, h1);
     const std::string_view mes = data.substr(h1 + 1, h2 - h1 - 1);
@@ -246,9 +250,7 @@ std::string fmt_chave(std::string_view chave) {
     std::size_t pos = 0;
     for (std::size_t n = 0; pos < t.size(); ++n) {
         if (n > 0 && n % 4 == 0) saida += ' ';
-        const std::size_t inicio = pos;
-        ler_codepoint(t, pos);
-        saida.append(t.substr(inicio, pos - inicio));
+        _copiar_codepoint(saida, t, pos);
     }
     return saida;
 }
