@@ -27,6 +27,11 @@ void imprimir_com_sistema(const std::string& caminho);
 // returns its path. Throws std::system_error on failure.
 std::string criar_temporario_exclusivo(std::string_view sufixo);
 
+// Creates a new, empty file named `prefixo`, a random part and `sufixo` in `pasta`,
+// exclusively, with the permissions a new file gets by default; closes it and returns
+// its path. Throws std::system_error on failure.
+std::string criar_exclusivo_em(const std::string& pasta, std::string_view prefixo, std::string_view sufixo);
+
 // The folder that holds the running executable (empty when it cannot be found).
 std::string pasta_do_programa();
 

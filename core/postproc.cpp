@@ -1,1 +1,131 @@
 #include "postproc.hpp"
+
+#include "erro.hpp"
+#include "plataforma.hpp"
+
+// qpdf 11: use std::shared_ptr only, without the old PointerHolder.
+#define POINTERHOLDER_TRANSITION 4
+#include <qpdf/ClosedFileInputSource.hh>
+#include <qpdf/QPDF.hh>
+#include <qpdf/QPDFExc.hh>
+#include <qpdf/QPDFPageDocumentHelper.hh>
+#include <qpdf/QPDFSystemError.hh>
+#include <qpdf/QPDFWriter.hh>
+
+#include <filesystem>
+#include <memory>
+#include <system_error>
+
+namespace talvora {
+
+namespace {
+
+// Paths arrive as UTF-8; std::filesystem must be told so (on Windows a plain std::string
+// would be read in the ANSI code page). qpdf itself takes UTF-8 file names everywhere.
+std::filesystem::path _caminho(const std::string& utf8) {
+    return std::filesystem::path(std::u8string(utf8.begin(), utf8.end()));
+}
+
+std::string _utf8(const std::filesystem::path& caminho) {
+    std::u8string texto = caminho.u8string();
+    return std::string(texto.begin(), texto.end());
+}
+
+// A system error as the user reads it; the common ones in Portuguese.
+std::string _motivo_sistema(std::error_code erro) {
+    if (erro == std::errc::no_such_file_or_directory) return "arquivo ou pasta não encontrado";
+    if (erro == std::errc::permission_denied || erro == std::errc::operation_not_permitted)
+        return "permissão negada";
+    if (erro == std::errc::is_a_directory) return "é uma pasta";
+    if (erro == std::errc::no_space_on_device) return "não há espaço no disco";
+    return erro.message();
+}
+
+// The reason of a failure without the file name and offset that qpdf puts in front of
+// it: our message names the path itself.
+std::string _motivo(const std::exception& e) {
+    if (auto qpdf = dynamic_cast<const QPDFExc*>(&e)) return qpdf->getMessageDetail();
+    if (auto sistema = dynamic_cast<const QPDFSystemError*>(&e))
+        return _motivo_sistema(std::error_code(sistema->getErrno(), std::generic_category()));
+    if (auto sistema = dynamic_cast<const std::system_error*>(&e)) return _motivo_sistema(sistema->code());
+    return e.what();
+}
+
+// One input, read and parsed. The document stays alive, and its file reachable, until
+// the output is written: qpdf copies stream data from the source only while writing.
+// ClosedFileInputSource keeps the file closed between reads, so a merge of thousands of
+// inputs never holds thousands of open files.
+struct _Entrada {
+    std::shared_ptr<ClosedFileInputSource> fonte;
+    std::unique_ptr<QPDF> pdf = std::make_unique<QPDF>();
+};
+
+void _anexar(const std::string& caminho, _Entrada& entrada, QPDFPageDocumentHelper& saida) {
+    try {
+        std::error_code erro;
+        if (std::filesystem::is_directory(_caminho(caminho), erro)) throw Erro("é uma pasta");
+        entrada.fonte = std::make_shared<ClosedFileInputSource>(caminho.c_str());
+        entrada.fonte->stayOpen(true);
+        entrada.pdf->setSuppressWarnings(true);
+        entrada.pdf->processInputSource(entrada.fonte);
+        std::vector<QPDFPageObjectHelper> paginas = QPDFPageDocumentHelper(*entrada.pdf).getAllPages();
+        if (paginas.empty()) throw Erro("o documento não tem páginas");
+        for (QPDFPageObjectHelper& pagina : paginas) saida.addPage(pagina, false);
+        entrada.fonte->stayOpen(false);
+    } catch (const std::exception& e) {
+        throw Erro("Não foi possível ler o PDF '" + caminho + "': " + _motivo(e));
+    }
+}
+
+// Writes `saida` to a new file beside `destino` and renames it over `destino` only once
+// it is complete, so a failure at any point leaves an existing destination as it was.
+void _gravar_substituindo(QPDFWriter& escritor, const std::string& destino) {
+    std::filesystem::path alvo = _caminho(destino);
+    std::filesystem::path pasta = alvo.parent_path();
+    std::string temporario;
+    try {
+        temporario = plataforma::criar_exclusivo_em(_utf8(pasta), "." + _utf8(alvo.filename()) + ".", ".tmp");
+    } catch (const std::system_error& e) {
+        throw Erro("Não foi possível gravar o PDF '" + destino + "': " + _motivo(e));
+    }
+    try {
+        escritor.setOutputFilename(temporario.c_str());
+        escritor.write();
+        std::filesystem::rename(_caminho(temporario), alvo);
+    } catch (const std::exception& e) {
+        std::error_code ignorado;
+        std::filesystem::remove(_caminho(temporario), ignorado);
+        throw Erro("Não foi possível gravar o PDF '" + destino + "': " + _motivo(e));
+    }
+}
+
+} // namespace
+
+void unir_pdfs(const std::vector<std::string>& caminhos, const std::string& destino) {
+    if (caminhos.empty()) throw Erro("Nenhum PDF para unir.");
+    // The inputs outlive the output document, which refers to their objects until written.
+    std::vector<_Entrada> entradas(caminhos.size());
+    QPDF saida;
+    saida.emptyPDF();
+    saida.setSuppressWarnings(true);
+    QPDFPageDocumentHelper paginas(saida);
+    for (std::size_t i = 0; i < caminhos.size(); ++i) _anexar(caminhos[i], entradas[i], paginas);
+
+    QPDFWriter escritor(saida);
+    // Never below the newest input's version, whose features the pages may use.
+    for (const _Entrada& entrada : entradas)
+        escritor.setMinimumPDFVersion(entrada.pdf->getPDFVersion(), entrada.pdf->getExtensionLevel());
+    _gravar_substituindo(escritor, destino);
+}
+
+void imprimir_arquivo(const std::string& caminho) {
+    plataforma::imprimir_com_sistema(caminho);
+}
+
+void imprimir_varios(const std::vector<std::string>& caminhos) {
+    std::string temporario = plataforma::criar_temporario_exclusivo(".pdf");
+    unir_pdfs(caminhos, temporario);
+    imprimir_arquivo(temporario);
+}
+
+} // namespace talvora

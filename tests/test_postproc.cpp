@@ -1,0 +1,371 @@
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <charconv>
+#include <cstdlib>
+#include <filesystem>
+#include <optional>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "erro.hpp"
+#include "postproc.hpp"
+#include "support/ferramentas_pdf.hpp"
+
+using namespace talvora;
+using namespace talvora::teste;
+namespace fs = std::filesystem;
+
+namespace {
+
+struct PaginaTeste {
+    double largura_pt;
+    double altura_pt;
+    std::string texto;  // plain ASCII without parentheses or backslashes
+};
+
+struct FormaPdf {
+    std::string versao = "1.4";
+    bool herdado = false;  // MediaBox and Resources on the page tree, not on the pages
+    bool sumario = false;  // an outline with one entry per page
+};
+
+std::string _num(double v) {
+    char buf[32];
+    auto r = std::to_chars(buf, buf + sizeof buf, v);
+    return std::string(buf, r.ptr);
+}
+
+// A small, valid PDF written by hand: one Helvetica text line per page.
+std::string pdf_texto(const std::vector<PaginaTeste>& paginas, const FormaPdf& forma = {}) {
+    // 1 catalog, 2 page tree, 3 font, 4 outline root, then a page and its content per page,
+    // then one outline entry per page.
+    const int n = static_cast<int>(paginas.size());
+    auto pagina_obj = [](int i) { return 5 + 2 * i; };
+    auto item_obj = [n](int i) { return 5 + 2 * n + i; };
+    std::vector<std::string> objs;
+    objs.push_back("<< /Type /Catalog /Pages 2 0 R" + std::string(forma.sumario ? " /Outlines 4 0 R" : "") + " >>");
+    std::string kids;
+    for (int i = 0; i < n; ++i) kids += std::to_string(pagina_obj(i)) + " 0 R ";
+    std::string arvore = "<< /Type /Pages /Kids [" + kids + "] /Count " + std::to_string(n);
+    const std::string recursos = "/Resources << /Font << /F1 3 0 R >> >>";
+    auto caixa = [](const PaginaTeste& p) {
+        return "/MediaBox [0 0 " + _num(p.largura_pt) + " " + _num(p.altura_pt) + "]";
+    };
+    if (forma.herdado && n > 0) arvore += " " + caixa(paginas[0]) + " " + recursos;
+    objs.push_back(arvore + " >>");
+    objs.push_back("<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica /Encoding /WinAnsiEncoding >>");
+    objs.push_back(n ? "<< /Type /Outlines /First " + std::to_string(item_obj(0)) + " 0 R /Last " +
+                           std::to_string(item_obj(n - 1)) + " 0 R /Count " + std::to_string(n) + " >>"
+                     : "<< /Type /Outlines /Count 0 >>");
+    for (int i = 0; i < n; ++i) {
+        const PaginaTeste& p = paginas[static_cast<std::size_t>(i)];
+        std::string pagina = "<< /Type /Page /Parent 2 0 R /Contents " + std::to_string(pagina_obj(i) + 1) + " 0 R";
+        if (!forma.herdado) pagina += " " + caixa(p) + " " + recursos;
+        objs.push_back(pagina + " >>");
+        const std::string conteudo = "BT /F1 10 Tf 10 " + _num(p.altura_pt - 30) + " Td (" + p.texto + ") Tj ET";
+        objs.push_back("<< /Length " + std::to_string(conteudo.size()) + " >>\nstream\n" + conteudo + "\nendstream");
+    }
+    for (int i = 0; i < n; ++i) {
+        std::string item = "<< /Title (Pagina " + std::to_string(i + 1) + ") /Parent 4 0 R /Dest [" +
+                           std::to_string(pagina_obj(i)) + " 0 R /Fit]";
+        if (i > 0) item += " /Prev " + std::to_string(item_obj(i - 1)) + " 0 R";
+        if (i + 1 < n) item += " /Next " + std::to_string(item_obj(i + 1)) + " 0 R";
+        objs.push_back(item + " >>");
+    }
+
+    std::string pdf = "%PDF-" + forma.versao + "\n%\xE2\xE3\xCF\xD3\n";
+    std::vector<std::size_t> posicoes;
+    for (std::size_t i = 0; i < objs.size(); ++i) {
+        posicoes.push_back(pdf.size());
+        pdf += std::to_string(i + 1) + " 0 obj\n" + objs[i] + "\nendobj\n";
+    }
+    const std::size_t xref = pdf.size();
+    pdf += "xref\n0 " + std::to_string(objs.size() + 1) + "\n0000000000 65535 f \n";
+    for (std::size_t pos : posicoes) {
+        std::string num = std::to_string(pos);
+        pdf += std::string(10 - num.size(), '0') + num + " 00000 n \n";
+    }
+    pdf += "trailer\n<< /Size " + std::to_string(objs.size() + 1) + " /Root 1 0 R >>\nstartxref\n" +
+           std::to_string(xref) + "\n%%EOF\n";
+    return pdf;
+}
+
+// Pages named "<doc> p<k>", with the given sizes.
+std::vector<PaginaTeste> paginas_de(const std::string& doc, std::vector<std::pair<double, double>> tamanhos) {
+    std::vector<PaginaTeste> paginas;
+    for (std::size_t k = 0; k < tamanhos.size(); ++k)
+        paginas.push_back({tamanhos[k].first, tamanhos[k].second, doc + " p" + std::to_string(k + 1)});
+    return paginas;
+}
+
+const std::pair<double, double> BOBINA{226.77, 600}, A4{595.28, 841.89}, A4_DEITADO{841.89, 595.28};
+
+std::string gravar_pdf(const PastaTemporaria& pasta, const std::string& nome, const std::vector<PaginaTeste>& paginas,
+                       const FormaPdf& forma = {}) {
+    const fs::path caminho = pasta / nome;
+    escrever_arquivo(caminho, pdf_texto(paginas, forma));
+    return caminho.string();
+}
+
+// The text pdftotext finds on each page, without surrounding white space.
+std::vector<std::string> textos_por_pagina(const fs::path& pdf) {
+    std::vector<std::string> textos;
+    const int n = info_pdf(pdf).paginas;
+    for (int i = 1; i <= n; ++i) {
+        std::string t = texto_pdf(pdf, i);
+        t.erase(0, t.find_first_not_of(" \n\f"));
+        t.erase(t.find_last_not_of(" \n\f") + 1);
+        textos.push_back(t);
+    }
+    return textos;
+}
+
+std::vector<std::pair<double, double>> tamanhos(const fs::path& pdf) {
+    std::vector<std::pair<double, double>> lista;
+    for (const Pagina& p : info_pdf(pdf).tamanhos) lista.emplace_back(p.largura_pt, p.altura_pt);
+    return lista;
+}
+
+std::set<std::string> nomes_na_pasta(const fs::path& pasta) {
+    std::set<std::string> nomes;
+    for (const auto& e : fs::directory_iterator(pasta)) nomes.insert(e.path().filename().string());
+    return nomes;
+}
+
+std::optional<std::string> mensagem_de_falha(const std::vector<std::string>& entradas, const std::string& destino) {
+    try {
+        unir_pdfs(entradas, destino);
+    } catch (const Erro& e) {
+        return std::string(e.what());
+    }
+    return std::nullopt;
+}
+
+// pdfinfo prints sizes with two decimals.
+void esperar_tamanhos(const fs::path& pdf, const std::vector<std::pair<double, double>>& esperados) {
+    const std::vector<std::pair<double, double>> lidos = tamanhos(pdf);
+    ASSERT_EQ(lidos.size(), esperados.size());
+    for (std::size_t i = 0; i < lidos.size(); ++i) {
+        EXPECT_NEAR(lidos[i].first, esperados[i].first, 0.01) << "página " << i + 1;
+        EXPECT_NEAR(lidos[i].second, esperados[i].second, 0.01) << "página " << i + 1;
+    }
+}
+
+} // namespace
+
+TEST(UnirPdfs, UmPdfDaAsMesmasPaginasETamanhos) {
+    PastaTemporaria pasta;
+    const std::string a = gravar_pdf(pasta, "a.pdf", paginas_de("A", {BOBINA, A4}));
+    const fs::path destino = pasta / "Todos os DANFEs.pdf";
+    unir_pdfs({a}, destino.string());
+
+    esperar_tamanhos(destino, tamanhos(a));
+    EXPECT_EQ(textos_por_pagina(destino), (std::vector<std::string>{"A p1", "A p2"}));
+    EXPECT_TRUE(qpdf_ok(destino));
+}
+
+TEST(UnirPdfs, PaginasDeTodosNaOrdemDaLista) {
+    PastaTemporaria pasta;
+    const std::string a = gravar_pdf(pasta, "a.pdf", paginas_de("A", {BOBINA}));
+    const std::string b = gravar_pdf(pasta, "b.pdf", paginas_de("B", {A4, A4_DEITADO}));
+    const std::string c = gravar_pdf(pasta, "c.pdf", paginas_de("C", {A4}));
+    const fs::path destino = pasta / "saida.pdf";
+    unir_pdfs({a, b, c}, destino.string());
+
+    EXPECT_EQ(info_pdf(destino).paginas, 4);
+    EXPECT_EQ(textos_por_pagina(destino), (std::vector<std::string>{"A p1", "B p1", "B p2", "C p1"}));
+    esperar_tamanhos(destino, {BOBINA, A4, A4_DEITADO, A4});
+    EXPECT_TRUE(qpdf_ok(destino));
+
+    // The same file twice gives its pages twice.
+    unir_pdfs({c, a, c}, destino.string());
+    EXPECT_EQ(textos_por_pagina(destino), (std::vector<std::string>{"C p1", "A p1", "C p1"}));
+    EXPECT_TRUE(qpdf_ok(destino));
+}
+
+TEST(UnirPdfs, SubstituiDestinoExistente) {
+    PastaTemporaria pasta;
+    const std::string a = gravar_pdf(pasta, "a.pdf", paginas_de("A", {BOBINA}));
+    const std::string b = gravar_pdf(pasta, "b.pdf", paginas_de("B", {A4, A4}));
+    const std::string destino = gravar_pdf(pasta, "destino.pdf", paginas_de("Velho", {A4, A4, A4}));
+    unir_pdfs({a}, destino);
+    EXPECT_EQ(textos_por_pagina(destino), (std::vector<std::string>{"A p1"}));
+
+    // The destination may be one of the inputs: it is read in full before it is replaced.
+    unir_pdfs({b, destino}, destino);
+    EXPECT_EQ(textos_por_pagina(destino), (std::vector<std::string>{"B p1", "B p2", "A p1"}));
+    EXPECT_TRUE(qpdf_ok(destino));
+    EXPECT_EQ(nomes_na_pasta(pasta.caminho()), (std::set<std::string>{"a.pdf", "b.pdf", "destino.pdf"}));
+}
+
+TEST(UnirPdfs, EntradaIlegivelNaoTocaODestino) {
+    struct Caso {
+        std::string nome;
+        std::optional<std::string> conteudo;  // nullopt: the file does not exist
+        std::string motivo;                   // empty: any reason qpdf gives
+        bool pasta = false;                   // a folder of that name instead of a file
+    };
+    const std::string valido = pdf_texto(paginas_de("X", {A4}));
+    const Caso casos[] = {
+        {"ausente.pdf", std::nullopt, "arquivo ou pasta não encontrado"},
+        {"lixo.pdf", "isto não é um PDF\n", ""},
+        {"vazio.pdf", "", ""},
+        {"truncado.pdf", valido.substr(0, valido.size() / 2), ""},
+        {"sem paginas.pdf", pdf_texto({}), "o documento não tem páginas"},
+        {"pasta.pdf", std::nullopt, "é uma pasta", true},
+    };
+    for (const Caso& caso : casos) {
+        for (bool destino_existe : {true, false}) {
+            SCOPED_TRACE(caso.nome + (destino_existe ? " (destino existe)" : " (destino ausente)"));
+            PastaTemporaria pasta;
+            const std::string a = gravar_pdf(pasta, "a.pdf", paginas_de("A", {A4}));
+            const std::string ruim = (pasta / caso.nome).string();
+            if (caso.conteudo) escrever_arquivo(ruim, *caso.conteudo);
+            if (caso.pasta) fs::create_directory(ruim);
+            const std::string c = gravar_pdf(pasta, "c.pdf", paginas_de("C", {A4}));
+            const fs::path destino = pasta / "destino.pdf";
+            const std::string antigo = pdf_texto(paginas_de("Velho", {A4, A4}));
+            if (destino_existe) escrever_arquivo(destino, antigo);
+            const std::set<std::string> antes = nomes_na_pasta(pasta.caminho());
+
+            const std::optional<std::string> msg = mensagem_de_falha({a, ruim, c}, destino.string());
+
+            ASSERT_TRUE(msg);
+            const std::string inicio = "Não foi possível ler o PDF '" + ruim + "': ";
+            EXPECT_EQ(msg->substr(0, inicio.size()), inicio);
+            EXPECT_GT(msg->size(), inicio.size());
+            if (!caso.motivo.empty()) {
+                EXPECT_EQ(*msg, inicio + caso.motivo);
+            }
+            if (destino_existe) {
+                EXPECT_EQ(ler_arquivo(destino), antigo);
+            } else {
+                EXPECT_FALSE(fs::exists(destino));
+            }
+            EXPECT_EQ(nomes_na_pasta(pasta.caminho()), antes);
+        }
+    }
+}
+
+TEST(UnirPdfs, FalhaAoGravarNaoDeixaTemporario) {
+    PastaTemporaria pasta;
+    const std::string a = gravar_pdf(pasta, "a.pdf", paginas_de("A", {A4}));
+
+    const std::string sem_pasta = (pasta / "não existe" / "saida.pdf").string();
+    EXPECT_EQ(mensagem_de_falha({a}, sem_pasta),
+              "Não foi possível gravar o PDF '" + sem_pasta + "': arquivo ou pasta não encontrado");
+    EXPECT_FALSE(fs::exists(pasta / "não existe"));
+
+    // A folder in the destination's place: the rename fails after the whole file was written.
+    const fs::path ocupado = pasta / "ocupado.pdf";
+    fs::create_directory(ocupado);
+    escrever_arquivo(ocupado / "dentro.txt", "conteúdo");
+    const std::optional<std::string> msg = mensagem_de_falha({a}, ocupado.string());
+    ASSERT_TRUE(msg);
+    EXPECT_EQ(msg->rfind("Não foi possível gravar o PDF '" + ocupado.string() + "': ", 0), 0u) << *msg;
+    EXPECT_EQ(ler_arquivo(ocupado / "dentro.txt"), "conteúdo");
+    EXPECT_EQ(nomes_na_pasta(pasta.caminho()), (std::set<std::string>{"a.pdf", "ocupado.pdf"}));
+}
+
+TEST(UnirPdfs, ListaVaziaFalhaSemCriarODestino) {
+    PastaTemporaria pasta;
+    const fs::path destino = pasta / "saida.pdf";
+    EXPECT_EQ(mensagem_de_falha({}, destino.string()), "Nenhum PDF para unir.");
+    EXPECT_FALSE(fs::exists(destino));
+}
+
+TEST(UnirPdfs, PdfsDeOutrosProdutores) {
+    PastaTemporaria pasta;
+    // qpdf's own output with object streams and a cross-reference stream, compressed content.
+    const std::string origem = gravar_pdf(pasta, "origem.pdf", paginas_de("Fluxos", {A4, BOBINA}));
+    const std::string fluxos = (pasta / "fluxos.pdf").string();
+    ASSERT_EQ(executar({"qpdf", "--object-streams=generate", "--compress-streams=y", origem, fluxos}).codigo, 0);
+    ASSERT_NE(ler_arquivo(fluxos).find("/ObjStm"), std::string::npos);
+    // An outline, a newer version, and the page size and fonts inherited from the page tree.
+    const std::string sumario =
+        gravar_pdf(pasta, "sumario.pdf", paginas_de("Sumario", {A4_DEITADO, A4_DEITADO}), {.versao = "1.6", .sumario = true});
+    const std::string herdado = gravar_pdf(pasta, "herdado.pdf", paginas_de("Herdado", {BOBINA, BOBINA}), {.herdado = true});
+    for (const std::string& entrada : {fluxos, sumario, herdado}) ASSERT_TRUE(qpdf_ok(entrada)) << entrada;
+
+    const fs::path destino = pasta / "saida.pdf";
+    unir_pdfs({fluxos, sumario, herdado}, destino.string());
+
+    std::string relatorio;
+    EXPECT_TRUE(qpdf_ok(destino, &relatorio)) << relatorio;
+    EXPECT_EQ(textos_por_pagina(destino), (std::vector<std::string>{"Fluxos p1", "Fluxos p2", "Sumario p1", "Sumario p2",
+                                                                    "Herdado p1", "Herdado p2"}));
+    esperar_tamanhos(destino, {A4, BOBINA, A4_DEITADO, A4_DEITADO, BOBINA, BOBINA});
+    EXPECT_EQ(ler_arquivo(destino).substr(0, 8), "%PDF-1.6");
+}
+
+namespace {
+
+// Points the system's temporary folder at a folder of the test's own.
+class TemporarioIsolado {
+public:
+    TemporarioIsolado() {
+        if (const char* v = std::getenv("TMPDIR")) _anterior = v;
+        setenv("TMPDIR", _pasta.caminho().c_str(), 1);
+    }
+    ~TemporarioIsolado() {
+        if (_anterior)
+            setenv("TMPDIR", _anterior->c_str(), 1);
+        else
+            unsetenv("TMPDIR");
+    }
+    const fs::path& caminho() const { return _pasta.caminho(); }
+
+private:
+    PastaTemporaria _pasta;
+    std::optional<std::string> _anterior;
+};
+
+std::string mensagem_de_impressao(const std::vector<std::string>& entradas) {
+    try {
+        imprimir_varios(entradas);
+    } catch (const Erro& e) {
+        return e.what();
+    }
+    return "(impresso)";
+}
+
+} // namespace
+
+TEST(Imprimir, ForaDoWindowsFalha) {
+    PastaTemporaria pasta;
+    const std::string a = gravar_pdf(pasta, "a.pdf", paginas_de("A", {A4}));
+    try {
+        imprimir_arquivo(a);
+        FAIL() << "imprimiu";
+    } catch (const Erro& e) {
+        EXPECT_STREQ(e.what(), "Impressão automática só é suportada no Windows.");
+    }
+}
+
+TEST(Imprimir, VariosDeixaOPdfUnidoNoTemporario) {
+    PastaTemporaria pasta;
+    const std::string a = gravar_pdf(pasta, "a.pdf", paginas_de("A", {BOBINA}));
+    const std::string b = gravar_pdf(pasta, "b.pdf", paginas_de("B", {A4, A4}));
+    TemporarioIsolado temporario;
+
+    EXPECT_EQ(mensagem_de_impressao({a, b}), "Impressão automática só é suportada no Windows.");
+    std::set<std::string> nomes = nomes_na_pasta(temporario.caminho());
+    ASSERT_EQ(nomes.size(), 1u);
+    const fs::path unido = temporario.caminho() / *nomes.begin();
+    EXPECT_EQ(unido.extension(), ".pdf");
+    EXPECT_EQ(textos_por_pagina(unido), (std::vector<std::string>{"A p1", "B p1", "B p2"}));
+    EXPECT_TRUE(qpdf_ok(unido));
+
+    // Every call makes a new file; a failed merge leaves its (empty) file behind too.
+    EXPECT_EQ(mensagem_de_impressao({a}), "Impressão automática só é suportada no Windows.");
+    const std::string ausente = (pasta / "ausente.pdf").string();
+    EXPECT_EQ(mensagem_de_impressao({a, ausente}),
+              "Não foi possível ler o PDF '" + ausente + "': arquivo ou pasta não encontrado");
+    std::vector<fs::path> depois;
+    for (const auto& e : fs::directory_iterator(temporario.caminho())) depois.push_back(e.path());
+    ASSERT_EQ(depois.size(), 3u);
+    EXPECT_EQ(std::count_if(depois.begin(), depois.end(), [](const fs::path& p) { return fs::file_size(p) == 0; }), 1);
+    EXPECT_EQ(textos_por_pagina(unido), (std::vector<std::string>{"A p1", "B p1", "B p2"}));
+}
