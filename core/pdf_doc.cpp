@@ -1,1 +1,397 @@
 #include "pdf_doc.hpp"
+
+#include <hpdf.h>
+
+#include <algorithm>
+#include <array>
+#include <cassert>
+#include <cerrno>
+#include <cmath>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <system_error>
+
+#include "text_utils.hpp"
+
+namespace talvora {
+
+namespace {
+
+constexpr std::array<const char*, 7> _NOMES_FONTES = {"Helvetica",    "Helvetica-Bold", "Times-Roman", "Times-Bold",
+                                                      "Times-Italic", "Courier",        "Courier-Bold"};
+constexpr const char* _CODIFICACAO = "WinAnsiEncoding";
+constexpr double _EPSILON_MM = 1e-9;
+
+double _pt(double mm) { return mm * PT_POR_MM; }
+
+bool _mesma_cor(const Cor& a, const Cor& b) { return a.r == b.r && a.g == b.g && a.b == b.b; }
+
+std::string _hex(unsigned long valor) {
+    static constexpr char DIGITOS[] = "0123456789ABCDEF";
+    std::string s;
+    do {
+        s.insert(s.begin(), DIGITOS[valor & 0xF]);
+        valor >>= 4;
+    } while (valor != 0);
+    while (s.size() < 4) s.insert(s.begin(), '0');
+    return s;
+}
+
+// The first error libharu reported since the last check.
+struct _ErroHpdf {
+    HPDF_STATUS codigo = HPDF_OK;
+    HPDF_STATUS detalhe = HPDF_OK;
+};
+
+// Called by libharu from inside its own frames: only records, never throws.
+void HPDF_STDCALL _ao_erro_hpdf(HPDF_STATUS codigo, HPDF_STATUS detalhe, void* dados) {
+    auto* e = static_cast<_ErroHpdf*>(dados);
+    if (e->codigo == HPDF_OK) {
+        e->codigo = codigo;
+        e->detalhe = detalhe;
+    }
+}
+
+} // namespace
+
+struct DocumentoPdf::_Estado {
+    HPDF_Doc doc = nullptr;
+    _ErroHpdf erro;
+
+    std::array<HPDF_Font, _NOMES_FONTES.size()> fontes{};
+    // Glyph widths in 1/1000 em per Windows-1252 byte, filled on first use (-1: unknown).
+    std::array<std::array<short, 256>, _NOMES_FONTES.size()> larguras{};
+
+    // What the page's graphics state holds, so that each setting is written once.
+    struct Pagina {
+        HPDF_Page h = nullptr;
+        double largura_mm = 0, altura_mm = 0;
+        Cor preenchimento, linha;
+        double espessura_pt = 1.0;  // libharu's initial line width
+        int fonte = -1;
+        double tamanho_pt = 0;
+    };
+    std::vector<Pagina> paginas;
+    int atual = -1;
+
+    // What the caller asked for.
+    Cor texto, preenchimento, linha;
+    double espessura_mm = ESPESSURA_LINHA_PADRAO_MM;
+
+    ~_Estado() {
+        if (doc) HPDF_Free(doc);
+    }
+
+    [[noreturn]] void falhar(HPDF_STATUS codigo, HPDF_STATUS det, std::string_view operacao) {
+        HPDF_ResetError(doc);
+        erro = {};
+        std::string msg = "erro na biblioteca PDF (código 0x" + _hex(codigo) + ", detalhe " +
+                          std::to_string(det) + ") ao " + std::string(operacao);
+        throw Erro(msg);
+    }
+
+    // After every libharu call: raise the error the callback recorded, or a failing status.
+    void verificar(HPDF_STATUS status, std::string_view operacao) {
+        if (erro.codigo != HPDF_OK) falhar(erro.codigo, erro.detalhe, operacao);
+        if (status != HPDF_OK) falhar(status, 0, operacao);
+    }
+    void verificar(std::string_view operacao) { verificar(HPDF_OK, operacao); }
+
+    Pagina& pagina(std::string_view operacao) {
+        if (atual < 0) throw Erro("documento PDF sem página ao " + std::string(operacao));
+        return paginas[static_cast<std::size_t>(atual)];
+    }
+
+    HPDF_Font fonte(Fonte f) {
+        const auto i = static_cast<std::size_t>(f);
+        if (!fontes[i]) {
+            fontes[i] = HPDF_GetFont(doc, _NOMES_FONTES[i], _CODIFICACAO);
+            verificar(fontes[i] ? HPDF_OK : HPDF_FONT_INVALID_WIDTHS_TABLE,
+                      std::string("carregar a fonte ") + _NOMES_FONTES[i]);
+            larguras[i].fill(-1);
+        }
+        return fontes[i];
+    }
+
+    // Width in points of Windows-1252 text.
+    double largura_pt(std::string_view cp1252, Fonte f, double tamanho_pt) {
+        HPDF_Font h = fonte(f);
+        auto& tabela = larguras[static_cast<std::size_t>(f)];
+        long total = 0;
+        for (char c : cp1252) {
+            const auto b = static_cast<unsigned char>(c);
+            if (tabela[b] < 0) {
+                const HPDF_TextWidth tw = HPDF_Font_TextWidth(h, &b, 1);
+                verificar("medir texto");
+                tabela[b] = static_cast<short>(tw.width);
+            }
+            total += tabela[b];
+        }
+        return static_cast<double>(total) * tamanho_pt / 1000.0;
+    }
+
+    double y_pt(const Pagina& p, double y_mm) const { return _pt(p.altura_mm - y_mm); }
+
+    void aplicar_preenchimento(Pagina& p, const Cor& c) {
+        if (_mesma_cor(p.preenchimento, c)) return;
+        verificar(HPDF_Page_SetRGBFill(p.h, static_cast<HPDF_REAL>(c.r), static_cast<HPDF_REAL>(c.g),
+                                       static_cast<HPDF_REAL>(c.b)),
+                  "definir a cor");
+        p.preenchimento = c;
+    }
+
+    void aplicar_linha(Pagina& p) {
+        if (!_mesma_cor(p.linha, linha)) {
+            verificar(HPDF_Page_SetRGBStroke(p.h, static_cast<HPDF_REAL>(linha.r), static_cast<HPDF_REAL>(linha.g),
+                                             static_cast<HPDF_REAL>(linha.b)),
+                      "definir a cor da linha");
+            p.linha = linha;
+        }
+        const double pt = _pt(espessura_mm);
+        if (p.espessura_pt != pt) {
+            verificar(HPDF_Page_SetLineWidth(p.h, static_cast<HPDF_REAL>(pt)), "definir a espessura da linha");
+            p.espessura_pt = pt;
+        }
+    }
+
+    void aplicar_fonte(Pagina& p, Fonte f, double tamanho_pt) {
+        const int i = static_cast<int>(f);
+        if (p.fonte == i && p.tamanho_pt == tamanho_pt) return;
+        verificar(HPDF_Page_SetFontAndSize(p.h, fonte(f), static_cast<HPDF_REAL>(tamanho_pt)), "definir a fonte");
+        p.fonte = i;
+        p.tamanho_pt = tamanho_pt;
+    }
+
+    // One text object; `a`..`d` is the text matrix's rotation part (identity for plain text).
+    void escrever(double x_mm, double y_base_mm, const std::string& cp1252, Fonte f, double tamanho_pt, double a = 1,
+                  double b = 0, double c = 0, double d = 1) {
+        Pagina& p = pagina("escrever texto");
+        aplicar_preenchimento(p, texto);
+        aplicar_fonte(p, f, tamanho_pt);
+        const auto x = static_cast<HPDF_REAL>(_pt(x_mm));
+        const auto y = static_cast<HPDF_REAL>(y_pt(p, y_base_mm));
+        verificar(HPDF_Page_BeginText(p.h), "escrever texto");
+        verificar(HPDF_Page_SetTextMatrix(p.h, static_cast<HPDF_REAL>(a), static_cast<HPDF_REAL>(b),
+                                          static_cast<HPDF_REAL>(c), static_cast<HPDF_REAL>(d), x, y),
+                  "escrever texto");
+        verificar(HPDF_Page_ShowText(p.h, cp1252.c_str()), "escrever texto");
+        verificar(HPDF_Page_EndText(p.h), "escrever texto");
+    }
+};
+
+DocumentoPdf::DocumentoPdf() : _e(std::make_unique<_Estado>()) {
+    _e->doc = HPDF_New(_ao_erro_hpdf, &_e->erro);
+    if (!_e->doc) throw Erro("erro na biblioteca PDF: não foi possível criar o documento");
+    _e->verificar(HPDF_SetCompressionMode(_e->doc, HPDF_COMP_ALL), "criar o documento");
+}
+
+DocumentoPdf::~DocumentoPdf() = default;
+
+void DocumentoPdf::definir_titulo(std::string_view titulo) {
+    const std::string cp = utf8_para_cp1252(titulo);
+    _e->verificar(HPDF_SetInfoAttr(_e->doc, HPDF_INFO_TITLE, cp.c_str()), "definir o título");
+}
+
+void DocumentoPdf::nova_pagina(double largura_mm, double altura_mm) {
+    HPDF_Page h = HPDF_AddPage(_e->doc);
+    _e->verificar(h ? HPDF_OK : HPDF_INVALID_PAGE, "criar página");
+    _e->verificar(HPDF_Page_SetWidth(h, static_cast<HPDF_REAL>(_pt(largura_mm))), "definir a largura da página");
+    _e->verificar(HPDF_Page_SetHeight(h, static_cast<HPDF_REAL>(_pt(altura_mm))), "definir a altura da página");
+    _Estado::Pagina p;
+    p.h = h;
+    p.largura_mm = largura_mm;
+    p.altura_mm = altura_mm;
+    _e->paginas.push_back(p);
+    _e->atual = static_cast<int>(_e->paginas.size()) - 1;
+}
+
+int DocumentoPdf::numero_paginas() const { return static_cast<int>(_e->paginas.size()); }
+
+void DocumentoPdf::ir_para_pagina(int indice) {
+    if (indice < 0 || indice >= numero_paginas())
+        throw Erro("página " + std::to_string(indice + 1) + " não existe no documento PDF");
+    _e->atual = indice;
+}
+
+double DocumentoPdf::largura_pagina_mm() const { return _e->pagina("ler a página").largura_mm; }
+double DocumentoPdf::altura_pagina_mm() const { return _e->pagina("ler a página").altura_mm; }
+
+double DocumentoPdf::largura_texto(std::string_view texto, Fonte fonte, double tamanho_pt) const {
+    return _e->largura_pt(utf8_para_cp1252(texto), fonte, tamanho_pt) / PT_POR_MM;
+}
+
+std::vector<std::string> DocumentoPdf::quebrar_linhas(std::string_view texto, double largura_mm, Fonte fonte,
+                                                      double tamanho_pt) const {
+    std::vector<std::string> linhas;
+    const double limite_pt = largura_mm * PT_POR_MM + _EPSILON_MM;
+    std::vector<std::size_t> inicio;  // UTF-8 offset of each code point, plus the end
+    for (std::size_t ini = 0;;) {
+        const std::size_t nl = texto.find('\n', ini);
+        const std::string_view paragrafo = texto.substr(ini, nl == std::string_view::npos ? nl : nl - ini);
+
+        // utf8_para_cp1252 writes one byte per code point, so byte k maps back to code point k.
+        const std::string cp = utf8_para_cp1252(paragrafo);
+        inicio.clear();
+        for (std::size_t pos = 0; pos < paragrafo.size();) {
+            inicio.push_back(pos);
+            ler_codepoint(paragrafo, pos);
+        }
+        inicio.push_back(paragrafo.size());
+        assert(inicio.size() == cp.size() + 1);
+        const auto fatia = [&](std::size_t de, std::size_t ate) {
+            return std::string(paragrafo.substr(inicio[de], inicio[ate] - inicio[de]));
+        };
+
+        const std::size_t n = cp.size();
+        std::size_t i = 0;
+        if (n == 0) linhas.emplace_back();
+        while (i < n) {
+            double w = 0;
+            std::size_t j = i;
+            std::size_t espaco = n;  // last blank after the line's first character
+            for (; j < n; ++j) {
+                if (cp[j] == ' ' && j > i) espaco = j;
+                const double cw = _e->largura_pt(std::string_view(&cp[j], 1), fonte, tamanho_pt);
+                if (j > i && w + cw > limite_pt) break;
+                w += cw;
+            }
+            if (j == n) {
+                linhas.push_back(fatia(i, n));
+                break;
+            }
+            if (espaco < n) {
+                std::size_t fim = espaco;
+                while (fim > i + 1 && cp[fim - 1] == ' ') --fim;
+                linhas.push_back(fatia(i, fim));
+                i = espaco + 1;
+                while (i < n && cp[i] == ' ') ++i;  // a wrapped line starts at its first word
+            } else {
+                linhas.push_back(fatia(i, j));  // one word wider than the line: cut it
+                i = j;
+            }
+        }
+        if (nl == std::string_view::npos) break;
+        ini = nl + 1;
+    }
+    return linhas;
+}
+
+void DocumentoPdf::texto(double x_mm, double y_base_mm, std::string_view texto, Fonte fonte, double tamanho_pt) {
+    _e->escrever(x_mm, y_base_mm, utf8_para_cp1252(texto), fonte, tamanho_pt);
+}
+
+void DocumentoPdf::texto_alinhado(double x_mm, double largura_mm, double y_base_mm, std::string_view texto,
+                                  Alinhamento alinhamento, Fonte fonte, double tamanho_pt) {
+    const std::string cp = utf8_para_cp1252(texto);
+    double x = x_mm;
+    if (alinhamento != Alinhamento::Esquerda) {
+        const double folga = largura_mm - _e->largura_pt(cp, fonte, tamanho_pt) / PT_POR_MM;
+        x += alinhamento == Alinhamento::Centro ? folga / 2 : folga;
+    }
+    _e->escrever(x, y_base_mm, cp, fonte, tamanho_pt);
+}
+
+void DocumentoPdf::texto_rotacionado(double x_mm, double y_base_mm, double graus, std::string_view texto, Fonte fonte,
+                                     double tamanho_pt) {
+    const double rad = graus * 3.14159265358979323846 / 180.0;
+    const double c = std::cos(rad), s = std::sin(rad);
+    _e->escrever(x_mm, y_base_mm, utf8_para_cp1252(texto), fonte, tamanho_pt, c, s, -s, c);
+}
+
+void DocumentoPdf::cor_texto(Cor cor) { _e->texto = cor; }
+void DocumentoPdf::cor_linha(Cor cor) { _e->linha = cor; }
+void DocumentoPdf::cor_preenchimento(Cor cor) { _e->preenchimento = cor; }
+Cor DocumentoPdf::cor_preenchimento_atual() const { return _e->preenchimento; }
+void DocumentoPdf::espessura_linha(double mm) { _e->espessura_mm = mm; }
+
+void DocumentoPdf::linha(double x1_mm, double y1_mm, double x2_mm, double y2_mm) {
+    auto& p = _e->pagina("desenhar linha");
+    _e->aplicar_linha(p);
+    _e->verificar(HPDF_Page_MoveTo(p.h, static_cast<HPDF_REAL>(_pt(x1_mm)), static_cast<HPDF_REAL>(_e->y_pt(p, y1_mm))),
+                  "desenhar linha");
+    _e->verificar(HPDF_Page_LineTo(p.h, static_cast<HPDF_REAL>(_pt(x2_mm)), static_cast<HPDF_REAL>(_e->y_pt(p, y2_mm))),
+                  "desenhar linha");
+    _e->verificar(HPDF_Page_Stroke(p.h), "desenhar linha");
+}
+
+void DocumentoPdf::linha_tracejada(double x1_mm, double x2_mm, double y_mm, double traco_mm, double espaco_mm) {
+    if (traco_mm <= 0 || espaco_mm < 0) throw Erro("tracejado inválido");
+    auto& p = _e->pagina("desenhar linha tracejada");
+    _e->aplicar_linha(p);
+    const auto y = static_cast<HPDF_REAL>(_e->y_pt(p, y_mm));
+    // One path of separate segments, the first starting at x1; the last one stops at x2.
+    bool algum = false;
+    for (double x = x1_mm; x < x2_mm - _EPSILON_MM; x += traco_mm + espaco_mm) {
+        const double fim = std::min(x + traco_mm, x2_mm);
+        _e->verificar(HPDF_Page_MoveTo(p.h, static_cast<HPDF_REAL>(_pt(x)), y), "desenhar linha tracejada");
+        _e->verificar(HPDF_Page_LineTo(p.h, static_cast<HPDF_REAL>(_pt(fim)), y), "desenhar linha tracejada");
+        algum = true;
+    }
+    if (algum) _e->verificar(HPDF_Page_Stroke(p.h), "desenhar linha tracejada");
+}
+
+void DocumentoPdf::retangulo(double x_mm, double y_mm, double largura_mm, double altura_mm) {
+    auto& p = _e->pagina("desenhar retângulo");
+    _e->aplicar_linha(p);
+    _e->verificar(HPDF_Page_Rectangle(p.h, static_cast<HPDF_REAL>(_pt(x_mm)),
+                                      static_cast<HPDF_REAL>(_e->y_pt(p, y_mm + altura_mm)),
+                                      static_cast<HPDF_REAL>(_pt(largura_mm)), static_cast<HPDF_REAL>(_pt(altura_mm))),
+                  "desenhar retângulo");
+    _e->verificar(HPDF_Page_Stroke(p.h), "desenhar retângulo");
+}
+
+void DocumentoPdf::retangulo_preenchido(double x_mm, double y_mm, double largura_mm, double altura_mm) {
+    auto& p = _e->pagina("desenhar retângulo");
+    _e->aplicar_preenchimento(p, _e->preenchimento);
+    _e->verificar(HPDF_Page_Rectangle(p.h, static_cast<HPDF_REAL>(_pt(x_mm)),
+                                      static_cast<HPDF_REAL>(_e->y_pt(p, y_mm + altura_mm)),
+                                      static_cast<HPDF_REAL>(_pt(largura_mm)), static_cast<HPDF_REAL>(_pt(altura_mm))),
+                  "desenhar retângulo");
+    _e->verificar(HPDF_Page_Fill(p.h), "desenhar retângulo");
+}
+
+void DocumentoPdf::imagem_png(const std::vector<unsigned char>& png, double x_mm, double y_mm, double largura_mm,
+                              double altura_mm) {
+    auto& p = _e->pagina("inserir imagem PNG");
+    HPDF_Image img = HPDF_LoadPngImageFromMem(_e->doc, png.data(), static_cast<HPDF_UINT>(png.size()));
+    _e->verificar(img ? HPDF_OK : HPDF_INVALID_PNG_IMAGE, "ler a imagem PNG");
+    _e->verificar(HPDF_Page_DrawImage(p.h, img, static_cast<HPDF_REAL>(_pt(x_mm)),
+                                      static_cast<HPDF_REAL>(_e->y_pt(p, y_mm + altura_mm)),
+                                      static_cast<HPDF_REAL>(_pt(largura_mm)), static_cast<HPDF_REAL>(_pt(altura_mm))),
+                  "inserir imagem PNG");
+}
+
+std::string DocumentoPdf::para_bytes() {
+    _e->verificar(HPDF_SaveToStream(_e->doc), "gerar o PDF");
+    const HPDF_UINT32 tamanho = HPDF_GetStreamSize(_e->doc);
+    _e->verificar("gerar o PDF");
+    std::string bytes(tamanho, '\0');
+    HPDF_UINT32 lidos = tamanho;
+    const HPDF_STATUS st = HPDF_ReadFromStream(_e->doc, reinterpret_cast<HPDF_BYTE*>(bytes.data()), &lidos);
+    _e->verificar(st == HPDF_STREAM_EOF ? HPDF_OK : st, "gerar o PDF");
+    if (lidos != tamanho) throw Erro("erro na biblioteca PDF: o documento gerado está incompleto");
+    HPDF_ResetStream(_e->doc);
+    return bytes;
+}
+
+void gravar_arquivo(const std::string& caminho, std::string_view bytes) {
+    const std::filesystem::path destino(std::u8string(caminho.begin(), caminho.end()));
+    const auto falha = [&](int erro_sistema) {
+        return std::system_error(erro_sistema ? erro_sistema : EIO, std::generic_category(),
+                                 "não foi possível gravar o arquivo '" + caminho + "'");
+    };
+    errno = 0;
+    std::ofstream saida(destino, std::ios::binary | std::ios::trunc);
+    if (!saida) throw falha(errno);
+    saida.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+    saida.close();
+    if (!saida) {
+        const int erro_sistema = errno;
+        std::error_code ignorado;
+        std::filesystem::remove(destino, ignorado);  // never leave half a PDF behind
+        throw falha(erro_sistema);
+    }
+}
+
+} // namespace talvora

@@ -18,6 +18,8 @@
 namespace talvora {
 
 inline constexpr double PT_POR_MM = 72.0 / 25.4;
+// Line width of a new document until espessura_linha changes it.
+inline constexpr double ESPESSURA_LINHA_PADRAO_MM = 0.2;
 
 enum class Fonte { Helvetica, HelveticaBold, TimesRoman, TimesBold, TimesItalic, Courier, CourierBold };
 enum class Alinhamento { Esquerda, Centro, Direita };
@@ -58,6 +60,7 @@ public:
     void cor_texto(Cor cor);
     void cor_linha(Cor cor);
     void cor_preenchimento(Cor cor);
+    Cor cor_preenchimento_atual() const;
     void espessura_linha(double mm);
 
     void linha(double x1_mm, double y1_mm, double x2_mm, double y2_mm);

@@ -1,0 +1,253 @@
+// The PDF drawing layer, read back as a user meets the result: pdfinfo, pdftotext,
+// zbarimg on a pdftoppm rendering, and the drawing operators in qpdf's QDF form.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <charconv>
+#include <sstream>
+#include <system_error>
+
+#include "codigos_barras.hpp"
+#include "pdf_doc.hpp"
+#include "support/ferramentas_pdf.hpp"
+
+namespace talvora {
+namespace {
+
+namespace fs = std::filesystem;
+using teste::PastaTemporaria;
+
+fs::path salvar(DocumentoPdf& pdf, const PastaTemporaria& pasta, const std::string& nome = "teste.pdf") {
+    const fs::path caminho = pasta / nome;
+    gravar_arquivo(caminho.string(), pdf.para_bytes());
+    return caminho;
+}
+
+TEST(PdfDoc, TamanhoDasPaginasETitulo) {
+    DocumentoPdf pdf;
+    pdf.definir_titulo("DANFCE");
+    pdf.nova_pagina(80, 297);
+    pdf.nova_pagina(210, 297);
+    EXPECT_EQ(pdf.numero_paginas(), 2);
+    EXPECT_DOUBLE_EQ(pdf.largura_pagina_mm(), 210);
+    pdf.ir_para_pagina(0);
+    EXPECT_DOUBLE_EQ(pdf.largura_pagina_mm(), 80);
+
+    PastaTemporaria pasta;
+    const auto info = teste::info_pdf(salvar(pdf, pasta));
+    EXPECT_EQ(info.paginas, 2);
+    EXPECT_EQ(info.titulo, "DANFCE");
+    ASSERT_EQ(info.tamanhos.size(), 2u);
+    EXPECT_NEAR(info.tamanhos[0].largura_pt, 226.77, 0.01);
+    EXPECT_NEAR(info.tamanhos[0].altura_pt, 841.89, 0.01);
+    EXPECT_NEAR(info.tamanhos[1].largura_pt, 595.28, 0.01);
+}
+
+TEST(PdfDoc, PaginaInexistenteEDesenhoSemPaginaFalham) {
+    DocumentoPdf pdf;
+    EXPECT_THROW(pdf.texto(3, 3, "x", Fonte::Helvetica, 7), Erro);
+    pdf.nova_pagina(80, 297);
+    EXPECT_THROW(pdf.ir_para_pagina(1), Erro);
+    EXPECT_THROW(pdf.ir_para_pagina(-1), Erro);
+}
+
+TEST(PdfDoc, LarguraDoTextoVemDasMetricasDaFonte) {
+    DocumentoPdf pdf;
+    // Core font metrics in 1/1000 em: Helvetica a = 556, Helvetica-Bold W = 944, Courier = 600.
+    struct Caso {
+        std::string texto;
+        Fonte fonte;
+        double unidades;
+    } casos[] = {
+        {"aaaa", Fonte::Helvetica, 4 * 556},
+        {"W", Fonte::HelveticaBold, 944},
+        {"1234 5678", Fonte::Courier, 9 * 600},
+        {"ç", Fonte::Helvetica, 500},   // one Windows-1252 byte, not two UTF-8 bytes
+        {"😀", Fonte::Helvetica, 556},  // printed as '?'
+        {"", Fonte::TimesRoman, 0},
+    };
+    for (const auto& c : casos)
+        EXPECT_NEAR(pdf.largura_texto(c.texto, c.fonte, 10), c.unidades * 10 / 1000 / PT_POR_MM, 1e-9) << c.texto;
+}
+
+TEST(PdfDoc, QuebraDeLinhas) {
+    DocumentoPdf pdf;
+    const auto largura = [&](std::string_view t) { return pdf.largura_texto(t, Fonte::Helvetica, 10); };
+    const double quatro = largura("aaaa") + 0.01;
+    struct Caso {
+        std::string texto;
+        double largura_mm;
+        std::vector<std::string> linhas;
+    } casos[] = {
+        {"", 50, {""}},
+        {"aaaa aaaa", largura("aaaa aaaa"), {"aaaa aaaa"}},  // exactly as wide as the line
+        {"aaaa aaaa", quatro, {"aaaa", "aaaa"}},
+        {"aaaa   aaaa", quatro, {"aaaa", "aaaa"}},            // blanks at the break fall away
+        {"aa aa aaaa", largura("aa aa") + 0.01, {"aa aa", "aaaa"}},
+        {"aaaaaaaaaa", quatro, {"aaaa", "aaaa", "aa"}},       // a word wider than the line is cut
+        {"a aaaaaaaaaa", quatro, {"a", "aaaa", "aaaa", "aa"}},
+        {"a\nb", 50, {"a", "b"}},
+        {"a\n\nb\n", 50, {"a", "", "b", ""}},
+        {"ÇÃO ÇÃO", largura("ÇÃO") + 0.01, {"ÇÃO", "ÇÃO"}},  // lines stay UTF-8
+        {"😀😀 x", largura("??") + 0.01, {"😀😀", "x"}},
+        {"W", 0.1, {"W"}},                                      // at least one character a line
+    };
+    for (const auto& c : casos)
+        EXPECT_EQ(pdf.quebrar_linhas(c.texto, c.largura_mm, Fonte::Helvetica, 10), c.linhas) << c.texto;
+}
+
+TEST(PdfDoc, TextoEmWindows1252) {
+    DocumentoPdf pdf;
+    pdf.nova_pagina(80, 297);
+    pdf.texto(3, 10, "Nº Série NÃO ÇÃO Cartão de Crédito", Fonte::Helvetica, 8);
+    pdf.texto_alinhado(3, 74, 20, "sorriso 😀 fim", Alinhamento::Centro, Fonte::HelveticaBold, 8);
+    pdf.cor_texto(Cor{0.7, 0, 0});
+    pdf.texto_alinhado(3, 74, 30, "€ “aspas” — ok", Alinhamento::Direita, Fonte::Courier, 8);
+    pdf.texto_rotacionado(40, 250, 90, "CANCELADA", Fonte::TimesBold, 20);
+
+    PastaTemporaria pasta;
+    const fs::path caminho = salvar(pdf, pasta);
+    const std::string texto = teste::texto_pdf(caminho);
+    EXPECT_NE(texto.find("Nº Série NÃO ÇÃO Cartão de Crédito"), std::string::npos) << texto;
+    EXPECT_NE(texto.find("sorriso ? fim"), std::string::npos) << texto;
+    EXPECT_NE(texto.find("€ “aspas” — ok"), std::string::npos) << texto;
+    EXPECT_NE(texto.find("CANCELADA"), std::string::npos) << texto;
+    EXPECT_TRUE(teste::qpdf_ok(caminho));
+}
+
+// The content stream of page 1, uncompressed by qpdf.
+std::string operadores(const fs::path& pdf, const PastaTemporaria& pasta) {
+    const fs::path qdf = pasta / "qdf.pdf";
+    teste::executar({"qpdf", "--qdf", "--object-streams=disable", pdf.string(), qdf.string()});
+    return teste::ler_arquivo(qdf);
+}
+
+std::vector<double> numeros(std::string_view linha) {
+    std::vector<double> v;
+    std::istringstream in{std::string(linha)};
+    std::string palavra;
+    while (in >> palavra) {
+        double d;
+        const auto r = std::from_chars(palavra.data(), palavra.data() + palavra.size(), d);
+        if (r.ec == std::errc{} && r.ptr == palavra.data() + palavra.size()) v.push_back(d);
+    }
+    return v;
+}
+
+TEST(PdfDoc, TracejadoEmSegmentosDeUmMilimetro) {
+    DocumentoPdf pdf;
+    pdf.nova_pagina(80, 297);
+    pdf.linha_tracejada(3, 77, 10, 1, 1);
+    PastaTemporaria pasta;
+    const std::string qdf = operadores(salvar(pdf, pasta), pasta);
+
+    std::vector<std::pair<double, double>> segmentos;  // x start and end, in mm
+    std::istringstream linhas(qdf);
+    std::string linha;
+    double inicio = -1;
+    while (std::getline(linhas, linha)) {
+        const auto v = numeros(linha);
+        if (linha.ends_with(" m") && v.size() == 2) {
+            inicio = v[0] / PT_POR_MM;
+            EXPECT_NEAR(v[1], (297 - 10) * PT_POR_MM, 0.01);
+        } else if (linha.ends_with(" l") && v.size() == 2) {
+            segmentos.emplace_back(inicio, v[0] / PT_POR_MM);
+        }
+    }
+    ASSERT_EQ(segmentos.size(), 37u);  // 74 mm of 1 mm dashes and 1 mm gaps
+    for (std::size_t i = 0; i < segmentos.size(); ++i) {
+        EXPECT_NEAR(segmentos[i].first, 3.0 + 2.0 * static_cast<double>(i), 0.01);
+        EXPECT_NEAR(segmentos[i].second, 4.0 + 2.0 * static_cast<double>(i), 0.01);
+    }
+    EXPECT_EQ(qdf.find(" d\n"), std::string::npos);  // no dash pattern operator
+}
+
+TEST(PdfDoc, QrCodeLegivel) {
+    const std::string texto =
+        "https://www.homologacao.nfce.fazenda.sp.gov.br/qrcode?p=35240312345678000195650010000001231000001234|2|2|1|"
+        "ABCDEF0123456789ABCDEF0123456789ABCDEF01";
+    const auto png = qrcode_png(texto);
+    // A 1-bit grayscale PNG: IHDR's bit depth and colour type.
+    ASSERT_GT(png.size(), 26u);
+    EXPECT_EQ(png[24], 1);
+    EXPECT_EQ(png[25], 0);
+
+    DocumentoPdf pdf;
+    pdf.nova_pagina(80, 297);
+    pdf.imagem_png(png, 17.5, 100, 45, 45);
+    PastaTemporaria pasta;
+    const fs::path caminho = salvar(pdf, pasta);
+    EXPECT_EQ(teste::decodificar_codigos(caminho, 1, 150), std::vector<std::string>{texto});
+    EXPECT_LT(fs::file_size(caminho), 8000u);
+}
+
+TEST(PdfDoc, QrCodeQueNaoCabeFalha) {
+    EXPECT_THROW(qrcode_png(std::string(5000, 'x')), Erro);
+    EXPECT_THROW(qrcode_png(""), Erro);
+}
+
+TEST(PdfDoc, Code128Legivel) {
+    const std::vector<std::string> dados = {"35240312345678000195550010000001231000001234", "NFe3524ABC-xyz"};
+    for (const auto& d : dados) {
+        DocumentoPdf pdf;
+        pdf.nova_pagina(120, 30);
+        pdf.cor_preenchimento(Cor{0.8, 0.8, 0.8});
+        desenhar_code128(pdf, d, 10, 10, 100, 10);
+        EXPECT_DOUBLE_EQ(pdf.cor_preenchimento_atual().r, 0.8);  // the caller's colour comes back
+        PastaTemporaria pasta;
+        EXPECT_EQ(teste::decodificar_codigos(salvar(pdf, pasta)), std::vector<std::string>{d}) << d;
+    }
+}
+
+TEST(PdfDoc, ErroDaBibliotecaViraErro) {
+    DocumentoPdf pdf;
+    pdf.nova_pagina(80, 297);
+    const std::vector<unsigned char> lixo = {'n', 'a', 'o', ' ', 'p', 'n', 'g'};
+    try {
+        pdf.imagem_png(lixo, 3, 3, 10, 10);
+        FAIL() << "sem exceção";
+    } catch (const Erro& e) {
+        EXPECT_EQ(std::string(e.what()).rfind("erro na biblioteca PDF (código 0x", 0), 0u) << e.what();
+    }
+    // The document stays usable after a reported error.
+    pdf.texto(3, 10, "depois", Fonte::Helvetica, 8);
+    PastaTemporaria pasta;
+    EXPECT_NE(teste::texto_pdf(salvar(pdf, pasta)).find("depois"), std::string::npos);
+}
+
+TEST(PdfDoc, SaidaDeterministicaESemFontesEmbutidas) {
+    const auto gerar = [] {
+        DocumentoPdf pdf;
+        pdf.definir_titulo("X");
+        pdf.nova_pagina(80, 297);
+        for (Fonte f : {Fonte::Helvetica, Fonte::HelveticaBold, Fonte::TimesRoman, Fonte::TimesBold,
+                        Fonte::TimesItalic, Fonte::Courier, Fonte::CourierBold})
+            pdf.texto(3, 10 + 5 * static_cast<int>(f), "Fonte ção", f, 8);
+        return pdf.para_bytes();
+    };
+    const std::string a = gerar();
+    EXPECT_EQ(a, gerar());
+    EXPECT_EQ(a.find("FontFile"), std::string::npos);
+    EXPECT_EQ(a.find("CreationDate"), std::string::npos);
+    EXPECT_LT(a.size(), 4000u);
+}
+
+TEST(PdfDoc, GravarEmPastaInexistenteNaoDeixaArquivo) {
+    PastaTemporaria pasta;
+    const fs::path caminho = pasta / "nao" / "existe.pdf";
+    try {
+        gravar_arquivo(caminho.string(), "%PDF");
+        FAIL() << "sem exceção";
+    } catch (const std::system_error& e) {
+        EXPECT_NE(std::string(e.what()).find(caminho.string()), std::string::npos) << e.what();
+    }
+    EXPECT_FALSE(fs::exists(caminho));
+
+    const fs::path bom = pasta / "ção.pdf";
+    gravar_arquivo(bom.string(), "abc");
+    gravar_arquivo(bom.string(), "de");  // replaced, not appended
+    EXPECT_EQ(teste::ler_arquivo(bom), "de");
+}
+
+} // namespace
+} // namespace talvora
