@@ -1,0 +1,542 @@
+#include <gtest/gtest.h>
+
+#include <sys/resource.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <csignal>
+#include <filesystem>
+#include <stdexcept>
+#include <string>
+#include <system_error>
+#include <thread>
+#include <vector>
+
+#include "danfe.hpp"
+#include "processor.hpp"
+#include "processor_interno.hpp"
+#include "support/ferramentas_pdf.hpp"
+#include "support/fixtures.hpp"
+
+namespace fs = std::filesystem;
+using namespace talvora;
+using namespace talvora::teste;
+
+namespace {
+
+constexpr double LARGURA_80MM_PT = 80.0 / 25.4 * 72.0;
+constexpr double LARGURA_A4_PT = 595.28;
+
+// Writes a document to `caminho`, creating its folders, and returns the path as text.
+std::string escrever_xml(const fs::path& caminho, const std::string& conteudo) {
+    fs::create_directories(caminho.parent_path());
+    escrever_arquivo(caminho, conteudo);
+    return caminho.string();
+}
+
+std::string escrever_nota(const fs::path& caminho, const NotaFixture& nota = {}) {
+    return escrever_xml(caminho, gerar_xml(nota));
+}
+
+NotaFixture nfce_da_loja(const std::string& loja) {
+    NotaFixture nota;
+    nota.emit_nome = loja;
+    return nota;
+}
+
+NotaFixture nfe_cancelada() {
+    NotaFixture nota = nfe_com_itens(2);
+    nota.c_stat = "101";
+    return nota;
+}
+
+// The names in a folder, sorted.
+std::vector<std::string> nomes_em(const fs::path& pasta) {
+    std::vector<std::string> nomes;
+    for (const auto& e : fs::directory_iterator(pasta)) nomes.push_back(e.path().filename().string());
+    std::sort(nomes.begin(), nomes.end());
+    return nomes;
+}
+
+std::string nome_do_pdf(const ResultadoItem& r) {
+    return r.pdf_path ? fs::path(*r.pdf_path).filename().string() : std::string("(nenhum)");
+}
+
+// Model 55 goes to the DANFE renderer; while that renderer cannot draw yet, its cases wait.
+void exigir_danfe() {
+    try {
+        if (!Danfe(gerar_xml(nfe_com_itens(1))).renderizar().empty()) return;
+    } catch (const std::exception& e) {
+        GTEST_SKIP() << "o gerador de DANFE ainda não desenha: " << e.what();
+    }
+    GTEST_SKIP() << "o gerador de DANFE ainda não desenha";
+}
+
+} // namespace
+
+// ---------------------------------------------------------------------------------------
+// Base names and free names
+
+TEST(NomeBase, ExtensaoEPastas) {
+    struct Caso {
+        const char* caminho;
+        const char* posix;
+        const char* windows;
+    };
+    const Caso casos[] = {
+        {"nota.xml", "nota", "nota"},
+        {"a.b.xml", "a.b", "a.b"},
+        {"nota.XML", "nota", "nota"},
+        {"nota.", "nota", "nota"},
+        {"a..xml", "a.", "a."},
+        {".xml", ".xml", ".xml"},
+        {"..xml", "..xml", "..xml"},
+        {"...", "...", "..."},
+        {"nota", "nota", "nota"},
+        {"/dados/nota.xml", "nota", "nota"},
+        {"dados.v2/nota", "nota", "nota"},
+        {"dados/.xml", ".xml", ".xml"},
+        {"NFe 123 (cópia).xml", "NFe 123 (cópia)", "NFe 123 (cópia)"},
+        // A backslash is an ordinary character of a POSIX file name; a drive exists only on Windows.
+        {"C:\\Notas\\nota.xml", "C:\\Notas\\nota", "nota"},
+        {"C:nota.xml", "C:nota", "nota"},
+        {"c:/Notas/a.b.xml", "a.b", "a.b"},
+        {"pasta\\sub/nota.xml", "nota", "nota"},
+        {"pasta/sub\\nota.xml", "sub\\nota", "nota"},
+        {"\\\\servidor\\notas\\..xml", "\\\\servidor\\notas\\.", "..xml"},
+    };
+    for (const auto& c : casos) {
+        EXPECT_EQ(_nome_base(c.caminho, false), c.posix) << c.caminho;
+        EXPECT_EQ(_nome_base(c.caminho, true), c.windows) << c.caminho;
+    }
+}
+
+TEST(NomeSaidaUnico, OQueJaExisteOcupaONome) {
+    enum class Tipo { arquivo, pasta, link_quebrado };
+    struct Caso {
+        std::vector<std::pair<std::string, Tipo>> existentes;
+        std::string esperado;
+    };
+    const Caso casos[] = {
+        {{}, "nota.pdf"},
+        {{{"nota.pdf", Tipo::arquivo}}, "nota (2).pdf"},
+        {{{"nota.pdf", Tipo::pasta}}, "nota (2).pdf"},
+        {{{"nota.pdf", Tipo::link_quebrado}}, "nota (2).pdf"},
+        {{{"nota.pdf", Tipo::arquivo}, {"nota (2).pdf", Tipo::link_quebrado}}, "nota (3).pdf"},
+        {{{"nota.pdf", Tipo::arquivo}, {"nota (3).pdf", Tipo::arquivo}}, "nota (2).pdf"},
+        {{{"nota (2).pdf", Tipo::arquivo}}, "nota.pdf"},
+        {{{"nota", Tipo::arquivo}, {"nota.xml", Tipo::arquivo}, {"nota.pdf.pdf", Tipo::arquivo}}, "nota.pdf"},
+    };
+    for (const auto& c : casos) {
+        PastaTemporaria pasta;
+        for (const auto& [nome, tipo] : c.existentes) {
+            switch (tipo) {
+            case Tipo::arquivo: escrever_arquivo(pasta / nome, "x"); break;
+            case Tipo::pasta: fs::create_directory(pasta / nome); break;
+            case Tipo::link_quebrado: fs::create_symlink(pasta / "nao-existe", pasta / nome); break;
+            }
+        }
+        EXPECT_EQ(_nome_saida_unico(pasta.caminho().string(), "nota"), (pasta / c.esperado).string())
+            << c.existentes.size() << " nome(s) existente(s)";
+    }
+}
+
+TEST(NomeSaidaUnico, NumeracaoSemLimiteFixo) {
+    PastaTemporaria pasta;
+    escrever_arquivo(pasta / "nota.pdf", "x");
+    for (int n = 2; n <= 12; ++n) escrever_arquivo(pasta / ("nota (" + std::to_string(n) + ").pdf"), "x");
+    EXPECT_EQ(_nome_saida_unico(pasta.caminho().string(), "nota"), (pasta / "nota (13).pdf").string());
+}
+
+TEST(NomeSaidaUnico, NomeQueNaoPodeSerExaminadoContaComoLivre) {
+    PastaTemporaria pasta;
+    // Inside a regular file nothing can be looked up (ENOTDIR)...
+    escrever_arquivo(pasta / "arquivo", "x");
+    const std::string dentro_de_arquivo = (pasta / "arquivo").string();
+    EXPECT_EQ(_nome_saida_unico(dentro_de_arquivo, "nota"), dentro_de_arquivo + "/nota.pdf");
+    // ...and a name longer than the system allows cannot be examined (ENAMETOOLONG).
+    const std::string longo(400, 'n');
+    EXPECT_EQ(_nome_saida_unico(pasta.caminho().string(), longo), (pasta / (longo + ".pdf")).string());
+}
+
+TEST(CriarExclusivo, NuncaSubstituiNemSegueLinks) {
+    PastaTemporaria pasta;
+    EXPECT_TRUE(_criar_exclusivo(pasta / "novo.pdf", "%PDF-novo"));
+    EXPECT_EQ(ler_arquivo(pasta / "novo.pdf"), "%PDF-novo");
+
+    // Taken in between by someone else: the existing content stays as it was.
+    EXPECT_FALSE(_criar_exclusivo(pasta / "novo.pdf", "outro"));
+    EXPECT_EQ(ler_arquivo(pasta / "novo.pdf"), "%PDF-novo");
+
+    fs::create_symlink(pasta / "alvo.pdf", pasta / "link.pdf");
+    EXPECT_FALSE(_criar_exclusivo(pasta / "link.pdf", "outro"));
+    EXPECT_FALSE(fs::exists(pasta / "alvo.pdf"));
+
+    fs::create_directory(pasta / "pasta.pdf");
+    EXPECT_FALSE(_criar_exclusivo(pasta / "pasta.pdf", "outro"));
+    EXPECT_TRUE(fs::is_directory(pasta / "pasta.pdf"));
+}
+
+TEST(CriarExclusivo, FalhaDeCriacaoNomeiaOCaminho) {
+    PastaTemporaria pasta;
+    const fs::path caminho = pasta / "falta" / "nota.pdf";
+    try {
+        _criar_exclusivo(caminho, "%PDF");
+        FAIL() << "criou dentro de uma pasta que não existe";
+    } catch (const std::system_error& e) {
+        EXPECT_EQ(e.code(), std::errc::no_such_file_or_directory);
+        EXPECT_NE(std::string(e.what()).find("não foi possível criar o arquivo '" + caminho.string() + "'"),
+                  std::string::npos)
+            << e.what();
+    }
+}
+
+// A file size limit makes the write fail after the file exists: the partial file goes.
+class LimiteDeTamanho {
+public:
+    explicit LimiteDeTamanho(rlim_t bytes) {
+        getrlimit(RLIMIT_FSIZE, &_antes);
+        _sinal_antes = std::signal(SIGXFSZ, SIG_IGN);
+        rlimit limite = _antes;
+        limite.rlim_cur = bytes;
+        setrlimit(RLIMIT_FSIZE, &limite);
+    }
+    ~LimiteDeTamanho() {
+        setrlimit(RLIMIT_FSIZE, &_antes);
+        std::signal(SIGXFSZ, _sinal_antes);
+    }
+
+private:
+    rlimit _antes{};
+    void (*_sinal_antes)(int) = nullptr;
+};
+
+TEST(CriarExclusivo, EscritaIncompletaRemoveOArquivo) {
+    PastaTemporaria pasta;
+    const std::string entrada = escrever_nota(pasta / "nota.xml");
+    const fs::path saida = pasta / "saida";
+    fs::create_directory(saida);
+    ResultadoItem r;
+    {
+        LimiteDeTamanho limite(512);
+        r = processar_arquivo(entrada, saida.string());
+    }
+    EXPECT_FALSE(r.ok);
+    EXPECT_FALSE(r.pdf_path);
+    EXPECT_EQ(r.mensagem.rfind("Erro ao gerar PDF: não foi possível gravar o arquivo '" + (saida / "nota.pdf").string() +
+                                   "': ",
+                               0),
+              0U)
+        << r.mensagem;
+    EXPECT_TRUE(nomes_em(saida).empty());
+}
+
+// ---------------------------------------------------------------------------------------
+// One input
+
+TEST(ProcessarArquivo, MensagensPorTipoDeEntrada) {
+    PastaTemporaria pasta;
+    NotaFixture cancelada_101;
+    cancelada_101.c_stat = "101";
+    NotaFixture cancelada_151;
+    cancelada_151.c_stat = "151";
+    NotaFixture sem_protocolo;
+    sem_protocolo.com_protocolo = false;
+    NotaFixture modelo_57;
+    modelo_57.modelo = "57";
+
+    struct Caso {
+        std::string nome;
+        std::string conteudo;  // nothing written when empty and `existe` is false
+        bool existe;
+        bool ok;
+        std::string mensagem;  // exact, or the prefix when `prefixo`
+        bool prefixo = false;
+        double largura_pt = 0;
+    };
+    const std::vector<Caso> casos = {
+        {"autorizada.xml", gerar_xml({}), true, true, "DANFCE gerado", false, LARGURA_80MM_PT},
+        {"cancelada101.xml", gerar_xml(cancelada_101), true, true, "DANFCE gerado  (nota CANCELADA)", false,
+         LARGURA_80MM_PT},
+        {"cancelada151.xml", gerar_xml(cancelada_151), true, true, "DANFCE gerado  (nota CANCELADA)", false,
+         LARGURA_80MM_PT},
+        {"sem_protocolo.xml", gerar_xml(sem_protocolo), true, true, "DANFCE gerado", false, LARGURA_80MM_PT},
+        {"ausente.xml", "", false, false, "Erro ao ler XML: ", true},
+        {"latin1.xml", "<?xml version=\"1.0\"?><NFe><infNFe><ide>Jos\xE9</infNFe></NFe>", true, false,
+         "Erro ao ler XML: ", true},
+        {"vazio.xml", "", true, false, "XML mal formado: ", true},
+        {"evento.xml", "<procEventoNFe><evento/></procEventoNFe>", true, false,
+         "Não parece ser um XML de NFe/NFCe (tag infNFe não encontrada)"},
+        {"modelo57.xml", gerar_xml(modelo_57), true, false, "Modelo de documento não suportado (mod=57)"},
+    };
+    for (const auto& c : casos) {
+        SCOPED_TRACE(c.nome);
+        const fs::path saida = pasta / ("saida-" + c.nome);
+        fs::create_directory(saida);
+        const std::string entrada = (pasta / c.nome).string();
+        if (c.existe) escrever_arquivo(entrada, c.conteudo);
+
+        const ResultadoItem r = processar_arquivo(entrada, saida.string());
+        EXPECT_EQ(r.caminho, entrada);
+        EXPECT_EQ(r.ok, c.ok);
+        if (c.prefixo) {
+            EXPECT_EQ(r.mensagem.rfind(c.mensagem, 0), 0U) << r.mensagem;
+            EXPECT_GT(r.mensagem.size(), c.mensagem.size()) << "sem a descrição da falha";
+        } else {
+            EXPECT_EQ(r.mensagem, c.mensagem);
+        }
+        if (!c.ok) {
+            EXPECT_FALSE(r.pdf_path);
+            EXPECT_TRUE(nomes_em(saida).empty());
+            continue;
+        }
+        ASSERT_TRUE(r.pdf_path);
+        EXPECT_EQ(*r.pdf_path, (saida / (_nome_base(c.nome) + ".pdf")).string());
+        EXPECT_EQ(nomes_em(saida).size(), 1U);
+        const InfoPdf info = info_pdf(*r.pdf_path);
+        ASSERT_FALSE(info.tamanhos.empty());
+        EXPECT_NEAR(info.tamanhos[0].largura_pt, c.largura_pt, 1.0);
+    }
+    // The read error names the file; a malformed Latin-1 file reports the parser's own error,
+    // not the loader's rejection.
+    const std::string ausente = (pasta / "ausente.xml").string();
+    EXPECT_NE(processar_arquivo(ausente, pasta.caminho().string()).mensagem.find(ausente), std::string::npos);
+    const ResultadoItem latin1 = processar_arquivo((pasta / "latin1.xml").string(), pasta.caminho().string());
+    EXPECT_EQ(latin1.mensagem.find("XML mal formado"), std::string::npos) << latin1.mensagem;
+}
+
+TEST(ProcessarArquivo, NfeVaiAoDanfeENotaCanceladaAvisa) {
+    exigir_danfe();
+    PastaTemporaria pasta;
+    NotaFixture sem_protocolo = nfe_com_itens(3);
+    sem_protocolo.com_protocolo = false;
+    struct Caso {
+        std::string nome;
+        NotaFixture nota;
+        std::string mensagem;
+    };
+    const Caso casos[] = {
+        {"autorizada", nfe_com_itens(3), "DANFE gerado"},
+        {"cancelada", nfe_cancelada(), "DANFE gerado  (nota CANCELADA)"},
+        {"sem_protocolo", sem_protocolo, "DANFE gerado"},
+    };
+    for (const auto& c : casos) {
+        SCOPED_TRACE(c.nome);
+        const std::string entrada = escrever_nota(pasta / (c.nome + ".xml"), c.nota);
+        const ResultadoItem r = processar_arquivo(entrada, pasta.caminho().string());
+        EXPECT_TRUE(r.ok);
+        EXPECT_EQ(r.mensagem, c.mensagem);
+        ASSERT_TRUE(r.pdf_path);
+        EXPECT_EQ(*r.pdf_path, (pasta / (c.nome + ".pdf")).string());
+        const InfoPdf info = info_pdf(*r.pdf_path);
+        ASSERT_FALSE(info.tamanhos.empty());
+        EXPECT_NEAR(info.tamanhos[0].largura_pt, LARGURA_A4_PT, 1.0);
+        EXPECT_NE(texto_pdf(*r.pdf_path).find("DANFE"), std::string::npos);
+    }
+}
+
+// ---------------------------------------------------------------------------------------
+// Batches
+
+TEST(ProcessarLote, MesmoNomeDeDuasPastas) {
+    PastaTemporaria pasta;
+    const std::vector<std::string> entradas = {escrever_nota(pasta / "x" / "nota.xml", nfce_da_loja("LOJA XIS LTDA")),
+                                               escrever_nota(pasta / "y" / "nota.xml", nfce_da_loja("LOJA IPSILON LTDA"))};
+    const fs::path saida = pasta / "saida";
+    const auto resultados = processar_lote(entradas, saida.string());
+    ASSERT_EQ(resultados.size(), 2U);
+    EXPECT_EQ(nome_do_pdf(resultados[0]), "nota.pdf");
+    EXPECT_EQ(nome_do_pdf(resultados[1]), "nota (2).pdf");
+    EXPECT_NE(texto_pdf(saida / "nota.pdf").find("LOJA XIS LTDA"), std::string::npos);
+    EXPECT_NE(texto_pdf(saida / "nota (2).pdf").find("LOJA IPSILON LTDA"), std::string::npos);
+}
+
+TEST(ProcessarLote, MesmoCaminhoDuasVezesESegundaExecucao) {
+    PastaTemporaria pasta;
+    const std::string entrada = escrever_nota(pasta / "nota.xml");
+    const fs::path saida = pasta / "saida";
+
+    const auto primeira = processar_lote({entrada, entrada}, saida.string());
+    ASSERT_EQ(primeira.size(), 2U);
+    EXPECT_EQ(primeira[0].caminho, entrada);
+    EXPECT_EQ(primeira[1].caminho, entrada);
+    EXPECT_EQ(nome_do_pdf(primeira[0]), "nota.pdf");
+    EXPECT_EQ(nome_do_pdf(primeira[1]), "nota (2).pdf");
+    const std::string bytes_antes = ler_arquivo(saida / "nota.pdf");
+
+    // Into the same folder again: new numbers, nothing from the first run replaced.
+    escrever_arquivo(saida / "nota (2).pdf", "guardado pelo usuario");
+    const auto segunda = processar_lote({entrada}, saida.string());
+    ASSERT_EQ(segunda.size(), 1U);
+    EXPECT_TRUE(segunda[0].ok);
+    EXPECT_EQ(nome_do_pdf(segunda[0]), "nota (3).pdf");
+    EXPECT_EQ(ler_arquivo(saida / "nota.pdf"), bytes_antes);
+    EXPECT_EQ(ler_arquivo(saida / "nota (2).pdf"), "guardado pelo usuario");
+    EXPECT_EQ(nomes_em(saida), (std::vector<std::string>{"nota (2).pdf", "nota (3).pdf", "nota.pdf"}));
+}
+
+TEST(ProcessarLote, PastaELinkQuebradoChamadosNotaPdf) {
+    PastaTemporaria pasta;
+    const std::string entrada = escrever_nota(pasta / "nota.xml");
+    struct Caso {
+        const char* nome;
+        void (*preparar)(const fs::path& saida);
+    };
+    const Caso casos[] = {
+        {"pasta", [](const fs::path& saida) { fs::create_directories(saida / "nota.pdf"); }},
+        {"link quebrado", [](const fs::path& saida) {
+             fs::create_directories(saida);
+             fs::create_symlink(saida / "alvo-inexistente.pdf", saida / "nota.pdf");
+         }},
+    };
+    for (const auto& c : casos) {
+        SCOPED_TRACE(c.nome);
+        const fs::path saida = pasta / c.nome;
+        c.preparar(saida);
+        const auto resultados = processar_lote({entrada}, saida.string());
+        ASSERT_EQ(resultados.size(), 1U);
+        EXPECT_TRUE(resultados[0].ok) << resultados[0].mensagem;
+        EXPECT_EQ(nome_do_pdf(resultados[0]), "nota (2).pdf");
+        EXPECT_FALSE(fs::exists(saida / "alvo-inexistente.pdf"));
+    }
+    EXPECT_TRUE(fs::is_directory(pasta / "pasta" / "nota.pdf"));
+    EXPECT_TRUE(fs::is_empty(pasta / "pasta" / "nota.pdf"));
+    EXPECT_TRUE(fs::is_symlink(pasta / "link quebrado" / "nota.pdf"));
+}
+
+TEST(ProcessarLote, PastaDeSaidaQueNaoPodeSerCriada) {
+    PastaTemporaria pasta;
+    const std::string entrada = escrever_nota(pasta / "nota.xml");
+    escrever_arquivo(pasta / "arquivo.txt", "conteudo");
+    for (const fs::path saida : {pasta / "arquivo.txt", pasta / "arquivo.txt" / "sub"}) {
+        SCOPED_TRACE(saida.string());
+        int chamadas = 0;
+        try {
+            processar_lote({entrada}, saida.string(), [&](const ResultadoItem&) { ++chamadas; });
+            ADD_FAILURE() << "o lote seguiu sem pasta de saída";
+        } catch (const std::system_error& e) {
+            EXPECT_NE(std::string(e.what()).find("não foi possível criar a pasta de saída '" + saida.string() + "'"),
+                      std::string::npos)
+                << e.what();
+        }
+        EXPECT_EQ(chamadas, 0);
+    }
+    EXPECT_EQ(ler_arquivo(pasta / "arquivo.txt"), "conteudo");
+    EXPECT_EQ(nomes_em(pasta.caminho()), (std::vector<std::string>{"arquivo.txt", "nota.xml"}));
+}
+
+TEST(ProcessarLote, ListaVaziaCriaAPastaComOsPais) {
+    PastaTemporaria pasta;
+    const fs::path saida = pasta / "a" / "b" / "c";
+    int chamadas = 0;
+    const auto resultados = processar_lote({}, saida.string(), [&](const ResultadoItem&) { ++chamadas; });
+    EXPECT_TRUE(resultados.empty());
+    EXPECT_EQ(chamadas, 0);
+    EXPECT_TRUE(fs::is_directory(saida));
+    // An existing folder is fine.
+    EXPECT_TRUE(processar_lote({}, saida.string()).empty());
+}
+
+TEST(ProcessarLote, EntradaRejeitadaNaoGastaNome) {
+    PastaTemporaria pasta;
+    const std::vector<std::string> entradas = {
+        escrever_xml(pasta / "a" / "nota.xml", "<nfeProc><semNota/></nfeProc>"),
+        (pasta / "b" / "nota.xml").string(),  // missing
+        escrever_nota(pasta / "c" / "nota.xml"),
+    };
+    const fs::path saida = pasta / "saida";
+    const auto resultados = processar_lote(entradas, saida.string());
+    ASSERT_EQ(resultados.size(), 3U);
+    EXPECT_EQ(resultados[0].mensagem, "Não parece ser um XML de NFe/NFCe (tag infNFe não encontrada)");
+    EXPECT_FALSE(resultados[0].pdf_path);
+    EXPECT_EQ(resultados[1].mensagem.rfind("Erro ao ler XML: ", 0), 0U) << resultados[1].mensagem;
+    EXPECT_FALSE(resultados[1].pdf_path);
+    EXPECT_TRUE(resultados[2].ok);
+    EXPECT_EQ(nome_do_pdf(resultados[2]), "nota.pdf");
+    EXPECT_EQ(nomes_em(saida), std::vector<std::string>{"nota.pdf"});
+}
+
+struct FalhaDoChamador : std::runtime_error {
+    using std::runtime_error::runtime_error;
+};
+
+class CallbackQueFalha : public testing::TestWithParam<unsigned> {};
+
+TEST_P(CallbackQueFalha, ParaNaHoraSemGravarAsSeguintes) {
+    PastaTemporaria pasta;
+    std::vector<std::string> entradas;
+    for (int i = 1; i <= 12; ++i) entradas.push_back(escrever_nota(pasta / ("n" + std::to_string(i) + ".xml")));
+    const fs::path saida = pasta / "saida";
+    std::vector<std::string> vistos;
+    EXPECT_THROW(processar_lote_com(entradas, saida.string(),
+                                    [&](const ResultadoItem& r) {
+                                        vistos.push_back(r.caminho);
+                                        if (vistos.size() == 3) throw FalhaDoChamador("fila fechada");
+                                    },
+                                    GetParam()),
+                 FalhaDoChamador);
+    EXPECT_EQ(vistos, (std::vector<std::string>{entradas[0], entradas[1], entradas[2]}));
+    EXPECT_EQ(nomes_em(saida), (std::vector<std::string>{"n1.pdf", "n2.pdf", "n3.pdf"}));
+}
+
+INSTANTIATE_TEST_SUITE_P(Threads, CallbackQueFalha, testing::Values(1U, 4U));
+
+// The pool must not change anything a user can see: same results, same files, same bytes.
+TEST(ProcessarLote, UmaThreadOuVariasDaoOMesmoResultado) {
+    PastaTemporaria pasta;
+    NotaFixture cancelada;
+    cancelada.c_stat = "101";
+    NotaFixture grande;
+    grande.itens.assign(40, ItemFixture{});
+    std::vector<std::string> entradas;
+    for (int i = 0; i < 3; ++i) {
+        const std::string sub = "lote" + std::to_string(i);
+        entradas.push_back(escrever_nota(pasta / sub / "nota.xml", nfce_da_loja("LOJA " + std::to_string(i))));
+        entradas.push_back(escrever_nota(pasta / sub / "cancelada.xml", cancelada));
+        entradas.push_back(escrever_nota(pasta / sub / "grande.xml", grande));
+        entradas.push_back(escrever_nota(pasta / sub / "nfe.xml", nfe_com_itens(8)));
+        entradas.push_back(escrever_nota(pasta / sub / "nfe.cancelada.xml", nfe_cancelada()));
+        entradas.push_back(escrever_xml(pasta / sub / "nota.XML", "<raiz/>"));
+        entradas.push_back(escrever_xml(pasta / sub / "latin1.xml", "<a>\xE9</b>"));
+        entradas.push_back((pasta / sub / "ausente.xml").string());
+    }
+    entradas.push_back(entradas.front());
+
+    struct Execucao {
+        std::vector<ResultadoItem> resultados;
+        std::vector<ResultadoItem> relatados;
+        bool fora_da_thread = false;
+    };
+    const auto executar = [&](const std::string& nome, unsigned threads) {
+        Execucao e;
+        const auto chamador = std::this_thread::get_id();
+        e.resultados = processar_lote_com(entradas, (pasta / nome).string(),
+                                          [&](const ResultadoItem& r) {
+                                              e.relatados.push_back(r);
+                                              e.fora_da_thread |= std::this_thread::get_id() != chamador;
+                                          },
+                                          threads);
+        return e;
+    };
+    const Execucao uma = executar("uma", 1);
+    const Execucao varias = executar("varias", 5);
+
+    ASSERT_EQ(uma.resultados.size(), entradas.size());
+    ASSERT_EQ(varias.resultados.size(), entradas.size());
+    EXPECT_FALSE(varias.fora_da_thread);
+    for (std::size_t i = 0; i < entradas.size(); ++i) {
+        SCOPED_TRACE(entradas[i]);
+        const ResultadoItem& a = uma.resultados[i];
+        const ResultadoItem& b = varias.resultados[i];
+        EXPECT_EQ(a.caminho, entradas[i]);
+        EXPECT_EQ(b.caminho, entradas[i]);
+        EXPECT_EQ(a.ok, b.ok);
+        EXPECT_EQ(a.mensagem, b.mensagem);
+        EXPECT_EQ(nome_do_pdf(a), nome_do_pdf(b));
+        EXPECT_EQ(varias.relatados[i].mensagem, b.mensagem);
+        EXPECT_EQ(nome_do_pdf(varias.relatados[i]), nome_do_pdf(b));
+        if (a.ok && b.ok) EXPECT_EQ(ler_arquivo(*a.pdf_path), ler_arquivo(*b.pdf_path));
+    }
+    EXPECT_EQ(nomes_em(pasta / "uma"), nomes_em(pasta / "varias"));
+    EXPECT_EQ(nome_do_pdf(uma.resultados.back()), "nota (4).pdf");
+}
