@@ -1,1 +1,300 @@
 #include "update_check.hpp"
+
+#include <algorithm>
+#include <cassert>
+#include <charconv>
+#include <cmath>
+#include <cstddef>
+#include <memory>
+#include <mutex>
+
+#include <curl/curl.h>
+
+#include "text_utils.hpp"
+
+namespace talvora {
+namespace {
+
+using json = nlohmann::json;
+
+// Deeper documents are refused: no version file needs them, and copying or printing a
+// tree recurses once per level.
+constexpr int PROFUNDIDADE_MAXIMA = 100;
+
+// ---- Versions ----
+
+std::string _peca_canonica(std::string_view peca) {
+    peca = aparar(peca);
+    bool negativo = false;
+    if (!peca.empty() && (peca.front() == '+' || peca.front() == '-')) {
+        negativo = peca.front() == '-';
+        peca.remove_prefix(1);
+    }
+    const bool so_digitos = !peca.empty() && std::all_of(peca.begin(), peca.end(), [](char c) {
+        return c >= '0' && c <= '9';
+    });
+    const auto inicio = peca.find_first_not_of('0');
+    if (!so_digitos || inicio == std::string_view::npos)
+        return "0";
+    return (negativo ? "-" : "") + std::string(peca.substr(inicio));
+}
+
+// Canonical pieces: the sign first, then the number of digits, then the digits themselves.
+std::strong_ordering _comparar_pecas(std::string_view a, std::string_view b) {
+    const bool a_negativo = a.starts_with('-');
+    if (a_negativo != b.starts_with('-'))
+        return a_negativo ? std::strong_ordering::less : std::strong_ordering::greater;
+    if (a_negativo) {
+        a.remove_prefix(1);
+        b.remove_prefix(1);
+    }
+    const auto magnitude = a.size() != b.size() ? a.size() <=> b.size() : a.compare(b) <=> 0;
+    return a_negativo ? 0 <=> magnitude : magnitude;
+}
+
+// ---- The text form of "versao" ----
+
+template <class Inteiro>
+std::string _digitos(Inteiro valor) {
+    char texto[24];
+    const auto fim = std::to_chars(texto, texto + sizeof texto, valor).ptr;
+    return std::string(texto, fim);
+}
+
+// The shortest digits that read back as `valor`, written out in plain decimal notation
+// with at least one digit after the point: 1.10 gives 1.1, 2.0 gives 2.0, 1e2 gives 100.0.
+// `valor` is finite: the parser refuses numbers beyond a double's range.
+std::string _texto_fracionario(double valor) {
+    assert(std::isfinite(valor));
+    char texto[40];
+    const auto fim = std::to_chars(texto, texto + sizeof texto, valor, std::chars_format::scientific).ptr;
+    std::string_view cientifico(texto, static_cast<std::size_t>(fim - texto));
+    std::string sinal;
+    if (cientifico.starts_with('-')) {
+        sinal = "-";
+        cientifico.remove_prefix(1);
+    }
+    const auto e = cientifico.find('e');
+    std::string digitos;
+    for (char c : cientifico.substr(0, e))
+        if (c != '.')
+            digitos += c;
+    const char* expoente_inicio = cientifico.data() + e + 1;
+    if (*expoente_inicio == '+')
+        ++expoente_inicio;
+    int expoente = 0;
+    std::from_chars(expoente_inicio, cientifico.data() + cientifico.size(), expoente);
+
+    const long antes_do_ponto = 1L + expoente;
+    const long quantos = static_cast<long>(digitos.size());
+    if (antes_do_ponto <= 0)
+        return sinal + "0." + std::string(static_cast<std::size_t>(-antes_do_ponto), '0') + digitos;
+    if (antes_do_ponto >= quantos)
+        return sinal + digitos + std::string(static_cast<std::size_t>(antes_do_ponto - quantos), '0') + ".0";
+    return sinal + digitos.substr(0, static_cast<std::size_t>(antes_do_ponto)) + "." +
+           digitos.substr(static_cast<std::size_t>(antes_do_ponto));
+}
+
+// Builds the tree with the library's own builder and keeps, beside it, the text form of a
+// number given as the top-level "versao": in the tree an integer beyond 64 bits is already
+// a double and has lost its digits, while the parser still hands over the token's text.
+class _LeitorArquivoVersao {
+public:
+    explicit _LeitorArquivoVersao(json& destino) : _arvore(destino, false) {}
+
+    // The text of the last number read as the top-level "versao", if any.
+    const std::string& texto_numero() const { return _texto_numero; }
+
+    bool null() { return _valor() && _arvore.null(); }
+    bool boolean(bool v) { return _valor() && _arvore.boolean(v); }
+    bool number_integer(json::number_integer_t v) {
+        if (_e_versao)
+            _texto_numero = _digitos(v);
+        return _valor() && _arvore.number_integer(v);
+    }
+    bool number_unsigned(json::number_unsigned_t v) {
+        if (_e_versao)
+            _texto_numero = _digitos(v);
+        return _valor() && _arvore.number_unsigned(v);
+    }
+    bool number_float(json::number_float_t v, const json::string_t& token) {
+        // A token without a point or an exponent is an integer too long for 64 bits: its
+        // digits are its text form.
+        if (_e_versao)
+            _texto_numero = token.find_first_of(".eE") == json::string_t::npos ? token : _texto_fracionario(v);
+        return _valor() && _arvore.number_float(v, token);
+    }
+    bool string(json::string_t& v) { return _valor() && _arvore.string(v); }
+    bool binary(json::binary_t& v) { return _valor() && _arvore.binary(v); }
+    bool start_object(std::size_t n) { return _abrir() && _arvore.start_object(n); }
+    bool end_object() {
+        --_nivel;
+        return _arvore.end_object();
+    }
+    bool start_array(std::size_t n) { return _abrir() && _arvore.start_array(n); }
+    bool end_array() {
+        --_nivel;
+        return _arvore.end_array();
+    }
+    bool key(json::string_t& chave) {
+        _e_versao = _nivel == 1 && chave == "versao";
+        return _arvore.key(chave);
+    }
+    template <class Excecao>
+    bool parse_error(std::size_t posicao, const std::string& token, const Excecao& erro) {
+        return _arvore.parse_error(posicao, token, erro);
+    }
+
+private:
+    bool _valor() {
+        _e_versao = false;
+        return true;
+    }
+    bool _abrir() {
+        _valor();
+        return ++_nivel <= PROFUNDIDADE_MAXIMA;
+    }
+
+    nlohmann::detail::json_sax_dom_parser<json> _arvore;
+    int _nivel = 0;
+    bool _e_versao = false;  // the next value is the top-level "versao"
+    std::string _texto_numero;
+};
+
+// ---- The network ----
+
+bool _curl_iniciado() {
+    static std::once_flag uma_vez;
+    static bool iniciado = false;
+    std::call_once(uma_vez, [] { iniciado = curl_global_init(CURL_GLOBAL_DEFAULT) == CURLE_OK; });
+    return iniciado;
+}
+
+// libcurl's write callback: no exception may leave it, and a short count aborts the transfer.
+std::size_t _receber(char* dados, std::size_t tamanho, std::size_t quantos, void* destino) noexcept {
+    try {
+        static_cast<std::string*>(destino)->append(dados, tamanho * quantos);
+        return tamanho * quantos;
+    } catch (...) {
+        return 0;
+    }
+}
+
+// The body of an HTTPS GET of `url` with a final status in 200..299; nothing on any failure.
+std::optional<std::string> _baixar(const std::string& url, const std::string& ca_extra) {
+    if (!_curl_iniciado())
+        return std::nullopt;
+    const std::unique_ptr<CURL, decltype(&curl_easy_cleanup)> sessao(curl_easy_init(), &curl_easy_cleanup);
+    if (!sessao)
+        return std::nullopt;
+    CURL* c = sessao.get();
+    std::string corpo;
+
+    // Any option that cannot be set ends the check: none of them may silently fall away.
+    bool pronto = curl_easy_setopt(c, CURLOPT_URL, url.c_str()) == CURLE_OK;
+    // HTTPS only, also after a redirect: a plain HTTP hop would skip the verification.
+#if LIBCURL_VERSION_NUM >= 0x075500
+    pronto = pronto && curl_easy_setopt(c, CURLOPT_PROTOCOLS_STR, "https") == CURLE_OK;
+    pronto = pronto && curl_easy_setopt(c, CURLOPT_REDIR_PROTOCOLS_STR, "https") == CURLE_OK;
+#else
+    pronto = pronto && curl_easy_setopt(c, CURLOPT_PROTOCOLS, static_cast<long>(CURLPROTO_HTTPS)) == CURLE_OK;
+    pronto = pronto && curl_easy_setopt(c, CURLOPT_REDIR_PROTOCOLS, static_cast<long>(CURLPROTO_HTTPS)) == CURLE_OK;
+#endif
+    pronto = pronto && curl_easy_setopt(c, CURLOPT_FOLLOWLOCATION, 1L) == CURLE_OK;
+    pronto = pronto && curl_easy_setopt(c, CURLOPT_MAXREDIRS, 20L) == CURLE_OK;
+    pronto = pronto && curl_easy_setopt(c, CURLOPT_SSL_VERIFYPEER, 1L) == CURLE_OK;
+    pronto = pronto && curl_easy_setopt(c, CURLOPT_SSL_VERIFYHOST, 2L) == CURLE_OK;
+    if (!ca_extra.empty()) {
+        pronto = pronto && curl_easy_setopt(c, CURLOPT_CAINFO, ca_extra.c_str()) == CURLE_OK;
+        pronto = pronto && curl_easy_setopt(c, CURLOPT_CAPATH, nullptr) == CURLE_OK;
+    } else {
+#ifdef _WIN32
+        // The system's trusted certificates are the Windows store, whatever TLS library
+        // libcurl was built with; a build that cannot use it keeps its own bundle.
+        curl_easy_setopt(c, CURLOPT_SSL_OPTIONS, static_cast<long>(CURLSSLOPT_NATIVE_CA));
+#endif
+    }
+    // Called from a background thread: no signals for time-outs.
+    pronto = pronto && curl_easy_setopt(c, CURLOPT_NOSIGNAL, 1L) == CURLE_OK;
+    // TIMEOUT bounds the connection with its TLS set-up, and then every stretch without
+    // data (less than one byte a second over TIMEOUT seconds); the whole check has no limit.
+    pronto = pronto && curl_easy_setopt(c, CURLOPT_CONNECTTIMEOUT, TIMEOUT) == CURLE_OK;
+    pronto = pronto && curl_easy_setopt(c, CURLOPT_LOW_SPEED_LIMIT, 1L) == CURLE_OK;
+    pronto = pronto && curl_easy_setopt(c, CURLOPT_LOW_SPEED_TIME, TIMEOUT) == CURLE_OK;
+    pronto = pronto && curl_easy_setopt(c, CURLOPT_WRITEFUNCTION, &_receber) == CURLE_OK;
+    pronto = pronto && curl_easy_setopt(c, CURLOPT_WRITEDATA, &corpo) == CURLE_OK;
+    if (!pronto || curl_easy_perform(c) != CURLE_OK)
+        return std::nullopt;
+
+    long estado = 0;
+    if (curl_easy_getinfo(c, CURLINFO_RESPONSE_CODE, &estado) != CURLE_OK || estado < 200 || estado > 299)
+        return std::nullopt;
+    return corpo;
+}
+
+} // namespace
+
+std::vector<std::string> _versao_tupla(std::string_view v) {
+    v = aparar(v);
+    std::vector<std::string> pecas;
+    for (;;) {
+        const auto ponto = v.find('.');
+        pecas.push_back(_peca_canonica(v.substr(0, ponto)));
+        if (ponto == std::string_view::npos)
+            return pecas;
+        v.remove_prefix(ponto + 1);
+    }
+}
+
+std::strong_ordering _comparar_versoes(const std::vector<std::string>& a, const std::vector<std::string>& b) {
+    return std::lexicographical_compare_three_way(a.begin(), a.end(), b.begin(), b.end(),
+                                                  [](const std::string& x, const std::string& y) {
+                                                      return _comparar_pecas(x, y);
+                                                  });
+}
+
+std::optional<InfoAtualizacao> _ler_arquivo_versao(std::string_view corpo) {
+    // The JSON parser would skip a byte-order mark by itself; the file must not have one.
+    if (corpo.starts_with("\xEF\xBB\xBF") || !utf8_valido(corpo))
+        return std::nullopt;
+    InfoAtualizacao info;
+    _LeitorArquivoVersao leitor(info.objeto);
+    if (!json::sax_parse(corpo.begin(), corpo.end(), &leitor) || !info.objeto.is_object())
+        return std::nullopt;
+
+    const auto versao = info.objeto.find("versao");
+    if (versao == info.objeto.end())
+        return info;  // no "versao": empty text
+    if (versao->is_string())
+        info.versao = versao->get<std::string>();
+    else if (versao->is_number())
+        info.versao = leitor.texto_numero();
+    else
+        info.versao = versao->dump();  // true, null, [..], {..}: no piece is a number
+    return info;
+}
+
+std::optional<InfoAtualizacao> _verificar_atualizacao_em(const std::string& url, const std::string& versao_atual,
+                                                         const std::string& ca_extra) {
+    try {
+        const auto corpo = _baixar(url, ca_extra);
+        if (!corpo)
+            return std::nullopt;
+        auto info = _ler_arquivo_versao(*corpo);
+        if (!info || _comparar_versoes(_versao_tupla(info->versao), _versao_tupla(versao_atual)) <= 0)
+            return std::nullopt;
+        return info;
+    } catch (...) {
+        return std::nullopt;  // every failure, std::bad_alloc included, means no update
+    }
+}
+
+std::optional<InfoAtualizacao> verificar_atualizacao(const std::string& versao_atual) {
+    try {
+        return _verificar_atualizacao_em(std::string(VERSION_URL), versao_atual, std::string());
+    } catch (...) {
+        return std::nullopt;
+    }
+}
+
+} // namespace talvora

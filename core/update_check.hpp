@@ -1,8 +1,10 @@
 #pragma once
 // Asks the maker's update service whether a newer version is published.
+#include <compare>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include <nlohmann/json.hpp>
 
@@ -20,5 +22,26 @@ struct InfoAtualizacao {
 // The version file when its "versao" is newer than `versao_atual`; nothing otherwise and
 // on every failure. Never throws, shows and logs nothing.
 std::optional<InfoAtualizacao> verificar_atualizacao(const std::string& versao_atual);
+
+// ---- The module's own steps, declared here for its tests ----
+
+// verificar_atualizacao against `url`. An empty `ca_extra` trusts the system's certificates;
+// otherwise the CA certificates in that PEM file are the only ones trusted. Never throws.
+std::optional<InfoAtualizacao> _verificar_atualizacao_em(const std::string& url,
+                                                         const std::string& versao_atual,
+                                                         const std::string& ca_extra);
+
+// A version file's body decoded: strict UTF-8 without a byte-order mark, then JSON whose top
+// level is an object nested at most 100 levels deep. Nothing when it is not.
+std::optional<InfoAtualizacao> _ler_arquivo_versao(std::string_view corpo);
+
+// A version as its sequence of whole numbers. Each piece is held as its canonical decimal
+// text ("0", "12", "-3": no leading zeros, no "+", no "-0"), so pieces of any length compare
+// exactly; a piece that is not a whole number is "0".
+std::vector<std::string> _versao_tupla(std::string_view v);
+
+// Numeric comparison, piece by piece from the left; a proper prefix is the smaller.
+std::strong_ordering _comparar_versoes(const std::vector<std::string>& a,
+                                       const std::vector<std::string>& b);
 
 } // namespace talvora

@@ -1,0 +1,63 @@
+"""HTTPS server on 127.0.0.1 for the update check's tests.
+
+    python3 update_servidor_https.py CERT KEY FOLDER
+
+Serves the files of FOLDER over HTTPS with CERT/KEY, and the same over plain HTTP on a
+second port; prints "HTTPS_PORT HTTP_PORT" once both are listening. Fixed paths:
+  /ir?para=ADDRESS         302 redirect to ADDRESS
+  /estado/CODE/FILE        FILE's content with status CODE
+  /silencio                reads the request and never answers
+Runs until it is killed.
+"""
+import http.server
+import os
+import ssl
+import sys
+import threading
+import time
+import urllib.parse
+
+cert, key, pasta = sys.argv[1:4]
+
+
+class Tratador(http.server.SimpleHTTPRequestHandler):
+    def __init__(self, *args, **kwargs):
+        super().__init__(*args, directory=pasta, **kwargs)
+
+    def log_message(self, *args):
+        pass
+
+    def do_GET(self):
+        caminho, _, consulta = self.path.partition("?")
+        if caminho == "/ir":
+            destino = urllib.parse.parse_qs(consulta)["para"][0]
+            self.send_response(302)
+            self.send_header("Location", destino)
+            self.send_header("Content-Length", "0")
+            self.end_headers()
+        elif caminho.startswith("/estado/"):
+            _, _, codigo, nome = caminho.split("/", 3)
+            with open(os.path.join(pasta, nome), "rb") as arquivo:
+                corpo = arquivo.read()
+            self.send_response(int(codigo))
+            self.send_header("Content-Length", str(len(corpo)))
+            self.end_headers()
+            self.wfile.write(corpo)
+        elif caminho == "/silencio":
+            time.sleep(3600)
+        else:
+            super().do_GET()
+
+
+def servidor(contexto):
+    s = http.server.ThreadingHTTPServer(("127.0.0.1", 0), Tratador)
+    if contexto is not None:
+        s.socket = contexto.wrap_socket(s.socket, server_side=True)
+    threading.Thread(target=s.serve_forever, daemon=True).start()
+    return s.server_address[1]
+
+
+contexto = ssl.SSLContext(ssl.PROTOCOL_TLS_SERVER)
+contexto.load_cert_chain(cert, key)
+print(servidor(contexto), servidor(None), flush=True)
+threading.Event().wait()

@@ -1,0 +1,519 @@
+// The update check: version pieces and their order, the text form of "versao", the
+// decoding of the version file, and the whole check against real HTTPS servers on
+// 127.0.0.1 with certificates from a CA made for the test. Nothing here reaches the
+// real update host.
+#include "update_check.hpp"
+
+#include <array>
+#include <charconv>
+#include <chrono>
+#include <csignal>
+#include <filesystem>
+#include <memory>
+#include <optional>
+#include <stdexcept>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <spawn.h>
+#include <sys/socket.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include "support/ferramentas_pdf.hpp"
+
+extern char** environ;
+
+namespace {
+
+using namespace talvora;
+using teste::PastaTemporaria;
+namespace fs = std::filesystem;
+using Tupla = std::vector<std::string>;
+
+// ---- Version pieces ----
+
+TEST(VersaoTupla, PecasSaoNumerosInteirosOuZero) {
+    const std::string trinta_digitos = "123456789012345678901234567890";
+    const struct {
+        std::string versao;
+        Tupla esperada;
+    } casos[] = {
+        {"1.10.0", {"1", "10", "0"}},
+        {"", {"0"}},
+        {"1.a", {"1", "0"}},
+        {"1.0.0-beta", {"1", "0", "0"}},
+        {"V1.2", {"0", "2"}},
+        {"1..2", {"1", "0", "2"}},
+        {"1.2.", {"1", "2", "0"}},
+        {".", {"0", "0"}},
+        {"  1.2\t\n", {"1", "2"}},
+        {"1 . 2", {"1", "2"}},
+        {"\u00a01.\u20032\u3000", {"1", "2"}},       // Unicode white space around pieces
+        {"1.\u200b2", {"1", "0"}},                   // a zero-width space is no white space
+        {"+3.-4", {"3", "-4"}},
+        {"-0.+0.-000", {"0", "0", "0"}},
+        {"007.0100", {"7", "100"}},
+        {"-0012", {"-12"}},
+        {"+", {"0"}},
+        {"-", {"0"}},
+        {"- 5", {"0"}},
+        {"+-5", {"0"}},
+        {"1e2", {"0"}},
+        {"0x1F", {"0"}},
+        {"1_000", {"0"}},
+        {"1,5", {"0"}},
+        {"\u0661", {"0"}},                           // Arabic-Indic one: only ASCII digits count
+        {"1." + trinta_digitos, {"1", trinta_digitos}},
+        {"000" + trinta_digitos, {trinta_digitos}},
+        {"-" + trinta_digitos, {"-" + trinta_digitos}},
+    };
+    for (const auto& caso : casos)
+        EXPECT_EQ(_versao_tupla(caso.versao), caso.esperada) << "versão '" << caso.versao << "'";
+}
+
+int sinal(std::strong_ordering ordem) {
+    return ordem < 0 ? -1 : ordem > 0 ? 1 : 0;
+}
+
+TEST(CompararVersoes, NumericaPecaAPecaComPrefixoMenor) {
+    const std::string trinta_noves(30, '9');
+    // remota, atual, and 1 when the remote is newer, 0 when equal, -1 when older.
+    const struct {
+        std::string remota;
+        std::string atual;
+        int esperado;
+    } casos[] = {
+        {"1.0.1", "1.0.0", 1},
+        {"1.1", "1.0.0", 1},
+        {"2", "1.0.0", 1},
+        {"1.0.0.1", "1.0.0", 1},
+        {"1.0.0.0", "1.0.0", 1},  // a longer sequence with an equal start is greater
+        {"1.0.0", "1.0.0", 0},
+        {"1.0", "1.0.0", -1},
+        {"0.9.9", "1.0.0", -1},
+        {"", "1.0.0", -1},
+        {"01.0.0", "1.0.0", 0},   // leading zeros do not count
+        {"1.10", "1.9", 1},       // numeric, not textual
+        {"1.0.0-beta", "1.0.0", 0},
+        {"V1.2", "0.2", 0},
+        {"1..2", "1.0.2", 0},
+        {"1.2.", "1.2.0", 0},
+        {"-1", "0", -1},
+        {"-2", "-1", -1},
+        {"-10", "-9", -1},
+        {"-0", "0", 0},
+        {"1.-1", "1", 1},         // still longer with an equal start
+        {"1.-1", "1.0", -1},
+        {"18446744073709551616", "18446744073709551615", 1},
+        {"1." + trinta_noves, "1." + trinta_noves.substr(1), 1},
+        {"1.1" + std::string(29, '0'), "1." + trinta_noves.substr(1), 1},
+        {"1.123456789012345678901234567890", "1.123456789012345678901234567889", 1},
+        {"1.123456789012345678901234567890", "1.00123456789012345678901234567890", 0},
+        {"-" + trinta_noves, "-" + trinta_noves.substr(1), -1},
+    };
+    for (const auto& caso : casos) {
+        const Tupla remota = _versao_tupla(caso.remota);
+        const Tupla atual = _versao_tupla(caso.atual);
+        EXPECT_EQ(sinal(_comparar_versoes(remota, atual)), caso.esperado)
+            << "'" << caso.remota << "' contra '" << caso.atual << "'";
+        EXPECT_EQ(sinal(_comparar_versoes(atual, remota)), -caso.esperado)
+            << "'" << caso.atual << "' contra '" << caso.remota << "'";
+    }
+}
+
+// ---- The version file ----
+
+std::string versao_de(const std::string& valor_json) {
+    const auto info = _ler_arquivo_versao("{\"versao\": " + valor_json + "}");
+    return info ? info->versao : "<nada>";
+}
+
+TEST(ArquivoVersao, TextoDaVersaoConformeOTipo) {
+    const struct {
+        std::string json;
+        std::string texto;
+    } casos[] = {
+        {R"("1.2.0")", "1.2.0"},
+        {R"(" 1.2 ")", " 1.2 "},
+        {R"("")", ""},
+        {"2", "2"},
+        {"1.10", "1.1"},
+        {"2.0", "2.0"},
+        {"1e2", "100.0"},
+        {"1E+2", "100.0"},
+        {"0.1", "0.1"},
+        {"1e-7", "0.0000001"},
+        {"-0", "0"},
+        {"-0.0", "-0.0"},
+        {"0.0", "0.0"},
+        {"1.5e300", "15" + std::string(299, '0') + ".0"},
+        {"1e23", "1" + std::string(23, '0') + ".0"},
+        {"123456789012345678901234567890", "123456789012345678901234567890"},
+        {"-123456789012345678901234567890", "-123456789012345678901234567890"},
+        {"18446744073709551615", "18446744073709551615"},
+        {"18446744073709551616", "18446744073709551616"},
+        {"-9223372036854775808", "-9223372036854775808"},
+    };
+    for (const auto& caso : casos)
+        EXPECT_EQ(versao_de(caso.json), caso.texto) << caso.json;
+}
+
+TEST(ArquivoVersao, OutrosTiposNaoTemPecaNumerica) {
+    for (const std::string valor : {"true", "false", "null", "[1, 2]", "[1.5]", "[[3.4]]", R"({"a": 1.5})", "{}"}) {
+        const std::string texto = versao_de(valor);
+        ASSERT_NE(texto, "<nada>") << valor;
+        for (const auto& peca : _versao_tupla(texto))
+            EXPECT_EQ(peca, "0") << valor << " escrito como '" << texto << "'";
+    }
+}
+
+TEST(ArquivoVersao, SoAVersaoDoPrimeiroNivelConta) {
+    const struct {
+        std::string corpo;
+        std::string texto;
+    } casos[] = {
+        {R"({"url": "https://exemplo.invalid/"})", ""},
+        {R"({"dados": {"versao": "9.9"}})", ""},
+        {R"({"dados": {"versao": 99999999999999999999999}, "versao": 3})", "3"},
+        {R"({"versao": 99999999999999999999999, "versao": 5})", "5"},
+        {R"({"lista": [{"versao": 7}], "versao": "1.2"})", "1.2"},
+    };
+    for (const auto& caso : casos) {
+        const auto info = _ler_arquivo_versao(caso.corpo);
+        ASSERT_TRUE(info) << caso.corpo;
+        EXPECT_EQ(info->versao, caso.texto) << caso.corpo;
+    }
+}
+
+TEST(ArquivoVersao, ObjetoInteiroDecodificado) {
+    const std::string corpo =
+        " \r\n{\"versao\": \"1.2.0\", \"url\": null, \"notas\": \"Correção de cálculo\", \"extra\": {\"a\": [1, 2.5]}}\n";
+    const auto info = _ler_arquivo_versao(corpo);
+    ASSERT_TRUE(info);
+    EXPECT_EQ(info->objeto, nlohmann::json::parse(corpo));
+    EXPECT_EQ(info->objeto.at("notas"), "Correção de cálculo");
+}
+
+TEST(ArquivoVersao, CorposRecusados) {
+    const auto aninhado = [](int niveis) {
+        return "{\"versao\": " + std::string(niveis - 1, '[') + std::string(niveis - 1, ']') + "}";
+    };
+    const struct {
+        std::string descricao;
+        std::string corpo;
+    } casos[] = {
+        {"vazio", ""},
+        {"marca de ordem de bytes", "\xEF\xBB\xBF{\"versao\": \"9.0\"}"},
+        {"UTF-8 inválido", "{\"versao\": \"9.0\", \"notas\": \"\xC3(\"}"},
+        {"UTF-8 truncado", "{\"versao\": \"9.0\", \"notas\": \"\xC3\"}"},
+        {"forma longa", "{\"versao\": \"9.0\", \"notas\": \"\xC0\xAE\"}"},
+        {"surrogate", "{\"versao\": \"9.0\", \"notas\": \"\xED\xA0\x80\"}"},
+        {"Latin-1", "{\"versao\": \"9.0\", \"notas\": \"Corre\xE7\xE3o\"}"},
+        {"lista", "[{\"versao\": \"9.0\"}]"},
+        {"texto", "\"9.0\""},
+        {"número", "9"},
+        {"null", "null"},
+        {"vírgula sobrando", "{\"versao\": \"9.0\",}"},
+        {"truncado", "{\"versao\": \"9.0\""},
+        {"dois documentos", "{\"versao\": \"9.0\"} {}"},
+        {"zero à esquerda", "{\"versao\": 09}"},
+        {"aspas simples", "{'versao': '9.0'}"},
+        {"NaN", "{\"versao\": NaN}"},
+        {"número além do alcance", "{\"versao\": 1e400}"},
+        {"comentário", "/* nova */ {\"versao\": \"9.0\"}"},
+        {"101 níveis", aninhado(101)},
+        {"100000 níveis", aninhado(100000)},
+    };
+    for (const auto& caso : casos)
+        EXPECT_FALSE(_ler_arquivo_versao(caso.corpo)) << caso.descricao;
+
+    EXPECT_TRUE(_ler_arquivo_versao(aninhado(100))) << "100 níveis";
+}
+
+// ---- Test servers ----
+
+void rodar(const std::vector<std::string>& argv) {
+    if (teste::executar(argv).codigo != 0)
+        throw std::runtime_error("falhou: " + argv[0] + " " + argv[1]);
+}
+
+// A self-signed CA: `nome`.key and `nome`.pem in `pasta`.
+void criar_ca(const fs::path& pasta, const std::string& nome) {
+    rodar({"openssl", "req", "-x509", "-newkey", "ec", "-pkeyopt", "ec_paramgen_curve:P-256", "-nodes",
+           "-keyout", (pasta / (nome + ".key")).string(), "-out", (pasta / (nome + ".pem")).string(),
+           "-days", "2", "-subj", "/CN=" + nome});
+}
+
+// A server certificate for `nomes` (subjectAltName entries) signed by the CA `ca`.
+void criar_certificado(const fs::path& pasta, const std::string& nome, const std::string& ca,
+                       const std::string& nomes) {
+    rodar({"openssl", "req", "-x509", "-CA", (pasta / (ca + ".pem")).string(), "-CAkey",
+           (pasta / (ca + ".key")).string(), "-newkey", "ec", "-pkeyopt", "ec_paramgen_curve:P-256", "-nodes",
+           "-keyout", (pasta / (nome + ".key")).string(), "-out", (pasta / (nome + ".pem")).string(),
+           "-days", "2", "-subj", "/CN=" + nome, "-addext", "subjectAltName=" + nomes,
+           "-addext", "basicConstraints=critical,CA:FALSE", "-addext", "extendedKeyUsage=serverAuth"});
+}
+
+// tests/support/update_servidor_https.py as a child process: HTTPS with the given
+// certificate and plain HTTP, both serving `pasta`. Killed by the destructor.
+class ServidorTeste {
+public:
+    ServidorTeste(const fs::path& certificado, const fs::path& chave, const fs::path& pasta) {
+        const fs::path script = fs::path(__FILE__).parent_path() / "support" / "update_servidor_https.py";
+        int canal[2];
+        if (pipe(canal) != 0)
+            throw std::runtime_error("pipe falhou");
+        posix_spawn_file_actions_t acoes;
+        posix_spawn_file_actions_init(&acoes);
+        posix_spawn_file_actions_adddup2(&acoes, canal[1], STDOUT_FILENO);
+        posix_spawn_file_actions_addclose(&acoes, canal[0]);
+        std::vector<std::string> argv = {"python3", script.string(), certificado.string(), chave.string(),
+                                         pasta.string()};
+        std::vector<char*> args;
+        for (auto& a : argv)
+            args.push_back(a.data());
+        args.push_back(nullptr);
+        const int r = posix_spawnp(&_pid, args[0], &acoes, nullptr, args.data(), environ);
+        posix_spawn_file_actions_destroy(&acoes);
+        close(canal[1]);
+
+        // The first line, "HTTPS_PORT HTTP_PORT", comes once both are listening.
+        std::string linha;
+        char c;
+        while (r == 0 && read(canal[0], &c, 1) == 1 && c != '\n')
+            linha += c;
+        close(canal[0]);
+        if (r != 0)
+            throw std::runtime_error("python3 não iniciou");
+        const char* fim = linha.data() + linha.size();
+        const auto lido = std::from_chars(linha.data(), fim, _porta_https);
+        if (lido.ec != std::errc() || lido.ptr == fim ||
+            std::from_chars(lido.ptr + 1, fim, _porta_http).ec != std::errc()) {
+            _encerrar();
+            throw std::runtime_error("servidor de teste não informou as portas: '" + linha + "'");
+        }
+    }
+    ~ServidorTeste() { _encerrar(); }
+    ServidorTeste(const ServidorTeste&) = delete;
+    ServidorTeste& operator=(const ServidorTeste&) = delete;
+
+    std::string https(const std::string& caminho) const {
+        return "https://127.0.0.1:" + std::to_string(_porta_https) + caminho;
+    }
+    std::string http(const std::string& caminho) const {
+        return "http://127.0.0.1:" + std::to_string(_porta_http) + caminho;
+    }
+
+private:
+    void _encerrar() {
+        kill(_pid, SIGTERM);
+        waitpid(_pid, nullptr, 0);
+    }
+
+    pid_t _pid = -1;
+    int _porta_https = 0;
+    int _porta_http = 0;
+};
+
+// A socket on 127.0.0.1 that listens and is never read: the system completes each
+// connection, and then nothing ever comes back.
+class PortaMuda {
+public:
+    PortaMuda() {
+        _fd = socket(AF_INET, SOCK_STREAM, 0);
+        sockaddr_in endereco{};
+        endereco.sin_family = AF_INET;
+        endereco.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        socklen_t tamanho = sizeof endereco;
+        if (_fd < 0 || bind(_fd, reinterpret_cast<sockaddr*>(&endereco), sizeof endereco) != 0 ||
+            listen(_fd, 16) != 0 || getsockname(_fd, reinterpret_cast<sockaddr*>(&endereco), &tamanho) != 0)
+            throw std::runtime_error("socket de teste falhou");
+        _porta = ntohs(endereco.sin_port);
+    }
+    ~PortaMuda() { close(_fd); }
+    PortaMuda(const PortaMuda&) = delete;
+    PortaMuda& operator=(const PortaMuda&) = delete;
+    int porta() const { return _porta; }
+
+private:
+    int _fd = -1;
+    int _porta = 0;
+};
+
+const std::string NOVA = R"({"versao": "1.2.0", "url": "https://exemplo.invalid/baixar", "notas": "Correções"})";
+
+// Every file the servers hold.
+const struct {
+    const char* nome;
+    std::string conteudo;
+} ARQUIVOS[] = {
+    {"nova.json", NOVA},
+    {"sem_versao.json", R"({"url": "https://exemplo.invalid/baixar"})"},
+    {"bom.json", "\xEF\xBB\xBF" + NOVA},
+    {"invalido.json", R"({"versao": "1.2.0",})"},
+    {"utf8_invalido.json", "{\"versao\": \"1.2.0\", \"notas\": \"Corre\xE7\xF5\x65s\"}"},
+    {"lista.json", "[" + NOVA + "]"},
+    {"numero_longo.json", R"({"versao": 123456789012345678901234567890})"},
+    {"fracao.json", R"({"versao": 1.10})"},
+};
+
+class VerificacaoHttps : public ::testing::Test {
+protected:
+    struct Ambiente {
+        PastaTemporaria pasta;
+        std::unique_ptr<ServidorTeste> servidor;     // certificate for 127.0.0.1 and localhost
+        std::unique_ptr<ServidorTeste> outro_host;   // certificate for another host name only
+        std::string ca() const { return (pasta / "ca.pem").string(); }
+        std::string outra_ca() const { return (pasta / "outra_ca.pem").string(); }
+    };
+
+    static void SetUpTestSuite() {
+        // Loopback never goes through a proxy the environment may name.
+        setenv("no_proxy", "*", 1);
+        setenv("NO_PROXY", "*", 1);
+        auto ambiente = std::make_unique<Ambiente>();
+        const fs::path& p = ambiente->pasta.caminho();
+        criar_ca(p, "ca");
+        criar_ca(p, "outra_ca");
+        criar_certificado(p, "servidor", "ca", "IP:127.0.0.1,DNS:localhost");
+        criar_certificado(p, "outro_host", "ca", "DNS:outro-host.invalid");
+        fs::create_directory(p / "www");
+        for (const auto& arquivo : ARQUIVOS)
+            teste::escrever_arquivo(p / "www" / arquivo.nome, arquivo.conteudo);
+        ambiente->servidor = std::make_unique<ServidorTeste>(p / "servidor.pem", p / "servidor.key", p / "www");
+        ambiente->outro_host =
+            std::make_unique<ServidorTeste>(p / "outro_host.pem", p / "outro_host.key", p / "www");
+        _ambiente = std::move(ambiente);
+    }
+    static void TearDownTestSuite() { _ambiente.reset(); }
+    void SetUp() override { ASSERT_TRUE(_ambiente) << "servidores de teste não iniciaram"; }
+
+    static const Ambiente& amb() { return *_ambiente; }
+    static std::optional<InfoAtualizacao> verificar(const std::string& url, const std::string& atual = "1.0.0") {
+        return _verificar_atualizacao_em(url, atual, amb().ca());
+    }
+
+    inline static std::unique_ptr<Ambiente> _ambiente;
+};
+
+TEST_F(VerificacaoHttps, SoUmArquivoValidoComVersaoMaiorAnuncia) {
+    // caminho, versão em execução, and the version announced (empty: nothing).
+    const struct {
+        std::string caminho;
+        std::string atual;
+        std::string anunciada;
+    } casos[] = {
+        {"/nova.json", "1.0.0", "1.2.0"},
+        {"/nova.json", "1.1.9", "1.2.0"},
+        {"/nova.json", "1.2.0", ""},
+        {"/nova.json", "1.2", "1.2.0"},
+        {"/nova.json", "1.2.0.0", ""},
+        {"/nova.json", "1.10", ""},
+        {"/sem_versao.json", "1.0.0", ""},
+        {"/bom.json", "1.0.0", ""},
+        {"/invalido.json", "1.0.0", ""},
+        {"/utf8_invalido.json", "1.0.0", ""},
+        {"/lista.json", "1.0.0", ""},
+        {"/numero_longo.json", "1.0.0", "123456789012345678901234567890"},
+        {"/numero_longo.json", "123456789012345678901234567891", ""},
+        {"/fracao.json", "1.0.0", "1.1"},
+        {"/fracao.json", "1.1", ""},
+        {"/nao_existe.json", "1.0.0", ""},
+        {"/estado/404/nova.json", "1.0.0", ""},
+        {"/estado/500/nova.json", "1.0.0", ""},
+        {"/estado/300/nova.json", "1.0.0", ""},
+        {"/estado/203/nova.json", "1.0.0", "1.2.0"},
+        {"/estado/299/nova.json", "1.0.0", "1.2.0"},
+    };
+    for (const auto& caso : casos) {
+        const auto info = verificar(amb().servidor->https(caso.caminho), caso.atual);
+        EXPECT_EQ(info ? info->versao : "", caso.anunciada) << caso.caminho << " contra " << caso.atual;
+    }
+}
+
+TEST_F(VerificacaoHttps, DevolveOArquivoInteiro) {
+    const auto info = verificar(amb().servidor->https("/nova.json"));
+    ASSERT_TRUE(info);
+    EXPECT_EQ(info->objeto, nlohmann::json::parse(NOVA));
+}
+
+TEST_F(VerificacaoHttps, CorpoGrandeLidoAteOFim) {
+    const std::string notas(3'000'000, 'x');
+    teste::escrever_arquivo(amb().pasta / "www" / "grande.json",
+                            R"({"notas": ")" + notas + R"(", "versao": "2.0"})");
+    const auto info = verificar(amb().servidor->https("/grande.json"));
+    ASSERT_TRUE(info);
+    EXPECT_EQ(info->versao, "2.0");
+    EXPECT_EQ(info->objeto.at("notas"), notas);
+}
+
+TEST_F(VerificacaoHttps, CertificadoQueNaoConfere) {
+    EXPECT_FALSE(verificar(amb().outro_host->https("/nova.json"))) << "certificado de outro host";
+    EXPECT_FALSE(_verificar_atualizacao_em(amb().servidor->https("/nova.json"), "1.0.0", amb().outra_ca()))
+        << "CA que não assinou o certificado";
+    EXPECT_FALSE(_verificar_atualizacao_em(amb().servidor->https("/nova.json"), "1.0.0", ""))
+        << "só os certificados do sistema";
+}
+
+TEST_F(VerificacaoHttps, RedirecionamentoSoParaHttps) {
+    const ServidorTeste& s = *amb().servidor;
+    const auto seguido = verificar(s.https("/ir?para=" + s.https("/nova.json")));
+    ASSERT_TRUE(seguido) << "redirecionamento HTTPS";
+    EXPECT_EQ(seguido->versao, "1.2.0");
+
+    EXPECT_FALSE(verificar(s.https("/ir?para=" + s.http("/nova.json")))) << "redirecionamento para HTTP";
+    EXPECT_FALSE(verificar(s.https("/ir?para=" + amb().outro_host->https("/nova.json"))))
+        << "redirecionamento para certificado de outro host";
+    EXPECT_FALSE(verificar(s.http("/nova.json"))) << "endereço HTTP";
+}
+
+TEST_F(VerificacaoHttps, VariasThreadsAoMesmoTempo) {
+    std::array<std::optional<InfoAtualizacao>, 4> respostas;
+    std::vector<std::thread> threads;
+    for (auto& resposta : respostas)
+        threads.emplace_back([&resposta] { resposta = verificar(amb().servidor->https("/nova.json")); });
+    for (auto& t : threads)
+        t.join();
+    for (const auto& resposta : respostas) {
+        ASSERT_TRUE(resposta);
+        EXPECT_EQ(resposta->versao, "1.2.0");
+    }
+}
+
+// The time-out is part of the behaviour: a silent server is given up after about TIMEOUT
+// seconds, not at once and not much later.
+double segundos_ate_desistir(const std::string& url, const std::string& ca) {
+    const auto inicio = std::chrono::steady_clock::now();
+    const auto info = _verificar_atualizacao_em(url, "1.0.0", ca);
+    const std::chrono::duration<double> decorrido = std::chrono::steady_clock::now() - inicio;
+    EXPECT_FALSE(info) << url;
+    return decorrido.count();
+}
+
+TEST_F(VerificacaoHttps, ConexaoAceitaSemResposta) {
+    const PortaMuda muda;
+    const double segundos =
+        segundos_ate_desistir("https://127.0.0.1:" + std::to_string(muda.porta()) + "/version.json", amb().ca());
+    EXPECT_GE(segundos, 3.0);
+    EXPECT_LE(segundos, 10.0);
+}
+
+TEST_F(VerificacaoHttps, PedidoRecebidoSemResposta) {
+    const double segundos = segundos_ate_desistir(amb().servidor->https("/silencio"), amb().ca());
+    EXPECT_GE(segundos, 3.0);
+    EXPECT_LE(segundos, 10.0);
+}
+
+TEST(Constantes, EnderecoDoArquivoDeVersao) {
+    EXPECT_EQ(VERSION_URL, std::string(UPDATE_HOST) + "/version.json");
+    EXPECT_TRUE(UPDATE_HOST.starts_with("https://"));
+    EXPECT_EQ(TIMEOUT, 4);
+}
+
+} // namespace
