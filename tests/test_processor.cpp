@@ -408,7 +408,7 @@ TEST(ProcessarLote, PastaDeSaidaQueNaoPodeSerCriada) {
     PastaTemporaria pasta;
     const std::string entrada = escrever_nota(pasta / "nota.xml");
     escrever_arquivo(pasta / "arquivo.txt", "conteudo");
-    for (const fs::path saida : {pasta / "arquivo.txt", pasta / "arquivo.txt" / "sub"}) {
+    for (const fs::path& saida : {pasta / "arquivo.txt", pasta / "arquivo.txt" / "sub"}) {
         SCOPED_TRACE(saida.string());
         int chamadas = 0;
         try {
@@ -535,7 +535,9 @@ TEST(ProcessarLote, UmaThreadOuVariasDaoOMesmoResultado) {
         EXPECT_EQ(nome_do_pdf(a), nome_do_pdf(b));
         EXPECT_EQ(varias.relatados[i].mensagem, b.mensagem);
         EXPECT_EQ(nome_do_pdf(varias.relatados[i]), nome_do_pdf(b));
-        if (a.ok && b.ok) EXPECT_EQ(ler_arquivo(*a.pdf_path), ler_arquivo(*b.pdf_path));
+        if (a.ok && b.ok) {
+            EXPECT_EQ(ler_arquivo(*a.pdf_path), ler_arquivo(*b.pdf_path));
+        }
     }
     EXPECT_EQ(nomes_em(pasta / "uma"), nomes_em(pasta / "varias"));
     EXPECT_EQ(nome_do_pdf(uma.resultados.back()), "nota (4).pdf");
