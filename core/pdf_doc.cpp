@@ -167,6 +167,7 @@ struct DocumentoPdf::_Estado {
     void escrever(double x_mm, double y_base_mm, const std::string& cp1252, Fonte f, double tamanho_pt, double a = 1,
                   double b = 0, double c = 0, double d = 1) {
         Pagina& p = pagina("escrever texto");
+        if (cp1252.empty()) return;
         aplicar_preenchimento(p, texto);
         aplicar_fonte(p, f, tamanho_pt);
         const auto x = static_cast<HPDF_REAL>(_pt(x_mm));
