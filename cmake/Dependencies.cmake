@@ -1,26 +1,55 @@
-# Third-party libraries, found the same way whether they come from Debian's packages or elsewhere.
-# Each one ends up as an imported target; the code links only those names.
-find_package(PkgConfig REQUIRED)
+# Third-party libraries, found the same way whether they come from Debian's packages or from
+# vcpkg (vcpkg.json). Each one ends up as an imported target; the code links only those names.
 find_package(LibXml2 REQUIRED)
 find_package(PNG REQUIRED)
 find_package(CURL REQUIRED)
 find_package(nlohmann_json 3 REQUIRED)
 find_package(qpdf REQUIRED)
 
-# libharu ships no CMake or pkg-config file on Debian (2.3).
-find_path(HPDF_INCLUDE_DIR hpdf.h REQUIRED)
-find_library(HPDF_LIBRARY NAMES hpdf libhpdf REQUIRED)
-add_library(talvora::hpdf UNKNOWN IMPORTED)
-set_target_properties(talvora::hpdf PROPERTIES
-  IMPORTED_LOCATION "${HPDF_LIBRARY}"
-  INTERFACE_INCLUDE_DIRECTORIES "${HPDF_INCLUDE_DIR}")
+# The first of `alvos` that exists becomes the library behind `nome` (an INTERFACE target, so
+# the library's own usage requirements, such as a DLL's defines, come along).
+function(_talvora_adotar nome)
+  foreach(_alvo IN LISTS ARGN)
+    if(TARGET ${_alvo})
+      add_library(${nome} INTERFACE IMPORTED)
+      target_link_libraries(${nome} INTERFACE ${_alvo})
+      return()
+    endif()
+  endforeach()
+endfunction()
 
-find_path(ZINT_INCLUDE_DIR zint.h REQUIRED)
-find_library(ZINT_LIBRARY NAMES zint REQUIRED)
-add_library(talvora::zint UNKNOWN IMPORTED)
-set_target_properties(talvora::zint PROPERTIES
-  IMPORTED_LOCATION "${ZINT_LIBRARY}"
-  INTERFACE_INCLUDE_DIRECTORIES "${ZINT_INCLUDE_DIR}")
+# A library with neither a CMake nor a pkg-config file: its header and library by name, in the
+# cache variables <var>_INCLUDE_DIR and <var>_LIBRARY.
+function(_talvora_procurar nome var cabecalho)
+  find_path(${var}_INCLUDE_DIR ${cabecalho} REQUIRED)
+  find_library(${var}_LIBRARY NAMES ${ARGN} REQUIRED)
+  add_library(${nome} UNKNOWN IMPORTED)
+  set_target_properties(${nome} PROPERTIES
+    IMPORTED_LOCATION "${${var}_LIBRARY}"
+    INTERFACE_INCLUDE_DIRECTORIES "${${var}_INCLUDE_DIR}")
+endfunction()
+
+# libharu: 2.3 on Debian ships no CMake file; 2.4 from vcpkg exports unofficial::libharu::hpdf,
+# and its own CMake install exports libharu::hpdf.
+find_package(unofficial-libharu CONFIG QUIET)
+if(NOT unofficial-libharu_FOUND)
+  find_package(libharu CONFIG QUIET)
+endif()
+_talvora_adotar(talvora::hpdf unofficial::libharu::hpdf libharu::hpdf)
+if(NOT TARGET talvora::hpdf)
+  _talvora_procurar(talvora::hpdf HPDF hpdf.h hpdf libhpdf)
+endif()
+
+# zint: Debian's 2.11 ships no CMake file; zint's own CMake install (vcpkg's port) exports
+# zint::zint (shared) or zint::zint-static; older vcpkg ports named it unofficial::zint::zint.
+find_package(zint CONFIG QUIET)
+if(NOT zint_FOUND)
+  find_package(unofficial-zint CONFIG QUIET)
+endif()
+_talvora_adotar(talvora::zint zint::zint zint::zint-static unofficial::zint::zint unofficial::zint::zint-static)
+if(NOT TARGET talvora::zint)
+  _talvora_procurar(talvora::zint ZINT zint.h zint)
+endif()
 
 find_package(Threads REQUIRED)
 
