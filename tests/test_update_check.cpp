@@ -83,7 +83,7 @@ int sinal(std::strong_ordering ordem) {
 
 TEST(CompararVersoes, NumericaPecaAPecaComPrefixoMenor) {
     const std::string trinta_noves(30, '9');
-    // remota, atual, and 1 when the remote is newer, 0 when equal, -1 when older.
+    // remote, running, and 1 when the remote is newer, 0 when equal, -1 when older.
     const struct {
         std::string remota;
         std::string atual;
@@ -181,6 +181,7 @@ TEST(ArquivoVersao, SoAVersaoDoPrimeiroNivelConta) {
         {R"({"url": "https://exemplo.invalid/"})", ""},
         {R"({"dados": {"versao": "9.9"}})", ""},
         {R"({"dados": {"versao": 99999999999999999999999}, "versao": 3})", "3"},
+        {R"({"versao": 3, "dados": {"versao": 99999999999999999999999}})", "3"},
         {R"({"versao": 99999999999999999999999, "versao": 5})", "5"},
         {R"({"lista": [{"versao": 7}], "versao": "1.2"})", "1.2"},
     };
@@ -357,13 +358,13 @@ const struct {
     {"sem_versao.json", R"({"url": "https://exemplo.invalid/baixar"})"},
     {"bom.json", "\xEF\xBB\xBF" + NOVA},
     {"invalido.json", R"({"versao": "1.2.0",})"},
-    {"utf8_invalido.json", "{\"versao\": \"1.2.0\", \"notas\": \"Corre\xE7\xF5\x65s\"}"},
+    {"utf8_invalido.json", "{\"versao\": \"1.2.0\", \"notas\": \"Corre\xE7\xF5" "es\"}"},
     {"lista.json", "[" + NOVA + "]"},
     {"numero_longo.json", R"({"versao": 123456789012345678901234567890})"},
     {"fracao.json", R"({"versao": 1.10})"},
 };
 
-class VerificacaoHttps : public ::testing::Test {
+class VerificacaoAtualizacao : public ::testing::Test {
 protected:
     struct Ambiente {
         PastaTemporaria pasta;
@@ -399,11 +400,21 @@ protected:
         return _verificar_atualizacao_em(url, atual, amb().ca());
     }
 
+    // The time-out is part of the behaviour: a silent server is given up after about
+    // TIMEOUT seconds, not at once and not much later.
+    static double segundos_ate_desistir(const std::string& url) {
+        const auto inicio = std::chrono::steady_clock::now();
+        const auto info = verificar(url);
+        const std::chrono::duration<double> decorrido = std::chrono::steady_clock::now() - inicio;
+        EXPECT_FALSE(info) << url;
+        return decorrido.count();
+    }
+
     inline static std::unique_ptr<Ambiente> _ambiente;
 };
 
-TEST_F(VerificacaoHttps, SoUmArquivoValidoComVersaoMaiorAnuncia) {
-    // caminho, versão em execução, and the version announced (empty: nothing).
+TEST_F(VerificacaoAtualizacao, SoUmArquivoValidoComVersaoMaiorAnuncia) {
+    // path, running version, and the version announced (empty: nothing).
     const struct {
         std::string caminho;
         std::string atual;
@@ -437,13 +448,13 @@ TEST_F(VerificacaoHttps, SoUmArquivoValidoComVersaoMaiorAnuncia) {
     }
 }
 
-TEST_F(VerificacaoHttps, DevolveOArquivoInteiro) {
+TEST_F(VerificacaoAtualizacao, DevolveOArquivoInteiro) {
     const auto info = verificar(amb().servidor->https("/nova.json"));
     ASSERT_TRUE(info);
     EXPECT_EQ(info->objeto, nlohmann::json::parse(NOVA));
 }
 
-TEST_F(VerificacaoHttps, CorpoGrandeLidoAteOFim) {
+TEST_F(VerificacaoAtualizacao, CorpoGrandeLidoAteOFim) {
     const std::string notas(3'000'000, 'x');
     teste::escrever_arquivo(amb().pasta / "www" / "grande.json",
                             R"({"notas": ")" + notas + R"(", "versao": "2.0"})");
@@ -453,7 +464,7 @@ TEST_F(VerificacaoHttps, CorpoGrandeLidoAteOFim) {
     EXPECT_EQ(info->objeto.at("notas"), notas);
 }
 
-TEST_F(VerificacaoHttps, CertificadoQueNaoConfere) {
+TEST_F(VerificacaoAtualizacao, CertificadoQueNaoConfere) {
     EXPECT_FALSE(verificar(amb().outro_host->https("/nova.json"))) << "certificado de outro host";
     EXPECT_FALSE(_verificar_atualizacao_em(amb().servidor->https("/nova.json"), "1.0.0", amb().outra_ca()))
         << "CA que não assinou o certificado";
@@ -461,7 +472,7 @@ TEST_F(VerificacaoHttps, CertificadoQueNaoConfere) {
         << "só os certificados do sistema";
 }
 
-TEST_F(VerificacaoHttps, RedirecionamentoSoParaHttps) {
+TEST_F(VerificacaoAtualizacao, RedirecionamentoSoParaHttps) {
     const ServidorTeste& s = *amb().servidor;
     const auto seguido = verificar(s.https("/ir?para=" + s.https("/nova.json")));
     ASSERT_TRUE(seguido) << "redirecionamento HTTPS";
@@ -473,7 +484,23 @@ TEST_F(VerificacaoHttps, RedirecionamentoSoParaHttps) {
     EXPECT_FALSE(verificar(s.http("/nova.json"))) << "endereço HTTP";
 }
 
-TEST_F(VerificacaoHttps, VariasThreadsAoMesmoTempo) {
+TEST_F(VerificacaoAtualizacao, ProxyDoAmbiente) {
+    const std::string proxy = amb().servidor->http("");
+    unsetenv("no_proxy");
+    unsetenv("NO_PROXY");
+    setenv("https_proxy", proxy.c_str(), 1);
+    const auto info = verificar(amb().servidor->https("/nova.json"));
+    unsetenv("https_proxy");
+    setenv("no_proxy", "*", 1);
+    setenv("NO_PROXY", "*", 1);
+
+    ASSERT_TRUE(info) << "pelo proxy " << proxy;
+    EXPECT_EQ(info->versao, "1.2.0");
+    const std::string destino = amb().servidor->https("").substr(std::string("https://").size());
+    EXPECT_EQ(teste::ler_arquivo(amb().pasta / "www" / "conexoes_proxy.txt"), destino + "\n");
+}
+
+TEST_F(VerificacaoAtualizacao, VariasThreadsAoMesmoTempo) {
     std::array<std::optional<InfoAtualizacao>, 4> respostas;
     std::vector<std::thread> threads;
     for (auto& resposta : respostas)
@@ -486,31 +513,21 @@ TEST_F(VerificacaoHttps, VariasThreadsAoMesmoTempo) {
     }
 }
 
-// The time-out is part of the behaviour: a silent server is given up after about TIMEOUT
-// seconds, not at once and not much later.
-double segundos_ate_desistir(const std::string& url, const std::string& ca) {
-    const auto inicio = std::chrono::steady_clock::now();
-    const auto info = _verificar_atualizacao_em(url, "1.0.0", ca);
-    const std::chrono::duration<double> decorrido = std::chrono::steady_clock::now() - inicio;
-    EXPECT_FALSE(info) << url;
-    return decorrido.count();
-}
-
-TEST_F(VerificacaoHttps, ConexaoAceitaSemResposta) {
+TEST_F(VerificacaoAtualizacao, ConexaoAceitaSemResposta) {
     const PortaMuda muda;
     const double segundos =
-        segundos_ate_desistir("https://127.0.0.1:" + std::to_string(muda.porta()) + "/version.json", amb().ca());
+        segundos_ate_desistir("https://127.0.0.1:" + std::to_string(muda.porta()) + "/version.json");
     EXPECT_GE(segundos, 3.0);
     EXPECT_LE(segundos, 10.0);
 }
 
-TEST_F(VerificacaoHttps, PedidoRecebidoSemResposta) {
-    const double segundos = segundos_ate_desistir(amb().servidor->https("/silencio"), amb().ca());
+TEST_F(VerificacaoAtualizacao, PedidoRecebidoSemResposta) {
+    const double segundos = segundos_ate_desistir(amb().servidor->https("/silencio"));
     EXPECT_GE(segundos, 3.0);
     EXPECT_LE(segundos, 10.0);
 }
 
-TEST(Constantes, EnderecoDoArquivoDeVersao) {
+TEST(ConstantesAtualizacao, EnderecoDoArquivoDeVersao) {
     EXPECT_EQ(VERSION_URL, std::string(UPDATE_HOST) + "/version.json");
     EXPECT_TRUE(UPDATE_HOST.starts_with("https://"));
     EXPECT_EQ(TIMEOUT, 4);

@@ -3,7 +3,9 @@
     python3 update_servidor_https.py CERT KEY FOLDER
 
 Serves the files of FOLDER over HTTPS with CERT/KEY, and the same over plain HTTP on a
-second port; prints "HTTPS_PORT HTTP_PORT" once both are listening. Fixed paths:
+second port, which is also a CONNECT proxy that writes each target it connects to as a line
+of FOLDER/conexoes_proxy.txt. Prints "HTTPS_PORT HTTP_PORT" once both are listening.
+Fixed paths:
   /ir?para=ADDRESS         302 redirect to ADDRESS
   /estado/CODE/FILE        FILE's content with status CODE
   /silencio                reads the request and never answers
@@ -11,6 +13,7 @@ Runs until it is killed.
 """
 import http.server
 import os
+import socket
 import ssl
 import sys
 import threading
@@ -47,6 +50,26 @@ class Tratador(http.server.SimpleHTTPRequestHandler):
             time.sleep(3600)
         else:
             super().do_GET()
+
+    def do_CONNECT(self):
+        host, _, porta = self.path.rpartition(":")
+        destino = socket.create_connection((host, int(porta)))
+        with open(os.path.join(pasta, "conexoes_proxy.txt"), "a") as registro:
+            registro.write(self.path + "\n")
+        self.send_response(200)
+        self.end_headers()
+        self.close_connection = True
+        threading.Thread(target=copiar, args=(destino, self.connection), daemon=True).start()
+        copiar(self.connection, destino)
+
+
+def copiar(origem, destino):
+    try:
+        while dados := origem.recv(65536):
+            destino.sendall(dados)
+        destino.shutdown(socket.SHUT_WR)
+    except OSError:
+        pass
 
 
 def servidor(contexto):
