@@ -1,0 +1,68 @@
+#include "busca_xml.hpp"
+
+#include "caminhos.hpp"
+#include "plataforma.hpp"
+
+#include <algorithm>
+#include <filesystem>
+#include <system_error>
+
+namespace talvora {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+char _minuscula_ascii(char c) {
+    return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
+}
+
+bool _termina_com(const std::string& nome, const std::string& sufixo, bool ignorar_caixa) {
+    if (nome.size() < sufixo.size()) return false;
+    const auto inicio = nome.end() - static_cast<std::ptrdiff_t>(sufixo.size());
+    if (!ignorar_caixa) return std::equal(inicio, nome.end(), sufixo.begin());
+    return std::equal(inicio, nome.end(), sufixo.begin(),
+                      [](char a, char b) { return _minuscula_ascii(a) == _minuscula_ascii(b); });
+}
+
+// Lists one folder: files that match go to `achados`, subfolders to `pendentes`.
+// A listing that fails (at the start or midway) keeps what was read before it.
+void _listar(const fs::path& pasta, std::vector<std::string>& achados, std::vector<fs::path>& pendentes) {
+    std::error_code erro;
+    fs::directory_iterator it(pasta, erro);
+    for (; !erro && it != fs::directory_iterator(); it.increment(erro)) {
+        const fs::directory_entry& entrada = *it;
+        const std::string nome = utf8_de_caminho(entrada.path().filename());
+        if (nome.empty() || nome.front() == '.') continue;
+
+        std::error_code erro_tipo;
+        const bool ligacao = entrada.is_symlink(erro_tipo);
+        const bool pasta_alvo = entrada.is_directory(erro_tipo);  // follows links
+        if (pasta_alvo) {
+            if (!ligacao) pendentes.push_back(entrada.path());
+            continue;
+        }
+        if (entrada.is_regular_file(erro_tipo) && nome_xml(nome)) achados.push_back(utf8_de_caminho(entrada.path()));
+    }
+}
+
+} // namespace
+
+bool nome_xml(const std::string& nome) {
+    return nome.size() > 4 && nome.front() != '.' && _termina_com(nome, ".xml", plataforma::NOMES_IGNORAM_CAIXA);
+}
+
+std::vector<std::string> buscar_xmls(const std::string& pasta) {
+    std::vector<std::string> achados;
+    std::vector<fs::path> pendentes{caminho_de_utf8(pasta)};
+    while (!pendentes.empty()) {
+        const fs::path atual = std::move(pendentes.back());
+        pendentes.pop_back();
+        _listar(atual, achados, pendentes);
+    }
+    // std::string compares as unsigned bytes, which for UTF-8 is code-point order.
+    std::sort(achados.begin(), achados.end());
+    return achados;
+}
+
+} // namespace talvora

@@ -1,0 +1,76 @@
+#include "dialogos_qt.hpp"
+
+#include "plataforma.hpp"
+
+#include <QApplication>
+#include <QDesktopServices>
+#include <QDir>
+#include <QFileDialog>
+#include <QMessageBox>
+#include <QUrl>
+
+namespace talvora {
+
+namespace {
+
+QString _q(const std::string& texto) { return QString::fromStdString(texto); }
+
+// Qt spells every path with '/'; the window shows and derives paths as the system
+// spells them.
+std::string _nativo(const QString& caminho) { return QDir::toNativeSeparators(caminho).toStdString(); }
+
+QString _filtro(const FiltroArquivo& filtro) { return _q(filtro.rotulo + " (" + filtro.padrao + ")"); }
+
+QWidget* _janela() { return QApplication::activeWindow(); }
+
+} // namespace
+
+std::vector<std::string> DialogosQt::abrir_arquivos(const std::string& titulo, const FiltroArquivo& filtro) {
+    std::vector<std::string> caminhos;
+    for (const QString& caminho : QFileDialog::getOpenFileNames(_janela(), _q(titulo), QString(), _filtro(filtro)))
+        caminhos.push_back(_nativo(caminho));
+    return caminhos;
+}
+
+std::optional<std::string> DialogosQt::escolher_pasta(const std::string& titulo) {
+    const QString pasta = QFileDialog::getExistingDirectory(_janela(), _q(titulo));
+    if (pasta.isEmpty()) return std::nullopt;
+    return _nativo(pasta);
+}
+
+std::optional<std::string> DialogosQt::salvar_arquivo(const PedidoSalvar& pedido) {
+    QFileDialog dialogo(_janela(), _q(pedido.titulo), _q(pedido.pasta_inicial), _filtro(pedido.filtro));
+    dialogo.setAcceptMode(QFileDialog::AcceptSave);
+    dialogo.setFileMode(QFileDialog::AnyFile);
+    QString extensao = _q(pedido.extensao);
+    if (extensao.startsWith(u'.')) extensao.remove(0, 1);
+    dialogo.setDefaultSuffix(extensao);
+    dialogo.selectFile(_q(pedido.nome_proposto));
+    if (dialogo.exec() != QDialog::Accepted || dialogo.selectedFiles().isEmpty()) return std::nullopt;
+    return _nativo(dialogo.selectedFiles().front());
+}
+
+void DialogosQt::aviso(const std::string& titulo, const std::string& texto) {
+    QMessageBox::warning(_janela(), _q(titulo), _q(texto));
+}
+
+void DialogosQt::erro(const std::string& titulo, const std::string& texto) {
+    QMessageBox::critical(_janela(), _q(titulo), _q(texto));
+}
+
+void DialogosQt::informacao(const std::string& titulo, const std::string& texto) {
+    QMessageBox::information(_janela(), _q(titulo), _q(texto));
+}
+
+bool DialogosQt::perguntar(const std::string& titulo, const std::string& texto) {
+    return QMessageBox::question(_janela(), _q(titulo), _q(texto), QMessageBox::Yes | QMessageBox::No,
+                                 QMessageBox::Yes) == QMessageBox::Yes;
+}
+
+void DialogosQt::abrir_caminho(const std::string& caminho) { plataforma::abrir_com_sistema(caminho); }
+
+void DialogosQt::abrir_endereco(const std::string& endereco) {
+    QDesktopServices::openUrl(QUrl(_q(endereco)));
+}
+
+} // namespace talvora

@@ -1,0 +1,30 @@
+#pragma once
+// The engine calls the window makes, as replaceable functions: the program uses the
+// real engine (motor_padrao), tests put fakes in their place.
+#include <functional>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "processor.hpp"
+#include "update_check.hpp"
+
+namespace talvora {
+
+struct Motor {
+    using ConverterLote = std::function<std::vector<ResultadoItem>(
+        const std::vector<std::string>&, const std::string&, std::function<void(const ResultadoItem&)>)>;
+    using VerificarAtualizacao = std::function<std::optional<InfoAtualizacao>(const std::string&)>;
+
+    // Called on the run's worker thread; merge and print on the GUI thread; the check on
+    // the update thread. Each has the contract of the engine function it stands for.
+    ConverterLote processar_lote;
+    std::function<void(const std::vector<std::string>&, const std::string&)> unir_pdfs;
+    std::function<void(const std::vector<std::string>&)> imprimir_varios;
+    VerificarAtualizacao verificar_atualizacao;
+};
+
+// processar_lote, unir_pdfs, imprimir_varios and verificar_atualizacao of the engine.
+Motor motor_padrao();
+
+} // namespace talvora

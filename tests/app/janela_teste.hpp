@@ -1,0 +1,138 @@
+#pragma once
+// What the window's tests share: a window over scripted dialogs and a fake engine, and
+// ways to wait for its threads.
+#include "app.hpp"
+#include "banner_atualizacao.hpp"
+#include "caminhos.hpp"
+#include "dialogos_roteiro.hpp"
+#include "motor_falso.hpp"
+#include "postproc.hpp"
+#include "support/ferramentas_pdf.hpp"
+#include "tabela_resultados.hpp"
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QLabel>
+#include <QLineEdit>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QTreeWidgetItem>
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+// gtest prints QString as text.
+inline void PrintTo(const QString& texto, std::ostream* saida) { *saida << '"' << texto.toStdString() << '"'; }
+
+namespace talvora {
+
+// The tests' door to the window's private steps.
+struct AcessoApp {
+    static void mostrar_banner(App& janela, const InfoAtualizacao& info) { janela._mostrar_banner_atualizacao(info); }
+    static BannerAtualizacao* banner(const App& janela) { return janela._banner_atualizacao; }
+    static const std::vector<std::string>& pdfs_gerados(const App& janela) { return janela._pdfs_gerados; }
+};
+
+namespace teste {
+
+// Runs the event loop until `condicao` holds; false if it still does not after a long
+// while (a hang, not a measure of speed).
+inline bool esperar(const std::function<bool()>& condicao) {
+    QElapsedTimer relogio;
+    relogio.start();
+    while (!condicao()) {
+        if (relogio.elapsed() > 30000) return false;
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    }
+    return true;
+}
+
+struct Linha {
+    std::string arquivo, status, mensagem;
+    bool operator==(const Linha&) const = default;
+};
+inline void PrintTo(const Linha& linha, std::ostream* saida) {
+    *saida << "{" << linha.arquivo << " | " << linha.status << " | " << linha.mensagem << "}";
+}
+
+class JanelaTeste : public ::testing::Test {
+protected:
+    PastaTemporaria tmp;
+    DialogosRoteiro dialogos;
+    ConversorFalso conversor;
+    AtualizacaoFalsa atualizacao;
+    std::unique_ptr<App> janela;
+
+    Motor motor() const {
+        return Motor{
+            .processar_lote = conversor.funcao(),
+            .unir_pdfs = &talvora::unir_pdfs,
+            .imprimir_varios = &talvora::imprimir_varios,
+            .verificar_atualizacao = atualizacao.funcao(),
+        };
+    }
+
+    void SetUp() override { abrir_janela(motor()); }
+
+    void abrir_janela(Motor m) {
+        janela = std::make_unique<App>(dialogos, std::move(m));
+        janela->show();
+    }
+
+    std::string em_tmp(const std::string& relativo) const { return utf8_de_caminho(tmp.caminho()) + "/" + relativo; }
+
+    // XML files (any content: the fake converter looks only at names) below the
+    // temporary folder; returns their paths.
+    std::vector<std::string> criar_xmls(const std::vector<std::string>& relativos) const {
+        std::vector<std::string> caminhos;
+        for (const std::string& relativo : relativos) {
+            const std::string caminho = em_tmp(relativo);
+            std::filesystem::create_directories(caminho_de_utf8(caminho).parent_path());
+            escrever_arquivo(caminho_de_utf8(caminho), "<NFe/>");
+            caminhos.push_back(caminho);
+        }
+        return caminhos;
+    }
+
+    void selecionar(std::vector<std::string> caminhos) {
+        dialogos.arquivos.push_back(std::move(caminhos));
+        janela->selecionar_arquivos();
+    }
+
+    // Starts a run and waits for its end.
+    void gerar_e_esperar() {
+        janela->gerar();
+        ASSERT_TRUE(esperar([&] { return !janela->processando; })) << "the run did not end";
+    }
+
+    // Selects `relativos`, sets the output folder and runs them to the end.
+    void rodar(const std::vector<std::string>& relativos, const std::string& saida = "saida") {
+        janela->pasta_saida->setText(QString::fromStdString(em_tmp(saida)));
+        selecionar(criar_xmls(relativos));
+        gerar_e_esperar();
+    }
+
+    std::vector<Linha> linhas() const {
+        std::vector<Linha> saida;
+        for (int i = 0; i < janela->tree->topLevelItemCount(); ++i) {
+            const QTreeWidgetItem* item = janela->tree->topLevelItem(i);
+            saida.push_back({item->text(0).toStdString(), item->text(1).toStdString(), item->text(2).toStdString()});
+        }
+        return saida;
+    }
+
+    std::string resumo() const { return janela->lbl_resumo->text().toStdString(); }
+
+    // Enabled state of Gerar, Abrir pasta, Unir and Imprimir, in that order.
+    std::vector<bool> botoes() const {
+        return {janela->btn_gerar->isEnabled(), janela->btn_abrir_saida->isEnabled(), janela->btn_unir->isEnabled(),
+                janela->btn_imprimir->isEnabled()};
+    }
+};
+
+} // namespace teste
+} // namespace talvora

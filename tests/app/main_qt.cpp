@@ -1,0 +1,12 @@
+// The window's tests run under one QApplication, on the offscreen platform unless the
+// environment asks for another (for example xcb under Xvfb).
+#include <QApplication>
+
+#include <gtest/gtest.h>
+
+int main(int argc, char* argv[]) {
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+    ::testing::InitGoogleTest(&argc, argv);
+    QApplication aplicacao(argc, argv);
+    return RUN_ALL_TESTS();
+}

@@ -1,0 +1,149 @@
+#include "motor_falso.hpp"
+
+#include "caminhos.hpp"
+#include "support/ferramentas_pdf.hpp"
+
+#include <chrono>
+#include <string_view>
+#include <vector>
+
+namespace talvora::teste {
+
+void escrever_pdf_minimo(const std::filesystem::path& destino, const std::string& texto) {
+    const std::string conteudo = "BT /F1 12 Tf 20 100 Td (" + texto + ") Tj ET";
+    const std::vector<std::string> objetos = {
+        "<< /Type /Catalog /Pages 2 0 R >>",
+        "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
+        "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 226 300] /Contents 4 0 R "
+        "/Resources << /Font << /F1 5 0 R >> >> >>",
+        "<< /Length " + std::to_string(conteudo.size()) + " >>\nstream\n" + conteudo + "\nendstream",
+        "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica >>",
+    };
+    std::string pdf = "%PDF-1.4\n";
+    std::vector<std::size_t> posicoes;
+    for (std::size_t i = 0; i < objetos.size(); ++i) {
+        posicoes.push_back(pdf.size());
+        pdf += std::to_string(i + 1) + " 0 obj\n" + objetos[i] + "\nendobj\n";
+    }
+    const std::size_t xref = pdf.size();
+    pdf += "xref\n0 " + std::to_string(objetos.size() + 1) + "\n0000000000 65535 f \n";
+    for (std::size_t posicao : posicoes) {
+        std::string numero = std::to_string(posicao);
+        pdf += std::string(10 - numero.size(), '0') + numero + " 00000 n \n";
+    }
+    pdf += "trailer\n<< /Size " + std::to_string(objetos.size() + 1) + " /Root 1 0 R >>\nstartxref\n" +
+           std::to_string(xref) + "\n%%EOF\n";
+    escrever_arquivo(destino, pdf);
+}
+
+ConversorFalso::ConversorFalso() : _estado(std::make_shared<Estado>()) {}
+
+ConversorFalso::~ConversorFalso() { soltar(); }
+
+Motor::ConverterLote ConversorFalso::funcao() const {
+    return [estado = _estado](const std::vector<std::string>& arquivos, const std::string& pasta,
+                              std::function<void(const ResultadoItem&)> ao_progredir) {
+        {
+            std::lock_guard trava(estado->trava);
+            ++estado->chamadas;
+            estado->pasta = pasta;
+            estado->arquivos = arquivos;
+        }
+        std::filesystem::create_directories(caminho_de_utf8(pasta));
+        std::vector<ResultadoItem> resultados;
+        for (const std::string& arquivo : arquivos) {
+            {
+                std::unique_lock trava(estado->trava);
+                estado->mudou.wait(trava, [&] {
+                    return !estado->segurar_depois || resultados.size() < *estado->segurar_depois;
+                });
+            }
+            const std::string nome = nome_de(arquivo);
+            ResultadoItem resultado;
+            resultado.caminho = arquivo;
+            if (nome.find("ruim") != std::string::npos) {
+                resultado.mensagem = "XML inválido: não é uma NF-e.";
+            } else {
+                const std::string base = caminho_de_utf8(arquivo).stem().string();
+                const std::string pdf = utf8_de_caminho(caminho_de_utf8(pasta) / (base + ".pdf"));
+                escrever_pdf_minimo(caminho_de_utf8(pdf), base);
+                resultado.ok = true;
+                resultado.mensagem = "PDF gerado: " + base + ".pdf";
+                resultado.pdf_path = pdf;
+            }
+            if (ao_progredir) ao_progredir(resultado);
+            resultados.push_back(resultado);
+        }
+        return resultados;
+    };
+}
+
+void ConversorFalso::segurar_depois_de(std::size_t resultados) {
+    std::lock_guard trava(_estado->trava);
+    _estado->segurar_depois = resultados;
+}
+
+void ConversorFalso::soltar() {
+    {
+        std::lock_guard trava(_estado->trava);
+        _estado->segurar_depois.reset();
+    }
+    _estado->mudou.notify_all();
+}
+
+int ConversorFalso::chamadas() const {
+    std::lock_guard trava(_estado->trava);
+    return _estado->chamadas;
+}
+
+std::string ConversorFalso::ultima_pasta() const {
+    std::lock_guard trava(_estado->trava);
+    return _estado->pasta;
+}
+
+std::vector<std::string> ConversorFalso::ultimos_arquivos() const {
+    std::lock_guard trava(_estado->trava);
+    return _estado->arquivos;
+}
+
+AtualizacaoFalsa::AtualizacaoFalsa() : _estado(std::make_shared<Estado>()) {}
+
+void AtualizacaoFalsa::responder(std::string resposta_json, bool segurar) {
+    std::lock_guard trava(_estado->trava);
+    _estado->resposta_json = std::move(resposta_json);
+    _estado->segurar = segurar;
+    _estado->perguntada.reset();
+}
+
+AtualizacaoFalsa::~AtualizacaoFalsa() { soltar(); }
+
+Motor::VerificarAtualizacao AtualizacaoFalsa::funcao() const {
+    return [estado = _estado](const std::string& versao) -> std::optional<InfoAtualizacao> {
+        std::unique_lock trava(estado->trava);
+        estado->perguntada = versao;
+        estado->mudou.notify_all();
+        estado->mudou.wait(trava, [&] { return !estado->segurar; });
+        if (estado->resposta_json.empty()) return std::nullopt;
+        InfoAtualizacao info;
+        info.objeto = nlohmann::json::parse(estado->resposta_json);
+        const nlohmann::json& versao_nova = info.objeto.at("versao");
+        info.versao = versao_nova.is_string() ? versao_nova.get<std::string>() : versao_nova.dump();
+        return info;
+    };
+}
+
+void AtualizacaoFalsa::soltar() {
+    {
+        std::lock_guard trava(_estado->trava);
+        _estado->segurar = false;
+    }
+    _estado->mudou.notify_all();
+}
+
+std::optional<std::string> AtualizacaoFalsa::versao_perguntada() const {
+    std::unique_lock trava(_estado->trava);
+    _estado->mudou.wait_for(trava, std::chrono::seconds(30), [&] { return _estado->perguntada.has_value(); });
+    return _estado->perguntada;
+}
+
+} // namespace talvora::teste

@@ -1,0 +1,255 @@
+// "Gerar PDF(s)": refused starts, the run on its worker, the rows, the summary and the
+// double-click on a row.
+#include "janela_teste.hpp"
+
+#include <QTest>
+
+namespace talvora::teste {
+namespace {
+
+namespace fs = std::filesystem;
+
+using Geracao = JanelaTeste;
+
+TEST_F(Geracao, SemSelecaoAvisaENaoComeca) {
+    janela->pasta_saida->setText(QString::fromStdString(em_tmp("saida")));
+    janela->gerar();
+    EXPECT_EQ(dialogos.caixas, (std::vector<Caixa>{{"aviso", "Talvora", "Selecione ao menos um arquivo XML."}}));
+    EXPECT_FALSE(janela->processando);
+    EXPECT_EQ(conversor.chamadas(), 0);
+}
+
+TEST_F(Geracao, SaidaEmBrancoAvisaENaoComeca) {
+    for (const char* campo : {"", "   ", " \t\n ", "\u00a0\u3000"}) {
+        dialogos.caixas.clear();
+        selecionar({em_tmp("a.xml")});
+        janela->pasta_saida->setText(QString::fromUtf8(campo));
+        janela->gerar();
+        EXPECT_EQ(dialogos.caixas, (std::vector<Caixa>{{"aviso", "Talvora", "Informe a pasta de saída."}})) << campo;
+        EXPECT_EQ(janela->pasta_saida->text(), QString::fromUtf8(campo));
+    }
+    EXPECT_FALSE(janela->processando);
+    EXPECT_EQ(conversor.chamadas(), 0);
+}
+
+TEST_F(Geracao, RecusaSemSelecaoNaoTocaNoQueARodadaDeixou) {
+    rodar({"a.xml", "ruim.xml", "c.xml"});
+    janela->limpar_selecao();
+    const std::vector<bool> botoes_antes = botoes();
+    janela->gerar();
+    EXPECT_EQ(dialogos.caixas, (std::vector<Caixa>{{"aviso", "Talvora", "Selecione ao menos um arquivo XML."}}));
+    EXPECT_EQ(botoes(), botoes_antes);
+    EXPECT_EQ(janela->progress->maximum(), 3);
+    EXPECT_EQ(janela->progress->value(), 3);
+    EXPECT_EQ(conversor.chamadas(), 1);
+}
+
+TEST_F(Geracao, RecusaComSaidaEmBrancoNaoTocaNaRodadaAnterior) {
+    rodar({"a.xml", "ruim.xml", "c.xml"});
+    const std::vector<Linha> antes = linhas();
+    const std::vector<std::string> pdfs_antes = AcessoApp::pdfs_gerados(*janela);
+    janela->pasta_saida->setText(QStringLiteral(" \t "));
+    janela->gerar();
+    EXPECT_EQ(linhas(), antes);
+    EXPECT_EQ(resumo(), "2 de 3 arquivo(s) gerado(s) com sucesso.");
+    EXPECT_EQ(AcessoApp::pdfs_gerados(*janela), pdfs_antes);
+    EXPECT_EQ(janela->progress->value(), 3);
+    EXPECT_EQ(botoes(), (std::vector<bool>{true, true, true, true}));
+}
+
+TEST_F(Geracao, RodadaComOkEErro) {
+    janela->pasta_saida->setText(QString::fromStdString("  " + em_tmp("saída") + "\n"));
+    selecionar(criar_xmls({"notas/1.xml", "notas/ruim-2.xml", "notas/sub/3.xml", "notas/ruim-4.xml", "notas/5.xml"}));
+    conversor.segurar_depois_de(2);
+    janela->gerar();
+
+    // While it runs: Gerar and the post-run buttons are off, selection stays usable,
+    // and a second Gerar does nothing.
+    ASSERT_TRUE(esperar([&] { return linhas().size() == 2; }));
+    EXPECT_TRUE(janela->processando);
+    EXPECT_EQ(botoes(), (std::vector<bool>{false, false, false, false}));
+    EXPECT_EQ(janela->progress->maximum(), 5);
+    EXPECT_EQ(janela->progress->value(), 2);
+    EXPECT_TRUE(resumo().empty());
+    janela->gerar();
+    EXPECT_TRUE(dialogos.caixas.empty());
+    conversor.soltar();
+    ASSERT_TRUE(esperar([&] { return !janela->processando; }));
+
+    EXPECT_EQ(conversor.chamadas(), 1);
+    EXPECT_EQ(conversor.ultima_pasta(), em_tmp("saída"));  // trimmed, field untouched
+    EXPECT_EQ(janela->pasta_saida->text().toStdString(), "  " + em_tmp("saída") + "\n");
+    const std::string msg_ruim = "XML inválido: não é uma NF-e.";
+    EXPECT_EQ(linhas(), (std::vector<Linha>{{"1.xml", "OK", "PDF gerado: 1.pdf"},
+                                            {"ruim-2.xml", "ERRO", msg_ruim},
+                                            {"3.xml", "OK", "PDF gerado: 3.pdf"},
+                                            {"ruim-4.xml", "ERRO", msg_ruim},
+                                            {"5.xml", "OK", "PDF gerado: 5.pdf"}}));
+    for (int i = 0; i < janela->tree->topLevelItemCount(); ++i) {
+        const QTreeWidgetItem* item = janela->tree->topLevelItem(i);
+        const QColor cor(item->text(1) == QStringLiteral("OK") ? "#1a7f37" : "#c0392b");
+        for (int coluna = 0; coluna < 3; ++coluna) EXPECT_EQ(item->foreground(coluna).color(), cor) << i;
+        EXPECT_EQ(item->textAlignment(1) & Qt::AlignHorizontal_Mask, Qt::AlignHCenter);
+    }
+    EXPECT_EQ(janela->progress->value(), 5);
+    EXPECT_EQ(resumo(), "3 de 5 arquivo(s) gerado(s) com sucesso.");
+    EXPECT_EQ(botoes(), (std::vector<bool>{true, true, true, true}));
+    const std::string saida = em_tmp("saída");
+    EXPECT_EQ(AcessoApp::pdfs_gerados(*janela),
+              (std::vector<std::string>{utf8_de_caminho(caminho_de_utf8(saida) / "1.pdf"),
+                                        utf8_de_caminho(caminho_de_utf8(saida) / "3.pdf"),
+                                        utf8_de_caminho(caminho_de_utf8(saida) / "5.pdf")}));
+}
+
+TEST_F(Geracao, ResultadosConformeAsFalhas) {
+    const struct {
+        std::vector<std::string> arquivos;
+        std::string resumo;
+        bool pos_rodada;
+    } casos[] = {
+        {{"ruim1.xml", "ruim2.xml", "ruim3.xml"}, "0 de 3 arquivo(s) gerado(s) com sucesso.", false},
+        {{"ruim1.xml", "bom.xml", "ruim3.xml", "ruim4.xml"}, "1 de 4 arquivo(s) gerado(s) com sucesso.", true},
+        {{"a.xml"}, "1 de 1 arquivo(s) gerado(s) com sucesso.", true},
+    };
+    int rodada = 0;
+    for (const auto& caso : casos) {
+        rodar(caso.arquivos, "saida" + std::to_string(++rodada));
+        EXPECT_EQ(resumo(), caso.resumo);
+        EXPECT_EQ(botoes(), (std::vector<bool>{true, caso.pos_rodada, caso.pos_rodada, caso.pos_rodada}))
+            << caso.resumo;
+        EXPECT_EQ(janela->progress->value(), static_cast<int>(caso.arquivos.size()));
+    }
+}
+
+TEST_F(Geracao, PastaDeSaidaQueNaoPodeSerCriada) {
+    rodar({"a.xml"});  // leaves the post-run buttons on
+    escrever_arquivo(tmp / "arquivo", "não é pasta");
+    janela->pasta_saida->setText(QString::fromStdString(em_tmp("arquivo/saida")));
+    selecionar(criar_xmls({"x.xml", "y.xml"}));
+    gerar_e_esperar();
+    EXPECT_TRUE(linhas().empty());
+    EXPECT_EQ(resumo(), "0 de 0 arquivo(s) gerado(s) com sucesso.");
+    EXPECT_EQ(janela->progress->maximum(), 2);
+    EXPECT_EQ(janela->progress->value(), 0);
+    EXPECT_EQ(botoes(), (std::vector<bool>{true, false, false, false}));
+    EXPECT_TRUE(dialogos.caixas.empty());
+}
+
+TEST_F(Geracao, SelecionarDuranteARodada) {
+    janela->pasta_saida->setText(QString::fromStdString(em_tmp("saida")));
+    selecionar(criar_xmls({"1.xml", "2.xml", "3.xml", "ruim-4.xml"}));
+    conversor.segurar_depois_de(2);
+    janela->gerar();
+    ASSERT_TRUE(esperar([&] { return linhas().size() == 2; }));
+
+    const std::vector<std::string> nova = criar_xmls({"outra/n.xml"});
+    selecionar(nova);
+    EXPECT_TRUE(linhas().empty());
+    EXPECT_TRUE(AcessoApp::pdfs_gerados(*janela).empty());
+    EXPECT_EQ(janela->progress->value(), 2);  // the bar goes on counting the running batch
+
+    conversor.soltar();
+    ASSERT_TRUE(esperar([&] { return !janela->processando; }));
+    EXPECT_EQ(linhas(), (std::vector<Linha>{{"3.xml", "OK", "PDF gerado: 3.pdf"},
+                                            {"ruim-4.xml", "ERRO", "XML inválido: não é uma NF-e."}}));
+    EXPECT_EQ(resumo(), "1 de 2 arquivo(s) gerado(s) com sucesso.");
+    EXPECT_EQ(janela->progress->value(), 4);
+    EXPECT_EQ(botoes(), (std::vector<bool>{true, true, true, true}));
+    EXPECT_EQ(AcessoApp::pdfs_gerados(*janela),
+              std::vector<std::string>{utf8_de_caminho(caminho_de_utf8(em_tmp("saida")) / "3.pdf")});
+    EXPECT_EQ(janela->arquivos, nova);  // what the next Gerar converts
+}
+
+TEST_F(Geracao, LimparDuranteARodadaSemOkDepois) {
+    janela->pasta_saida->setText(QString::fromStdString(em_tmp("saida")));
+    selecionar(criar_xmls({"1.xml", "ruim-2.xml", "ruim-3.xml"}));
+    conversor.segurar_depois_de(1);
+    janela->gerar();
+    ASSERT_TRUE(esperar([&] { return linhas().size() == 1; }));
+    janela->limpar_selecao();
+    // A new output folder during the run changes only the field.
+    janela->pasta_saida->setText(QString::fromStdString(em_tmp("outra")));
+    conversor.soltar();
+    ASSERT_TRUE(esperar([&] { return !janela->processando; }));
+    EXPECT_EQ(linhas().size(), 2u);
+    EXPECT_EQ(resumo(), "0 de 2 arquivo(s) gerado(s) com sucesso.");
+    EXPECT_EQ(botoes(), (std::vector<bool>{true, false, false, false}));
+    EXPECT_EQ(conversor.ultima_pasta(), em_tmp("saida"));
+    EXPECT_TRUE(janela->arquivos.empty());
+}
+
+TEST_F(Geracao, MilharesDeResultadosDeUmaVez) {
+    std::vector<std::string> muitos;
+    for (int i = 0; i < 3000; ++i) muitos.push_back(em_tmp("ruim-" + std::to_string(i) + ".xml"));
+    janela->pasta_saida->setText(QString::fromStdString(em_tmp("saida")));
+    selecionar(muitos);
+    gerar_e_esperar();
+    ASSERT_EQ(janela->tree->topLevelItemCount(), 3000);
+    EXPECT_EQ(janela->tree->topLevelItem(2999)->text(0), QStringLiteral("ruim-2999.xml"));
+    EXPECT_EQ(resumo(), "0 de 3000 arquivo(s) gerado(s) com sucesso.");
+    EXPECT_EQ(janela->progress->value(), 3000);
+}
+
+// ---- double-click ----
+
+class DuploClique : public JanelaTeste {
+protected:
+    void SetUp() override {
+        JanelaTeste::SetUp();
+        rodar({"a.xml", "ruim.xml", "c.xml"});
+        ASSERT_EQ(linhas().size(), 3u);
+    }
+    QTreeWidgetItem* linha(int i) const { return janela->tree->topLevelItem(i); }
+    std::string pdf(const std::string& nome) const {
+        return utf8_de_caminho(caminho_de_utf8(em_tmp("saida")) / nome);
+    }
+    void clicar_duas_vezes(int i, Qt::MouseButton botao = Qt::LeftButton) {
+        const QRect area = janela->tree->visualItemRect(linha(i));
+        QTest::mouseDClick(janela->tree->viewport(), botao, Qt::NoModifier, area.center());
+    }
+};
+
+TEST_F(DuploClique, LinhaOkAbreSeuPdf) {
+    clicar_duas_vezes(2);
+    EXPECT_EQ(dialogos.caminhos_abertos, std::vector<std::string>{pdf("c.pdf")});
+    clicar_duas_vezes(0);
+    EXPECT_EQ(dialogos.caminhos_abertos, (std::vector<std::string>{pdf("c.pdf"), pdf("a.pdf")}));
+}
+
+TEST_F(DuploClique, LinhaErroNaoFazNada) {
+    clicar_duas_vezes(1);
+    EXPECT_TRUE(dialogos.caminhos_abertos.empty());
+}
+
+TEST_F(DuploClique, PdfApagadoNaoFazNada) {
+    fs::remove(caminho_de_utf8(pdf("a.pdf")));
+    clicar_duas_vezes(0);
+    EXPECT_TRUE(dialogos.caminhos_abertos.empty());
+    EXPECT_TRUE(dialogos.caixas.empty());
+}
+
+TEST_F(DuploClique, SoOPrimeiroBotao) {
+    clicar_duas_vezes(0, Qt::RightButton);
+    EXPECT_TRUE(dialogos.caminhos_abertos.empty());
+}
+
+TEST_F(DuploClique, UsaASelecaoNaoOPonteiro) {
+    // Rows 1 and 2 selected, the ERRO row first in table order: nothing opens, even
+    // though row 2 holds a PDF; with rows 0 and 2, row 0's PDF opens.
+    janela->tree->clearSelection();
+    linha(2)->setSelected(true);
+    linha(1)->setSelected(true);
+    emit janela->tree->duploClique();
+    EXPECT_TRUE(dialogos.caminhos_abertos.empty());
+    janela->tree->clearSelection();
+    linha(2)->setSelected(true);
+    linha(0)->setSelected(true);
+    emit janela->tree->duploClique();
+    EXPECT_EQ(dialogos.caminhos_abertos, std::vector<std::string>{pdf("a.pdf")});
+    janela->tree->clearSelection();
+    emit janela->tree->duploClique();
+    EXPECT_EQ(dialogos.caminhos_abertos.size(), 1u);
+}
+
+} // namespace
+} // namespace talvora::teste
