@@ -1,0 +1,27 @@
+// The DANFCE renderer on NFC-e documents whose fields come from the fuzzer (see
+// notas_fuzz.hpp), or on a whole document when the input starts with '<'. Errors the
+// renderer raises are outcomes; any PDF it returns must at least look like one.
+#include <string>
+
+#include "campos_fuzz.hpp"
+#include "danfce.hpp"
+#include "exigir.hpp"
+#include "notas_fuzz.hpp"
+#include "xml_utils.hpp"
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* dados, std::size_t tamanho) {
+    const std::string_view entrada = talvora::fuzz::como_texto(dados, tamanho);
+    try {
+        const std::string xml = talvora::fuzz::documento_inteiro(entrada)
+                                    ? std::string(entrada)
+                                    : talvora::teste::gerar_xml(talvora::fuzz::nota_dos_campos({}, entrada));
+        const talvora::ArvoreXml arvore = talvora::analisar_xml(xml);
+        // The converter hands over only trees the loader accepted, which have an infNFe.
+        if (!talvora::_find_recursive(arvore.raiz(), "infNFe")) return 0;
+        const std::string pdf = talvora::renderizar_danfce(arvore.raiz());
+        talvora::fuzz::exigir(pdf.starts_with("%PDF-"), "o DANFCE é um PDF");
+    } catch (const std::exception&) {
+        // talvora::Erro and the formatters' errors: the row reads "Erro ao gerar PDF: ..."
+    }
+    return 0;
+}

@@ -1,0 +1,68 @@
+// The update check's offline steps: the version file's decoding on arbitrary bytes, and
+// version texts turned into sequences and compared. The input holds one or two version
+// texts cut at SEPARADOR_CAMPOS; the whole input is also read as a version file.
+#include <algorithm>
+#include <string>
+
+#include "campos_fuzz.hpp"
+#include "exigir.hpp"
+#include "formatting.hpp"
+#include "text_utils.hpp"
+#include "update_check.hpp"
+
+namespace {
+
+using talvora::fuzz::exigir;
+
+bool _peca_canonica(const std::string& p) {
+    std::string_view d = p;
+    if (d == "0") return true;
+    if (d.starts_with('-')) d.remove_prefix(1);
+    if (d.empty() || d.front() == '0') return false;
+    for (char c : d)
+        if (c < '0' || c > '9') return false;
+    return true;
+}
+
+std::vector<std::string> _tupla_conferida(std::string_view v) {
+    const auto tupla = talvora::_versao_tupla(v);
+    const std::string_view aparado = talvora::aparar(v);
+    exigir(tupla.size() == static_cast<std::size_t>(std::count(aparado.begin(), aparado.end(), '.')) + 1,
+           "uma peça por ponto, mais uma");
+    for (const auto& p : tupla) exigir(_peca_canonica(p), "peça canônica");
+    exigir(talvora::_comparar_versoes(tupla, tupla) == 0, "igual a si mesma");
+    return tupla;
+}
+
+void _conferir_arquivo(std::string_view corpo) {
+    std::optional<talvora::InfoAtualizacao> info;
+    try {
+        info = talvora::_ler_arquivo_versao(corpo);
+    } catch (const std::exception&) {
+        return;  // the check turns any failure into "no update"
+    }
+    if (!info) return;
+    exigir(info->objeto.is_object(), "o arquivo é um objeto");
+    const auto versao = info->objeto.find("versao");
+    if (versao != info->objeto.end() && versao->is_number_float()) {
+        // Plain decimal that reads back as the same value: the shortest digits with a point,
+        // or the digits of an integer too long for 64 bits.
+        const auto lido = talvora::ler_numero(info->versao);
+        exigir(info->versao.find_first_of("eE") == std::string::npos, "número sem expoente");
+        exigir(lido && *lido == versao->get<double>(), "número lido de volta");
+    }
+    _tupla_conferida(info->versao);
+}
+
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* dados, std::size_t tamanho) {
+    const std::string_view entrada = talvora::fuzz::como_texto(dados, tamanho);
+    _conferir_arquivo(entrada);
+
+    const std::size_t corte = entrada.find(talvora::fuzz::SEPARADOR_CAMPOS);
+    const auto a = _tupla_conferida(entrada.substr(0, corte));
+    const auto b = _tupla_conferida(corte == std::string_view::npos ? std::string_view() : entrada.substr(corte + 1));
+    exigir(talvora::_comparar_versoes(a, b) == (0 <=> talvora::_comparar_versoes(b, a)), "comparação antissimétrica");
+    return 0;
+}
