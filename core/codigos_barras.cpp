@@ -14,7 +14,9 @@ namespace {
 
 constexpr int _QR_NIVEL_M = 2;          // zint's option_1 for error correction level M
 constexpr int _QR_ZONA_SILENCIO = 4;    // modules on each side, as the QR Code standard asks
-constexpr int _QR_PIXELS_MINIMO = 400;  // the image side reaches at least this many pixels
+// Whole pixels per module keep every module edge sharp in the image itself; 4 gives about
+// 120 dpi at 45 mm, so a printer or viewer scales it less than 2x.
+constexpr int _QR_PIXELS_POR_MODULO = 4;
 
 struct _ApagarSimbolo {
     void operator()(zint_symbol* s) const { ZBarcode_Delete(s); }
@@ -89,7 +91,7 @@ bool _escrever_png_cinza1(const std::vector<unsigned char>& linhas, png_uint_32 
     png_set_write_fn(png, saida, _png_gravar, _png_descarregar);
     png_set_IHDR(png, info, largura, altura, 1, PNG_COLOR_TYPE_GRAY, PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT,
                  PNG_FILTER_TYPE_DEFAULT);
-    png_set_compression_level(png, 9);
+    png_set_compression_level(png, 1);  // libharu inflates it again at once: speed over size
     png_write_info(png, info);
     for (png_uint_32 y = 0; y < altura; ++y)
         png_write_row(png, const_cast<png_bytep>(linhas.data() + y * bytes_linha));
@@ -102,24 +104,20 @@ bool _escrever_png_cinza1(const std::vector<unsigned char>& linhas, png_uint_32 
 
 std::vector<unsigned char> qrcode_png(std::string_view texto) {
     const _Simbolo s = _codificar(BARCODE_QRCODE, texto, _QR_NIVEL_M, "QR Code");
-    const int modulos = s->width + 2 * _QR_ZONA_SILENCIO;
-    const int escala = (_QR_PIXELS_MINIMO + modulos - 1) / modulos;  // whole pixels per module
-    const int lado = modulos * escala;
+    const int escala = _QR_PIXELS_POR_MODULO;
+    const int lado = (s->width + 2 * _QR_ZONA_SILENCIO) * escala;
     const std::size_t bytes_linha = static_cast<std::size_t>(lado + 7) / 8;
 
+    // One pixel row per module row, repeated `escala` times; 0 bits are black.
     std::vector<unsigned char> linhas(bytes_linha * static_cast<std::size_t>(lado), 0xFF);
     for (int l = 0; l < s->rows; ++l) {
+        unsigned char* primeira = &linhas[static_cast<std::size_t>((l + _QR_ZONA_SILENCIO) * escala) * bytes_linha];
         for (int c = 0; c < s->width; ++c) {
             if (!_modulo(*s, l, c)) continue;
-            for (int dy = 0; dy < escala; ++dy) {
-                unsigned char* linha = &linhas[static_cast<std::size_t>((l + _QR_ZONA_SILENCIO) * escala + dy) *
-                                               bytes_linha];
-                for (int dx = 0; dx < escala; ++dx) {
-                    const int x = (c + _QR_ZONA_SILENCIO) * escala + dx;
-                    linha[x >> 3] &= static_cast<unsigned char>(~(0x80u >> (x & 7)));
-                }
-            }
+            for (int x = (c + _QR_ZONA_SILENCIO) * escala, fim = x + escala; x < fim; ++x)
+                primeira[x >> 3] &= static_cast<unsigned char>(~(0x80u >> (x & 7)));
         }
+        for (int dy = 1; dy < escala; ++dy) std::memcpy(primeira + dy * bytes_linha, primeira, bytes_linha);
     }
 
     std::vector<unsigned char> png;

@@ -318,18 +318,28 @@ void DocumentoPdf::linha(double x1_mm, double y1_mm, double x2_mm, double y2_mm)
 
 void DocumentoPdf::linha_tracejada(double x1_mm, double x2_mm, double y_mm, double traco_mm, double espaco_mm) {
     if (traco_mm <= 0 || espaco_mm < 0) throw Erro("tracejado inválido");
-    auto& p = _e->pagina("desenhar linha tracejada");
+    constexpr std::string_view OPERACAO = "desenhar linha tracejada";
+    auto& p = _e->pagina(OPERACAO);
+    const double comprimento = x2_mm - x1_mm;
+    if (comprimento <= _EPSILON_MM) return;
     _e->aplicar_linha(p);
-    const auto y = static_cast<HPDF_REAL>(_e->y_pt(p, y_mm));
-    // One path of separate segments, the first starting at x1; the last one stops at x2.
-    bool algum = false;
-    for (double x = x1_mm; x < x2_mm - _EPSILON_MM; x += traco_mm + espaco_mm) {
-        const double fim = std::min(x + traco_mm, x2_mm);
-        _e->verificar(HPDF_Page_MoveTo(p.h, static_cast<HPDF_REAL>(_pt(x)), y), "desenhar linha tracejada");
-        _e->verificar(HPDF_Page_LineTo(p.h, static_cast<HPDF_REAL>(_pt(fim)), y), "desenhar linha tracejada");
-        algum = true;
+    // Drawn in a millimetre space whose origin is the line's start, so that the many dash
+    // ends are short numbers (whole ones for whole-millimetre dashes) in the content.
+    _e->verificar(HPDF_Page_GSave(p.h), OPERACAO);
+    _e->verificar(HPDF_Page_Concat(p.h, static_cast<HPDF_REAL>(PT_POR_MM), 0, 0, static_cast<HPDF_REAL>(PT_POR_MM),
+                                   static_cast<HPDF_REAL>(_pt(x1_mm)), static_cast<HPDF_REAL>(_e->y_pt(p, y_mm))),
+                  OPERACAO);
+    _e->verificar(HPDF_Page_SetLineWidth(p.h, static_cast<HPDF_REAL>(_e->espessura_mm)), OPERACAO);
+    // Separate segments, the first starting at x1; the last one stops at x2.
+    for (int k = 0;; ++k) {
+        const double inicio = k * (traco_mm + espaco_mm);
+        if (inicio >= comprimento - _EPSILON_MM) break;
+        const double fim = std::min(inicio + traco_mm, comprimento);
+        _e->verificar(HPDF_Page_MoveTo(p.h, static_cast<HPDF_REAL>(inicio), 0), OPERACAO);
+        _e->verificar(HPDF_Page_LineTo(p.h, static_cast<HPDF_REAL>(fim), 0), OPERACAO);
     }
-    if (algum) _e->verificar(HPDF_Page_Stroke(p.h), "desenhar linha tracejada");
+    _e->verificar(HPDF_Page_Stroke(p.h), OPERACAO);
+    _e->verificar(HPDF_Page_GRestore(p.h), OPERACAO);  // back to the tracked line width
 }
 
 void DocumentoPdf::retangulo(double x_mm, double y_mm, double largura_mm, double altura_mm) {

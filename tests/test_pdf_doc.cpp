@@ -141,23 +141,33 @@ TEST(PdfDoc, TracejadoEmSegmentosDeUmMilimetro) {
     PastaTemporaria pasta;
     const std::string qdf = operadores(salvar(pdf, pasta), pasta);
 
-    std::vector<std::pair<double, double>> segmentos;  // x start and end, in mm
+    // Segment ends mapped through the transformation matrix in force (cm), back to mm.
+    std::vector<std::pair<double, double>> segmentos;  // x start and end
     std::istringstream linhas(qdf);
     std::string linha;
+    std::vector<double> cm = {1, 0, 0, 1, 0, 0};
+    const auto x_mm = [&](const std::vector<double>& v) { return (cm[0] * v[0] + cm[2] * v[1] + cm[4]) / PT_POR_MM; };
+    const auto y_mm = [&](const std::vector<double>& v) { return (cm[1] * v[0] + cm[3] * v[1] + cm[5]) / PT_POR_MM; };
     double inicio = -1;
+    double espessura_mm = 0;
     while (std::getline(linhas, linha)) {
         const auto v = numeros(linha);
-        if (linha.ends_with(" m") && v.size() == 2) {
-            inicio = v[0] / PT_POR_MM;
-            EXPECT_NEAR(v[1], (297 - 10) * PT_POR_MM, 0.01);
+        if (linha.ends_with(" cm") && v.size() == 6) {
+            cm = v;
+        } else if (linha.ends_with(" w") && v.size() == 1) {
+            espessura_mm = v[0] * cm[0] / PT_POR_MM;
+        } else if (linha.ends_with(" m") && v.size() == 2) {
+            inicio = x_mm(v);
+            EXPECT_NEAR(y_mm(v), 297 - 10, 0.001);
         } else if (linha.ends_with(" l") && v.size() == 2) {
-            segmentos.emplace_back(inicio, v[0] / PT_POR_MM);
+            segmentos.emplace_back(inicio, x_mm(v));
         }
     }
+    EXPECT_NEAR(espessura_mm, ESPESSURA_LINHA_PADRAO_MM, 0.001);
     ASSERT_EQ(segmentos.size(), 37u);  // 74 mm of 1 mm dashes and 1 mm gaps
     for (std::size_t i = 0; i < segmentos.size(); ++i) {
-        EXPECT_NEAR(segmentos[i].first, 3.0 + 2.0 * static_cast<double>(i), 0.01);
-        EXPECT_NEAR(segmentos[i].second, 4.0 + 2.0 * static_cast<double>(i), 0.01);
+        EXPECT_NEAR(segmentos[i].first, 3.0 + 2.0 * static_cast<double>(i), 0.001);
+        EXPECT_NEAR(segmentos[i].second, 4.0 + 2.0 * static_cast<double>(i), 0.001);
     }
     EXPECT_EQ(qdf.find(" d\n"), std::string::npos);  // no dash pattern operator
 }
