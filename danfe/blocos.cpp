@@ -1,0 +1,363 @@
+// Measures every block of the DANFE from the note's fields.
+#include <algorithm>
+
+#include "campos.hpp"
+#include "decimal_texto.hpp"
+#include "diagramacao.hpp"
+#include "formatting.hpp"
+
+namespace talvora::danfe {
+
+namespace {
+
+constexpr std::string_view CONSULTA =
+    "Consulta de autenticidade no portal nacional da NF-e www.nfe.fazenda.gov.br/portal ou no site da Sefaz "
+    "Autorizadora";
+constexpr double LARGURA_NUMERO_CANHOTO = 40;
+constexpr double ALTURA_ASSINATURA = 9;
+constexpr int DUPLICATAS_RETRATO = 6, DUPLICATAS_PAISAGEM = 8;
+
+const Cor COR_MARCA_FISCAL{0.82, 0.82, 0.82};
+const Cor COR_MARCA_SITUACAO{0.95, 0.72, 0.72};
+
+bool _fs(const Nota& n) { return n.tp_emis == "2" || n.tp_emis == "5"; }
+
+// Joins the non-empty parts with `separador`.
+std::string _juntar(std::initializer_list<std::string_view> partes, std::string_view separador) {
+    std::string r;
+    for (std::string_view p : partes) {
+        if (p.empty()) continue;
+        if (!r.empty()) r += separador;
+        r += p;
+    }
+    return r;
+}
+
+std::string _endereco(const Endereco& e) {
+    std::string r = _juntar({e.logradouro, e.numero}, ", ");
+    return _juntar({r, e.complemento}, " - ");
+}
+
+Canhoto _canhoto(const Nota& n, const Medidor& m, double comprimento) {
+    Canhoto c;
+    c.largura_numero = LARGURA_NUMERO_CANHOTO;
+    const std::string texto = _juntar({"RECEBEMOS DE", n.emitente.nome,
+                                       "OS PRODUTOS E/OU SERVIÇOS CONSTANTES DA NOTA FISCAL ELETRÔNICA INDICADA AO LADO"},
+                                      " ");
+    c.recebemos = m.quebrar(texto, comprimento - c.largura_numero - 2 * FOLGA_H, Fonte::TimesRoman, TAM_CANHOTO,
+                            Alinhamento::Esquerda, MAX_LINHAS_CAMPO);
+    c.altura_recebemos = std::max(6.0, 2 * FOLGA_V + c.recebemos.altura());
+    c.altura_assinatura = ALTURA_ASSINATURA;
+    return c;
+}
+
+double _espessura_canhoto(const Canhoto& c) {
+    return std::max(c.altura_recebemos + c.altura_assinatura, 2 * FOLGA_V + 2 + 3 * entrelinha(TAM_NUMERACAO));
+}
+
+Geometria _geometria(const Nota& n, const Medidor& m, Canhoto& canhoto) {
+    Geometria g;
+    g.paisagem = n.tp_imp == "2";
+    if (g.paisagem) std::swap(g.largura_pagina, g.altura_pagina);
+    g.base = g.altura_pagina - MARGEM;
+    g.canhoto_comprimento = (g.paisagem ? g.altura_pagina : g.largura_pagina) - 2 * MARGEM;
+    canhoto = _canhoto(n, m, g.canhoto_comprimento);
+    g.canhoto_espessura = _espessura_canhoto(canhoto);
+    // 3 mm between the stub and the rest, with the cutting line in the middle.
+    if (g.paisagem) {
+        g.x = MARGEM + g.canhoto_espessura + 3;
+        g.largura = g.largura_pagina - MARGEM - g.x;
+    } else {
+        g.topo_pagina1 = MARGEM + g.canhoto_espessura + 3;
+    }
+    return g;
+}
+
+std::string _protocolo(const Nota& n) {
+    if (!n.protocolo.numero.empty() || !n.protocolo.recebimento.empty())
+        return _juntar({n.protocolo.numero, fmt_data_hora(n.protocolo.recebimento)}, " - ");
+    if (!n.protocolo.presente && !contingencia_offline(n)) return "SEM PROTOCOLO DE AUTORIZAÇÃO";
+    return {};
+}
+
+Cabecalho _cabecalho(const Nota& n, const Medidor& m, const Geometria& g) {
+    Cabecalho c;
+    c.largura_chave = g.paisagem ? 100 : 90;
+    c.largura_danfe = g.paisagem ? 36 : 32;
+    c.largura_emitente = g.largura - c.largura_chave - c.largura_danfe;
+
+    const double util_emit = c.largura_emitente - 2 * FOLGA_H;
+    const Participante& e = n.emitente;
+    c.emitente_nome = m.quebrar(e.nome, util_emit, Fonte::TimesBold, TAM_EMIT_NOME, Alinhamento::Centro, 3);
+    const std::string dados = _juntar(
+        {_endereco(e.endereco),
+         _juntar({e.endereco.bairro, e.endereco.cep.empty() ? "" : "CEP " + fmt_cep(e.endereco.cep)}, " - "),
+         _juntar({e.endereco.municipio, e.endereco.uf}, " - "),
+         e.endereco.fone.empty() ? "" : "FONE: " + fmt_fone(e.endereco.fone)},
+        "\n");
+    c.emitente_dados = m.quebrar(dados, util_emit, Fonte::TimesBold, TAM_EMIT_DADOS, Alinhamento::Centro, 6);
+    const double altura_emitente = 2 * FOLGA_V + entrelinha(TAM_ROTULO) + 1 + c.emitente_nome.altura() + 1 +
+                                   c.emitente_dados.altura();
+
+    c.documento_auxiliar = m.quebrar("DOCUMENTO AUXILIAR DA NOTA FISCAL ELETRÔNICA", c.largura_danfe - 2 * FOLGA_H,
+                                     Fonte::TimesRoman, TAM_DOC_AUXILIAR, Alinhamento::Centro);
+    const double altura_danfe = 2 * FOLGA_V + entrelinha(TAM_DANFE) + c.documento_auxiliar.altura() + 1 +
+                                std::max(2 * entrelinha(TAM_DOC_AUXILIAR), 6.0) + 1 + 3 * entrelinha(TAM_NUMERACAO);
+
+    const double util_chave = c.largura_chave - 2 * FOLGA_H;
+    c.chave = m.quebrar(fmt_chave(n.chave), util_chave, Fonte::TimesBold, TAM_VALOR, Alinhamento::Centro, 3);
+    double campo1 = 0;
+    if (_fs(n)) {
+        c.codigo_contingencia = dados_contingencia(n);
+        campo1 = ALTURA_BARRAS + 2;
+    } else {
+        c.consulta = m.quebrar(CONSULTA, util_chave, Fonte::TimesRoman, TAM_VALOR, Alinhamento::Centro);
+        campo1 = c.consulta.altura() + 1;
+    }
+    const double altura_chave =
+        1 + ALTURA_BARRAS + 1 + FOLGA_V + entrelinha(TAM_ROTULO) + c.chave.altura() + FOLGA_V + campo1 + FOLGA_V;
+    c.altura_quadros = std::max({altura_emitente, altura_danfe, altura_chave});
+
+    const double esquerda = c.largura_emitente + c.largura_danfe;
+    c.natureza = _fs(n)
+                     ? m.linha({{"NATUREZA DA OPERAÇÃO", n.nat_op, esquerda},
+                                {"DADOS DA NF-E", fmt_chave(c.codigo_contingencia), c.largura_chave,
+                                 Alinhamento::Centro, Fonte::TimesBold}},
+                               g.x, g.largura)
+                     : m.linha({{"NATUREZA DA OPERAÇÃO", n.nat_op, esquerda},
+                                {"PROTOCOLO DE AUTORIZAÇÃO DE USO", _protocolo(n), c.largura_chave,
+                                 Alinhamento::Centro, Fonte::TimesBold}},
+                               g.x, g.largura);
+    c.inscricoes = m.linha({{"INSCRIÇÃO ESTADUAL", e.ie},
+                            {"INSCRIÇÃO ESTADUAL DO SUBST. TRIB.", e.iest},
+                            {"CNPJ / CPF", fmt_documento(e.documento, e.estrangeiro)}},
+                           g.x, g.largura);
+    c.altura = c.altura_quadros + c.natureza.altura + c.inscricoes.altura;
+    return c;
+}
+
+std::vector<LinhaCampos> _destinatario(const Nota& n, const Medidor& m, const Geometria& g) {
+    const Participante& d = n.destinatario;
+    const Endereco& e = d.endereco;
+    return {
+        m.linha({{"NOME / RAZÃO SOCIAL", d.nome, 119.4},
+                 {"CNPJ / CPF", fmt_documento(d.documento, d.estrangeiro), 53.3},
+                 {"DATA DA EMISSÃO", fmt_data_br(n.dh_emi), 33, Alinhamento::Centro}},
+                g.x, g.largura),
+        m.linha({{"ENDEREÇO", _endereco(e), 97.8},
+                 {"BAIRRO / DISTRITO", e.bairro, 48.3},
+                 {"CEP", fmt_cep(e.cep), 26.7, Alinhamento::Centro},
+                 {"DATA DA SAÍDA/ENTRADA", fmt_data_br(n.dh_sai_ent), 33, Alinhamento::Centro}},
+                g.x, g.largura),
+        m.linha({{"MUNICÍPIO", e.municipio, 67.3},
+                 {"FONE / FAX", fmt_fone(e.fone), 40.6},
+                 {"UF", e.uf, 11.4, Alinhamento::Centro},
+                 {"INSCRIÇÃO ESTADUAL", d.ie, 53.3},
+                 {"HORA DA SAÍDA/ENTRADA", fmt_hora(n.dh_sai_ent), 33, Alinhamento::Centro}},
+                g.x, g.largura),
+    };
+}
+
+std::vector<LinhaCampos> _fatura(const Nota& n, const Medidor& m, const Geometria& g) {
+    std::vector<LinhaCampos> linhas;
+    if (n.fatura.presente)
+        linhas.push_back(m.linha({{"NÚMERO DA FATURA", n.fatura.numero},
+                                  {"VALOR ORIGINAL", fmt_valor(n.fatura.valor_original), 1, Alinhamento::Direita},
+                                  {"VALOR DO DESCONTO", fmt_valor(n.fatura.desconto), 1, Alinhamento::Direita},
+                                  {"VALOR LÍQUIDO", fmt_valor(n.fatura.valor_liquido), 1, Alinhamento::Direita}},
+                                 g.x, g.largura));
+    const std::size_t por_linha = g.paisagem ? DUPLICATAS_PAISAGEM : DUPLICATAS_RETRATO;
+    for (std::size_t i = 0; i < n.duplicatas.size(); i += por_linha) {
+        std::vector<Campo> campos;
+        for (std::size_t j = i; j < i + por_linha; ++j) {
+            if (j >= n.duplicatas.size()) {
+                campos.push_back({"", ""});  // blank cells keep the grid of the last row
+                continue;
+            }
+            const Duplicata& d = n.duplicatas[j];
+            campos.push_back({"DUPLICATA", "Nº " + d.numero + "\nVENC. " + fmt_data_br(d.vencimento) + "\nVALOR " +
+                                               fmt_valor(d.valor)});
+        }
+        linhas.push_back(m.linha(campos, g.x, g.largura));
+    }
+    return linhas;
+}
+
+std::vector<LinhaCampos> _imposto(const Nota& n, const Medidor& m, const Geometria& g) {
+    std::vector<LinhaCampos> linhas;
+    std::vector<Campo> campos;
+    for (std::size_t i = 0; i < std::size(CAMPOS_TOTAIS); ++i) {
+        const CampoTotal& c = CAMPOS_TOTAIS[i];
+        if (!c.tag.empty())
+            campos.push_back({c.rotulo, fmt_valor(n.totais[i]), 1, Alinhamento::Direita,
+                              c.destaque ? Fonte::TimesBold : Fonte::TimesRoman});
+        if ((i + 1) % COLUNAS_TOTAIS == 0 || i + 1 == std::size(CAMPOS_TOTAIS)) {
+            if (!campos.empty()) linhas.push_back(m.linha(campos, g.x, g.largura));
+            campos.clear();
+        }
+    }
+    return linhas;
+}
+
+std::vector<LinhaCampos> _transporte(const Nota& n, const Medidor& m, const Geometria& g) {
+    const Transporte& t = n.transporte;
+    const Participante& tr = t.transportadora;
+    std::vector<LinhaCampos> linhas = {
+        m.linha({{"NOME / RAZÃO SOCIAL", tr.nome, 78.2},
+                 {"FRETE POR CONTA", fmt_mod_frete(t.mod_frete), 39.9},
+                 {"CÓDIGO ANTT", t.rntc, 17.8},
+                 {"PLACA DO VEÍCULO", t.placa, 22.9},
+                 {"UF", t.uf_veiculo, 7.6, Alinhamento::Centro},
+                 {"CNPJ / CPF", fmt_documento(tr.documento, false), 39.4}},
+                g.x, g.largura),
+        m.linha({{"ENDEREÇO", tr.endereco.logradouro, 78.2},
+                 {"MUNICÍPIO", tr.endereco.municipio, 80.6},
+                 {"UF", tr.endereco.uf, 7.6, Alinhamento::Centro},
+                 {"INSCRIÇÃO ESTADUAL", tr.ie, 39.4}},
+                g.x, g.largura),
+    };
+    std::vector<Volume> volumes = t.volumes;
+    if (volumes.empty()) volumes.emplace_back();
+    for (const Volume& v : volumes)
+        linhas.push_back(m.linha({{"QUANTIDADE", v.quantidade, 29.2, Alinhamento::Direita},
+                                  {"ESPÉCIE", v.especie, 30.5},
+                                  {"MARCA", v.marca, 30.5},
+                                  {"NUMERAÇÃO", v.numeracao, 48.3},
+                                  {"PESO BRUTO", fmt_quantidade(v.peso_bruto), 34.3, Alinhamento::Direita},
+                                  {"PESO LÍQUIDO", fmt_quantidade(v.peso_liquido), 33.0, Alinhamento::Direita}},
+                                 g.x, g.largura));
+    return linhas;
+}
+
+struct EspecColuna {
+    std::string_view rotulo;
+    double largura;  // mm; 0 for the description, which takes what is left
+    Alinhamento alinhamento;
+};
+
+TabelaProdutos _produtos(const Nota& n, const Medidor& m, const Geometria& g) {
+    const bool csosn = n.crt == "1" || n.crt == "4";
+    const EspecColuna especs[] = {
+        {"CÓDIGO", 15, Alinhamento::Esquerda},
+        {"DESCRIÇÃO DO PRODUTO / SERVIÇO", 0, Alinhamento::Esquerda},
+        {"NCM/SH", 12, Alinhamento::Centro},
+        {csosn ? "CSOSN" : "CST", 7.5, Alinhamento::Centro},
+        {"CFOP", 8, Alinhamento::Centro},
+        {"UN", 7.5, Alinhamento::Centro},
+        {"QUANT.", 15, Alinhamento::Direita},
+        {"VALOR UNIT.", 16, Alinhamento::Direita},
+        {"VALOR TOTAL", 14.5, Alinhamento::Direita},
+        {"B. CÁLC. ICMS", 14, Alinhamento::Direita},
+        {"VALOR ICMS", 12, Alinhamento::Direita},
+        {"VALOR IPI", 11, Alinhamento::Direita},
+        {"ALÍQ. ICMS", 8, Alinhamento::Direita},
+        {"ALÍQ. IPI", 8, Alinhamento::Direita},
+    };
+    double fixas = 0;
+    for (const EspecColuna& e : especs) fixas += e.largura;
+
+    TabelaProdutos t;
+    double x = g.x;
+    std::size_t maior_rotulo = 1;
+    for (const EspecColuna& e : especs) {
+        Coluna c;
+        c.x = x;
+        c.largura = e.largura > 0 ? e.largura : g.largura - fixas;
+        c.alinhamento = e.alinhamento;
+        c.rotulo = m.quebrar(e.rotulo, c.largura - 2 * FOLGA_H, Fonte::TimesBold, TAM_ROTULO_TABELA,
+                             Alinhamento::Centro);
+        maior_rotulo = std::max(maior_rotulo, c.rotulo.linhas.size());
+        x += c.largura;
+        t.colunas.push_back(std::move(c));
+    }
+    t.altura_cabecalho = 2 * FOLGA_V + static_cast<double>(maior_rotulo) * entrelinha(TAM_ROTULO_TABELA);
+
+    t.itens.reserve(n.itens.size());
+    for (const Item& it : n.itens) {
+        const std::string descricao = it.inf_ad_prod.empty() ? it.descricao : it.descricao + "\n" + it.inf_ad_prod;
+        const std::string valores[] = {
+            it.codigo,
+            descricao,
+            it.ncm,
+            it.cst,
+            it.cfop,
+            it.unidade,
+            fmt_quantidade(it.quantidade),
+            fmt_quantidade(it.valor_unitario),
+            fmt_valor(it.valor_total),
+            fmt_valor(it.bc_icms),
+            fmt_valor(it.valor_icms),
+            fmt_valor(it.valor_ipi),
+            fmt_aliquota(it.aliq_icms),
+            fmt_aliquota(it.aliq_ipi),
+        };
+        LinhaItem linha;
+        for (std::size_t c = 0; c < t.colunas.size(); ++c) {
+            const Coluna& col = t.colunas[c];
+            linha.colunas.push_back(
+                m.quebrar(valores[c], col.largura - 2 * FOLGA_H, Fonte::TimesRoman, TAM_ITEM, col.alinhamento));
+            linha.linhas = std::max(linha.linhas, static_cast<int>(linha.colunas.back().linhas.size()));
+        }
+        t.itens.push_back(std::move(linha));
+    }
+    return t;
+}
+
+std::vector<LinhaCampos> _issqn(const Nota& n, const Medidor& m, const Geometria& g) {
+    if (!n.tem_issqn) return {};
+    return {m.linha({{"INSCRIÇÃO MUNICIPAL", n.emitente.im},
+                     {"VALOR TOTAL DOS SERVIÇOS", fmt_valor(n.v_servicos), 1, Alinhamento::Direita},
+                     {"BASE DE CÁLCULO DO ISSQN", fmt_valor(n.bc_issqn), 1, Alinhamento::Direita},
+                     {"VALOR DO ISSQN", fmt_valor(n.v_issqn), 1, Alinhamento::Direita}},
+                    g.x, g.largura)};
+}
+
+std::vector<std::string> _info_paragrafos(const Nota& n) {
+    std::vector<std::string> p;
+    if (n.tp_amb == "2") p.emplace_back("AMBIENTE DE HOMOLOGAÇÃO - NF-E SEM VALOR FISCAL");
+    if (_fs(n)) p.emplace_back("DANFE EM CONTINGÊNCIA - IMPRESSO EM DECORRÊNCIA DE PROBLEMAS TÉCNICOS");
+    if (n.tp_emis == "4")
+        p.emplace_back("DANFE IMPRESSO EM CONTINGÊNCIA - EPEC REGULARMENTE RECEBIDO PELA RECEITA FEDERAL DO BRASIL");
+    if (!n.dh_cont.empty()) p.push_back("ENTRADA EM CONTINGÊNCIA: " + fmt_data_hora(n.dh_cont));
+    if (!n.x_just.empty()) p.push_back("JUSTIFICATIVA DA CONTINGÊNCIA: " + n.x_just);
+    if (!n.inf_ad_fisco.empty()) p.push_back("INFORMAÇÕES ADICIONAIS DE INTERESSE DO FISCO: " + n.inf_ad_fisco);
+    if (!n.inf_cpl.empty()) p.push_back(n.inf_cpl);
+    for (const std::string& o : n.observacoes) p.push_back(o);
+    return p;
+}
+
+std::vector<Marca> _marcas(const Nota& n) {
+    std::vector<Marca> marcas;
+    if (n.situacao == Situacao::Cancelada) marcas.push_back({"CANCELADA", COR_MARCA_SITUACAO});
+    if (n.situacao == Situacao::Denegada) marcas.push_back({"USO DENEGADO", COR_MARCA_SITUACAO});
+    if (n.tp_amb == "2") marcas.push_back({"SEM VALOR FISCAL", COR_MARCA_FISCAL});
+    if (!n.protocolo.presente && !contingencia_offline(n))
+        marcas.push_back({"SEM PROTOCOLO DE AUTORIZAÇÃO", COR_MARCA_FISCAL});
+    return marcas;
+}
+
+} // namespace
+
+double altura_abertura(const Diagramacao& d, Secao s) {
+    if (s == Secao::Produtos) return ALTURA_TITULO + d.produtos.altura_cabecalho;
+    if (s == Secao::InfoContinuacao) return ALTURA_TITULO + FOLGA_V + entrelinha(TAM_ROTULO);
+    return ALTURA_TITULO;
+}
+
+Diagramacao montar_blocos(const Nota& nota, const Medidor& medidor) {
+    Diagramacao d;
+    d.geo = _geometria(nota, medidor, d.canhoto);
+    d.cabecalho = _cabecalho(nota, medidor, d.geo);
+    d.linhas[static_cast<int>(Secao::Destinatario)] = _destinatario(nota, medidor, d.geo);
+    d.linhas[static_cast<int>(Secao::Fatura)] = _fatura(nota, medidor, d.geo);
+    d.linhas[static_cast<int>(Secao::Imposto)] = _imposto(nota, medidor, d.geo);
+    d.linhas[static_cast<int>(Secao::Transporte)] = _transporte(nota, medidor, d.geo);
+    d.produtos = _produtos(nota, medidor, d.geo);
+    d.issqn = _issqn(nota, medidor, d.geo);
+    d.info_paragrafos = _info_paragrafos(nota);
+    d.largura_info_pagina1 = d.geo.largura * 0.63;
+    d.marcas = _marcas(nota);
+    return d;
+}
+
+} // namespace talvora::danfe

@@ -1,0 +1,95 @@
+#include "campos.hpp"
+
+#include "formatting.hpp"
+#include "text_utils.hpp"
+
+namespace talvora::danfe {
+
+namespace {
+
+bool _digitos(std::string_view s) {
+    if (s.empty()) return false;
+    for (char c : s)
+        if (c < '0' || c > '9') return false;
+    return true;
+}
+
+// True when `s` at `pos` is `n` digits.
+bool _digitos_em(std::string_view s, std::size_t pos, std::size_t n) { return pos + n <= s.size() && _digitos(s.substr(pos, n)); }
+
+bool _data_iso(std::string_view s) {
+    return _digitos_em(s, 0, 4) && s.size() >= 10 && s[4] == '-' && _digitos_em(s, 5, 2) && s[7] == '-' &&
+           _digitos_em(s, 8, 2);
+}
+
+} // namespace
+
+std::string fmt_data_br(std::string_view data_iso) {
+    const std::string_view s = aparar(data_iso);
+    if (!_data_iso(s)) return std::string(s);
+    std::string r;
+    r.reserve(10);
+    r.append(s.substr(8, 2)).append("/").append(s.substr(5, 2)).append("/").append(s.substr(0, 4));
+    return r;
+}
+
+std::string fmt_hora(std::string_view data_iso) {
+    const std::string_view s = aparar(data_iso);
+    const std::size_t t = s.find('T');
+    if (t == std::string_view::npos) return {};
+    const std::string_view h = s.substr(t + 1);
+    if (_digitos_em(h, 0, 2) && h.size() >= 5 && h[2] == ':' && _digitos_em(h, 3, 2)) {
+        if (h.size() >= 8 && h[5] == ':' && _digitos_em(h, 6, 2)) return std::string(h.substr(0, 8));
+        return std::string(h.substr(0, 5));
+    }
+    return {};
+}
+
+std::string fmt_data_hora(std::string_view data_iso) {
+    std::string data = fmt_data_br(data_iso);
+    const std::string hora = fmt_hora(data_iso);
+    if (!hora.empty() && _data_iso(aparar(data_iso))) data += " " + hora;
+    return data;
+}
+
+std::string fmt_fone(std::string_view fone) {
+    const std::string_view f = aparar(fone);
+    if (!_digitos(f) || (f.size() != 10 && f.size() != 11)) return std::string(f);
+    const std::size_t meio = f.size() - 4;
+    return "(" + std::string(f.substr(0, 2)) + ") " + std::string(f.substr(2, meio - 2)) + "-" +
+           std::string(f.substr(meio));
+}
+
+std::string fmt_numero_nf(std::string_view numero) {
+    const std::string_view n = aparar(numero);
+    if (!_digitos(n) || n.size() > 9) return std::string(n);
+    const std::string nove = std::string(9 - n.size(), '0') + std::string(n);
+    return nove.substr(0, 3) + "." + nove.substr(3, 3) + "." + nove.substr(6, 3);
+}
+
+std::string fmt_serie(std::string_view serie) {
+    const std::string_view s = aparar(serie);
+    if (!_digitos(s) || s.size() > 3) return std::string(s);
+    return std::string(3 - s.size(), '0') + std::string(s);
+}
+
+std::string fmt_documento(std::string_view documento, bool estrangeiro) {
+    return estrangeiro ? std::string(aparar(documento)) : fmt_cpf_cnpj(documento);
+}
+
+std::string fmt_mod_frete(std::string_view mod_frete) {
+    const std::string_view m = aparar(mod_frete);
+    static constexpr std::pair<std::string_view, std::string_view> SIGNIFICADOS[] = {
+        {"0", "0 - REMETENTE (CIF)"},
+        {"1", "1 - DESTINATÁRIO (FOB)"},
+        {"2", "2 - TERCEIROS"},
+        {"3", "3 - PRÓPRIO REMETENTE"},
+        {"4", "4 - PRÓPRIO DESTINATÁRIO"},
+        {"9", "9 - SEM OCORRÊNCIA DE TRANSPORTE"},
+    };
+    for (const auto& [codigo, texto] : SIGNIFICADOS)
+        if (codigo == m) return std::string(texto);
+    return std::string(m);
+}
+
+} // namespace talvora::danfe

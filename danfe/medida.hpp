@@ -1,0 +1,86 @@
+#pragma once
+// The measured pieces the DANFE is built from: text already wrapped into lines, field
+// cells (label over value) and rows of cells. Everything is measured once, with the same
+// DocumentoPdf that later draws it, so what is placed is exactly what is drawn.
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "pdf_doc.hpp"
+
+namespace talvora::danfe {
+
+// Type sizes in points. The NF-e standard's minimums are in the comments.
+inline constexpr double TAM_TITULO_BLOCO = 6;    // block titles, bold capitals (min. 5)
+inline constexpr double TAM_ROTULO = 6;          // field labels, capitals (min. 6)
+inline constexpr double TAM_ROTULO_TABELA = 5.5; // product column labels (min. 5)
+inline constexpr double TAM_VALOR = 10;          // contents of the other fields (min. 10)
+inline constexpr double TAM_ITEM = 7;            // contents of the product table (min. 6)
+inline constexpr double TAM_INFO = 7;            // additional information (min. 6)
+inline constexpr double TAM_EMIT_NOME = 12;      // issuer's name, bold (min. 12)
+inline constexpr double TAM_EMIT_DADOS = 8;      // issuer's address, bold (min. 8)
+inline constexpr double TAM_DANFE = 14;          // "DANFE", bold (min. 12)
+inline constexpr double TAM_DOC_AUXILIAR = 8;    // "DOCUMENTO AUXILIAR...", ENTRADA/SAÍDA (min. 8)
+inline constexpr double TAM_NUMERACAO = 10;      // number, series, sheet, tpNF, bold (min. 10)
+inline constexpr double TAM_CANHOTO = 7;         // the receipt stub's texts (labels, min. 6)
+
+inline constexpr double FOLGA_H = 0.8;  // mm between a cell's border and its text
+inline constexpr double FOLGA_V = 0.5;
+
+// A field never grows past this many lines, so no real-world value (the schema caps them
+// far below) can push the page's fixed parts off the sheet; a cut value ends in "...".
+inline constexpr int MAX_LINHAS_CAMPO = 5;
+
+// Line height and first baseline for a type size, in mm.
+inline double entrelinha(double tamanho_pt) { return tamanho_pt * 1.15 / PT_POR_MM; }
+inline double ascendente(double tamanho_pt) { return tamanho_pt * 0.9 / PT_POR_MM; }
+
+struct Texto {
+    std::vector<std::string> linhas;
+    Fonte fonte = Fonte::TimesRoman;
+    double tamanho = TAM_VALOR;
+    Alinhamento alinhamento = Alinhamento::Esquerda;
+
+    double altura() const { return static_cast<double>(linhas.size()) * entrelinha(tamanho); }
+};
+
+struct Celula {
+    double x = 0, largura = 0;  // from the left edge of the content area
+    Texto rotulo, valor;
+};
+
+struct LinhaCampos {
+    std::vector<Celula> celulas;
+    double altura = 0;
+};
+
+// What a field is made of before measuring.
+struct Campo {
+    std::string_view rotulo;
+    std::string valor;
+    double peso = 1;  // share of the row's width
+    Alinhamento alinhamento = Alinhamento::Esquerda;
+    Fonte fonte = Fonte::TimesRoman;
+};
+
+class Medidor {
+public:
+    explicit Medidor(const DocumentoPdf& pdf) : _pdf(pdf) {}
+
+    // `texto` wrapped into `largura` mm; with `max_linhas` > 0 the lines beyond it are
+    // dropped and the last kept one ends in "...".
+    Texto quebrar(std::string_view texto, double largura, Fonte fonte, double tamanho,
+                  Alinhamento alinhamento = Alinhamento::Esquerda, int max_linhas = 0) const;
+    double largura(std::string_view texto, Fonte fonte, double tamanho) const {
+        return _pdf.largura_texto(texto, fonte, tamanho);
+    }
+
+    // A row of fields sharing `largura` mm in proportion to their weights, starting at `x`.
+    LinhaCampos linha(const std::vector<Campo>& campos, double x, double largura,
+                      double tamanho_valor = TAM_VALOR) const;
+
+private:
+    const DocumentoPdf& _pdf;
+};
+
+} // namespace talvora::danfe

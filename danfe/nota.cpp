@@ -1,0 +1,284 @@
+#include "nota.hpp"
+
+#include <array>
+
+#include "erro.hpp"
+#include "text_utils.hpp"
+
+namespace talvora::danfe {
+
+namespace {
+
+std::string _t(const Elemento& e) { return e.texto_aparado(); }
+std::string _t(const Elemento& pai, std::string_view filho) { return pai.filho(filho).texto_aparado(); }
+
+// The first of the alternative children that has text (CNPJ or CPF, dhEmi or dEmi...).
+std::string _primeiro(const Elemento& pai, std::initializer_list<std::string_view> filhos) {
+    for (std::string_view f : filhos) {
+        std::string v = _t(pai, f);
+        if (!v.empty()) return v;
+    }
+    return {};
+}
+
+Endereco _endereco(const Elemento& e) {
+    return {_t(e, "xLgr"), _t(e, "nro"), _t(e, "xCpl"), _t(e, "xBairro"),
+            _t(e, "xMun"), _t(e, "UF"),  _t(e, "CEP"),  _t(e, "fone")};
+}
+
+Participante _participante(const Elemento& e, std::string_view endereco) {
+    Participante p;
+    p.documento = _primeiro(e, {"CNPJ", "CPF"});
+    if (p.documento.empty() && e.filho("idEstrangeiro")) {
+        p.estrangeiro = true;
+        p.documento = _t(e, "idEstrangeiro");
+    }
+    p.nome = _t(e, "xNome");
+    p.fantasia = _t(e, "xFant");
+    p.ie = _t(e, "IE");
+    p.iest = _t(e, "IEST");
+    p.im = _t(e, "IM");
+    p.endereco = _endereco(e.filho(endereco));
+    return p;
+}
+
+Item _item(const Elemento& det) {
+    const Elemento prod = det.filho("prod");
+    const Elemento imposto = det.filho("imposto");
+    // ICMS holds exactly one group (ICMS00, ICMS10, ICMSSN102...); a search below it
+    // finds that group's fields whatever its name.
+    const Elemento icms = imposto.filho("ICMS");
+    const Elemento ipi = imposto.filho("IPI").filho("IPITrib");
+    Item it;
+    it.codigo = _t(prod, "cProd");
+    it.descricao = _t(prod, "xProd");
+    it.ncm = _t(prod, "NCM");
+    std::string cst = _t(icms.buscar("CST"));
+    if (cst.empty()) cst = _t(icms.buscar("CSOSN"));
+    it.cst = cst.empty() ? std::string() : _t(icms.buscar("orig")) + cst;
+    it.cfop = _t(prod, "CFOP");
+    it.unidade = _t(prod, "uCom");
+    it.quantidade = _t(prod, "qCom");
+    it.valor_unitario = _t(prod, "vUnCom");
+    it.valor_total = _t(prod, "vProd");
+    it.bc_icms = _t(icms.buscar("vBC"));
+    it.valor_icms = _t(icms.buscar("vICMS"));
+    it.aliq_icms = _t(icms.buscar("pICMS"));
+    it.valor_ipi = _t(ipi, "vIPI");
+    it.aliq_ipi = _t(ipi, "pIPI");
+    it.inf_ad_prod = _t(det, "infAdProd");
+    return it;
+}
+
+Transporte _transporte(const Elemento& transp) {
+    Transporte t;
+    t.mod_frete = _t(transp, "modFrete");
+    const Elemento transporta = transp.filho("transporta");
+    t.transportadora.documento = _primeiro(transporta, {"CNPJ", "CPF"});
+    t.transportadora.nome = _t(transporta, "xNome");
+    t.transportadora.ie = _t(transporta, "IE");
+    t.transportadora.endereco.logradouro = _t(transporta, "xEnder");
+    t.transportadora.endereco.municipio = _t(transporta, "xMun");
+    t.transportadora.endereco.uf = _t(transporta, "UF");
+    const Elemento veiculo = transp.filho("veicTransp");
+    t.placa = _t(veiculo, "placa");
+    t.uf_veiculo = _t(veiculo, "UF");
+    t.rntc = _t(veiculo, "RNTC");
+    for (const Elemento& v : transp.filhos("vol"))
+        t.volumes.push_back({_t(v, "qVol"), _t(v, "esp"), _t(v, "marca"), _t(v, "nVol"), _t(v, "pesoB"), _t(v, "pesoL")});
+    return t;
+}
+
+bool _c_stat_em(std::string_view c_stat, std::initializer_list<std::string_view> lista) {
+    for (std::string_view s : lista)
+        if (c_stat == s) return true;
+    return false;
+}
+
+// A cancellation event (110111) for this key, as an evento, a procEventoNFe or a retEvento.
+bool _cancelamento(const Elemento& inf_evento, std::string_view chave) {
+    if (_t(inf_evento, "tpEvento") != "110111") return false;
+    const std::string ch = _t(inf_evento, "chNFe");
+    return ch.empty() || chave.empty() || ch == chave;
+}
+
+bool _tem_evento_cancelamento(const Elemento& raiz, std::string_view chave) {
+    // Events travel beside the note: in its nfeProc, or in a wrapper that holds both.
+    std::vector<Elemento> recipientes = {raiz};
+    for (const Elemento& proc : raiz.filhos("nfeProc")) recipientes.push_back(proc);
+    for (const Elemento& r : recipientes) {
+        for (const Elemento& proc : r.filhos("procEventoNFe"))
+            if (_cancelamento(proc.filho("evento").filho("infEvento"), chave) ||
+                _cancelamento(proc.filho("retEvento").filho("infEvento"), chave))
+                return true;
+        for (const Elemento& ev : r.filhos("evento"))
+            if (_cancelamento(ev.filho("infEvento"), chave)) return true;
+        for (const Elemento& ret : r.filhos("retEvento"))
+            if (_cancelamento(ret.filho("infEvento"), chave)) return true;
+    }
+    return false;
+}
+
+bool _positivo(std::string_view decimal) {
+    decimal = aparar(decimal);
+    if (decimal.empty() || decimal.front() == '-') return false;
+    for (char c : decimal)
+        if (c >= '1' && c <= '9') return true;
+    return false;
+}
+
+std::string_view _codigo_uf(std::string_view uf) {
+    static constexpr std::array<std::pair<std::string_view, std::string_view>, 28> CODIGOS = {{
+        {"RO", "11"}, {"AC", "12"}, {"AM", "13"}, {"RR", "14"}, {"PA", "15"}, {"AP", "16"}, {"TO", "17"},
+        {"MA", "21"}, {"PI", "22"}, {"CE", "23"}, {"RN", "24"}, {"PB", "25"}, {"PE", "26"}, {"AL", "27"},
+        {"SE", "28"}, {"BA", "29"}, {"MG", "31"}, {"ES", "32"}, {"RJ", "33"}, {"SP", "35"}, {"PR", "41"},
+        {"SC", "42"}, {"RS", "43"}, {"MS", "50"}, {"MT", "51"}, {"GO", "52"}, {"DF", "53"}, {"EX", "99"},
+    }};
+    for (const auto& [sigla, codigo] : CODIGOS)
+        if (sigla == uf) return codigo;
+    return "00";
+}
+
+// Right-aligned in `largura` characters with leading zeros; keeps the rightmost ones when longer.
+std::string _zeros_a_esquerda(std::string_view s, std::size_t largura) {
+    if (s.size() >= largura) return std::string(s.substr(s.size() - largura));
+    return std::string(largura - s.size(), '0') + std::string(s);
+}
+
+// vNF in cents, digits only: "1234.5" gives "123450".
+std::string _centavos(std::string_view valor) {
+    valor = aparar(valor);
+    std::string inteiro, fracao;
+    const std::size_t ponto = valor.find('.');
+    for (char c : valor.substr(0, ponto))
+        if (c >= '0' && c <= '9') inteiro += c;
+    if (ponto != std::string_view::npos)
+        for (char c : valor.substr(ponto + 1))
+            if (c >= '0' && c <= '9') fracao += c;
+    fracao.resize(2, '0');
+    return inteiro + fracao;
+}
+
+} // namespace
+
+char digito_modulo11(std::string_view digitos) {
+    int soma = 0;
+    int peso = 2;
+    for (std::size_t i = digitos.size(); i-- > 0;) {
+        soma += (static_cast<unsigned char>(digitos[i]) - '0') * peso;
+        peso = peso == 9 ? 2 : peso + 1;
+    }
+    const int resto = soma % 11;
+    return resto < 2 ? '0' : static_cast<char>('0' + (11 - resto));
+}
+
+Nota ler_nota(const Elemento& raiz) {
+    const Elemento inf = raiz.buscar("infNFe");
+    if (!inf) throw Erro("Não parece ser um XML de NFe (tag infNFe não encontrada)");
+    const Elemento ide = inf.filho("ide");
+    if (!ide) throw Erro("Tag <ide> não encontrada no XML");
+    const std::string modelo = _t(ide, "mod");
+    if (modelo != "55")
+        throw Erro("O DANFE é só para NF-e modelo 55 (mod=" + (modelo.empty() ? std::string("?") : modelo) + ")");
+
+    Nota n;
+    const Elemento prot = raiz.buscar("protNFe").filho("infProt");
+    std::string id = inf.atributo("Id").value_or("");
+    n.chave = std::string(aparar(id.starts_with("NFe") ? std::string_view(id).substr(3) : std::string_view(id)));
+    if (n.chave.empty()) n.chave = _t(prot, "chNFe");
+
+    n.c_uf = _t(ide, "cUF");
+    n.nat_op = _t(ide, "natOp");
+    n.serie = _t(ide, "serie");
+    n.numero = _t(ide, "nNF");
+    n.dh_emi = _primeiro(ide, {"dhEmi", "dEmi"});
+    n.dh_sai_ent = _t(ide, "dhSaiEnt");
+    if (n.dh_sai_ent.empty()) {
+        // Layouts before 3.10 split the date and the time.
+        n.dh_sai_ent = _t(ide, "dSaiEnt");
+        const std::string hora = _t(ide, "hSaiEnt");
+        if (!n.dh_sai_ent.empty() && !hora.empty()) n.dh_sai_ent += "T" + hora;
+    }
+    n.tp_nf = _t(ide, "tpNF");
+    n.tp_imp = _t(ide, "tpImp");
+    n.tp_emis = _t(ide, "tpEmis");
+    n.tp_amb = _t(ide, "tpAmb");
+    n.dh_cont = _t(ide, "dhCont");
+    n.x_just = _t(ide, "xJust");
+
+    const Elemento emit = inf.filho("emit");
+    n.emitente = _participante(emit, "enderEmit");
+    n.crt = _t(emit, "CRT");
+    n.destinatario = _participante(inf.filho("dest"), "enderDest");
+
+    const Elemento cobr = inf.filho("cobr");
+    if (const Elemento fat = cobr.filho("fat")) {
+        n.fatura = {true, _t(fat, "nFat"), _t(fat, "vOrig"), _t(fat, "vDesc"), _t(fat, "vLiq")};
+    }
+    for (const Elemento& dup : cobr.filhos("dup")) n.duplicatas.push_back({_t(dup, "nDup"), _t(dup, "dVenc"), _t(dup, "vDup")});
+
+    const Elemento total = inf.filho("total");
+    const Elemento icms_tot = total.filho("ICMSTot");
+    for (const CampoTotal& c : CAMPOS_TOTAIS) n.totais.push_back(c.tag.empty() ? std::string() : _t(icms_tot, c.tag));
+    const Elemento issqn_tot = total.filho("ISSQNtot");
+    n.v_servicos = _t(issqn_tot, "vServ");
+    n.bc_issqn = _t(issqn_tot, "vBC");
+    n.v_issqn = _t(issqn_tot, "vISS");
+    n.tem_issqn = static_cast<bool>(issqn_tot);
+
+    n.transporte = _transporte(inf.filho("transp"));
+
+    for (const Elemento& det : inf.filhos("det")) {
+        n.itens.push_back(_item(det));
+        if (det.filho("imposto").filho("ISSQN")) n.tem_issqn = true;
+    }
+
+    const Elemento adic = inf.filho("infAdic");
+    n.inf_ad_fisco = _t(adic, "infAdFisco");
+    n.inf_cpl = _t(adic, "infCpl");
+    for (std::string_view grupo : {"obsCont", "obsFisco"})
+        for (const Elemento& obs : adic.filhos(grupo)) {
+            std::string campo(aparar(obs.atributo("xCampo").value_or("")));
+            const std::string texto = _t(obs, "xTexto");
+            n.observacoes.push_back(campo.empty() ? texto : campo + ": " + texto);
+        }
+
+    n.protocolo.presente = static_cast<bool>(prot);
+    n.protocolo.numero = _t(prot, "nProt");
+    n.protocolo.recebimento = _t(prot, "dhRecbto");
+    n.protocolo.c_stat = _t(prot, "cStat");
+    const std::string& c_stat = n.protocolo.c_stat;
+    if (_c_stat_em(c_stat, {"101", "151", "135", "155"}) || _tem_evento_cancelamento(raiz, n.chave))
+        n.situacao = Situacao::Cancelada;
+    else if (_c_stat_em(c_stat, {"110", "301", "302", "303"}))
+        n.situacao = Situacao::Denegada;
+    return n;
+}
+
+bool contingencia_offline(const Nota& nota) {
+    return nota.tp_emis == "2" || nota.tp_emis == "4" || nota.tp_emis == "5" || nota.tp_emis == "9";
+}
+
+std::string dados_contingencia(const Nota& nota) {
+    const Participante& dest = nota.destinatario;
+    const bool exterior = dest.estrangeiro || dest.endereco.uf == "EX";
+    auto total = [&](std::string_view tag) -> std::string_view {
+        for (std::size_t i = 0; i < std::size(CAMPOS_TOTAIS); ++i)
+            if (CAMPOS_TOTAIS[i].tag == tag) return nota.totais[i];
+        return {};
+    };
+    std::string dados;
+    dados += exterior ? std::string_view("99") : _codigo_uf(dest.endereco.uf);
+    dados += nota.tp_emis.empty() ? std::string("0") : nota.tp_emis.substr(0, 1);
+    dados += _zeros_a_esquerda(exterior ? std::string_view() : std::string_view(dest.documento), 14);
+    dados += _zeros_a_esquerda(_centavos(total("vNF")), 14);
+    dados += _positivo(total("vICMS")) ? '1' : '2';
+    dados += _positivo(total("vST")) ? '1' : '2';
+    const std::string dia = nota.dh_emi.size() >= 10 ? nota.dh_emi.substr(8, 2) : std::string();
+    const bool dia_valido = dia.size() == 2 && dia[0] >= '0' && dia[0] <= '3' && dia[1] >= '0' && dia[1] <= '9';
+    dados += dia_valido ? dia : std::string("00");
+    dados += digito_modulo11(dados);
+    return dados;
+}
+
+} // namespace talvora::danfe

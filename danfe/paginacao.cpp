@@ -1,0 +1,187 @@
+// Places the measured blocks on pages. Rows of fields and items are kept whole: a strip
+// that does not fit goes to the next page, under a repeated header and its section's
+// opening. Only an item taller than a whole page, and the additional information, are
+// divided, and always between two lines.
+#include <algorithm>
+#include <cmath>
+#include <optional>
+
+#include "diagramacao.hpp"
+
+namespace talvora::danfe {
+
+namespace {
+
+constexpr double ESPACO_CABECALHO = 1;  // mm between the header and what follows
+
+struct Peca {
+    Secao secao;
+    int indice;
+    double altura;            // the whole strip
+    int linhas = 0;           // > 0: may be divided between its lines
+    double folga = 0;         // height of a part without its lines
+    double entrelinha = 0;
+    bool dividir_sempre = false;  // fills the page's rest instead of moving on whole
+};
+
+class Paginador {
+public:
+    Paginador(Diagramacao& d, double limite_pagina1) : _d(d) {
+        _d.paginas.emplace_back();
+        _y = d.geo.topo_pagina1 + d.cabecalho.altura + ESPACO_CABECALHO;
+        _limite = limite_pagina1;
+    }
+
+    void adicionar(const Peca& p) {
+        if (cabe(p, p.altura)) {
+            colocar(p, 0, p.linhas, p.altura);
+            return;
+        }
+        const double capacidade_nova = _d.geo.base - topo_continuacao() - altura_abertura(_d, p.secao);
+        if (p.linhas == 0 || (!p.dividir_sempre && p.altura <= capacidade_nova)) {
+            nova_pagina();
+            colocar(p, 0, p.linhas, p.altura);  // fits on a fresh page: field rows are capped
+            return;
+        }
+        for (int ini = 0; ini < p.linhas;) {
+            const double livre = _limite - _y - abertura(p.secao) - p.folga;
+            int cabem = static_cast<int>(std::floor(livre / p.entrelinha + 1e-9));
+            if (cabem < 1) {
+                if (pagina_vazia()) cabem = 1;  // never stall, whatever the header takes
+                else {
+                    nova_pagina();
+                    continue;
+                }
+            }
+            const int fim = std::min(p.linhas, ini + cabem);
+            colocar(p, ini, fim, p.folga + (fim - ini) * p.entrelinha);
+            ini = fim;
+            if (ini < p.linhas) nova_pagina();
+        }
+    }
+
+    double y() const { return _y; }
+    double limite() const { return _limite; }
+    void limitar(double limite) { _limite = limite; }
+
+private:
+    Diagramacao& _d;
+    double _y = 0, _limite = 0;
+    std::optional<Secao> _aberta;
+
+    double topo_continuacao() const { return _d.geo.topo + _d.cabecalho.altura + ESPACO_CABECALHO; }
+    double abertura(Secao s) const { return _aberta == s ? 0 : altura_abertura(_d, s); }
+    bool cabe(const Peca& p, double altura) const { return _y + abertura(p.secao) + altura <= _limite + 1e-9; }
+    bool pagina_vazia() const { return _d.paginas.back().faixas.empty(); }
+
+    void nova_pagina() {
+        _d.paginas.emplace_back();
+        _y = topo_continuacao();
+        _limite = _d.geo.base;
+        _aberta.reset();
+    }
+
+    void colocar(const Peca& p, int ini, int fim, double altura) {
+        const double extra = abertura(p.secao);
+        Faixa f;
+        f.secao = p.secao;
+        f.indice = p.indice;
+        f.linha_ini = ini;
+        f.linha_fim = fim;
+        f.abre_secao = extra > 0;
+        f.y = _y + extra;
+        f.altura = altura;
+        _d.paginas.back().faixas.push_back(f);
+        _y = f.y + altura;
+        _aberta = p.secao;
+    }
+};
+
+double _altura_issqn(const Diagramacao& d) {
+    if (d.issqn.empty()) return 0;
+    double h = ALTURA_TITULO;
+    for (const LinhaCampos& l : d.issqn) h += l.altura;
+    return h;
+}
+
+double _altura_info(int linhas) {
+    return ALTURA_TITULO + 2 * FOLGA_V + entrelinha(TAM_ROTULO) + linhas * entrelinha(TAM_INFO);
+}
+
+// Splits the additional information between page 1's box (`capacidade` lines in
+// `largura_pagina1`) and the continuation, wrapped again to `largura_resto`. A paragraph
+// cut in the middle continues with its remaining words.
+void _dividir_info(Diagramacao& d, const Medidor& m, int capacidade, const std::vector<Texto>& paragrafos) {
+    d.info_pagina1 = Texto{{}, Fonte::TimesRoman, TAM_INFO, Alinhamento::Esquerda};
+    d.info_continuacao = d.info_pagina1;
+    const double largura_resto = d.geo.largura - 2 * FOLGA_H;
+    for (const Texto& p : paragrafos) {
+        const auto livres = static_cast<std::size_t>(capacidade) - std::min<std::size_t>(capacidade, d.info_pagina1.linhas.size());
+        const std::size_t aqui = std::min(livres, p.linhas.size());
+        d.info_pagina1.linhas.insert(d.info_pagina1.linhas.end(), p.linhas.begin(), p.linhas.begin() + aqui);
+        if (aqui == p.linhas.size()) continue;
+        std::string resto;
+        for (std::size_t i = aqui; i < p.linhas.size(); ++i) resto += (resto.empty() ? "" : " ") + p.linhas[i];
+        Texto t = m.quebrar(resto, largura_resto, Fonte::TimesRoman, TAM_INFO);
+        d.info_continuacao.linhas.insert(d.info_continuacao.linhas.end(), t.linhas.begin(), t.linhas.end());
+    }
+}
+
+} // namespace
+
+void paginar(Diagramacao& d, const Medidor& m) {
+    d.paginas.clear();
+    const double rodape_minimo = _altura_issqn(d) + ALTURA_INFO_MINIMA;
+    Paginador pag(d, d.geo.base - rodape_minimo);
+
+    for (int s = 0; s < static_cast<int>(Secao::Produtos); ++s)
+        for (std::size_t i = 0; i < d.linhas[s].size(); ++i)
+            pag.adicionar({static_cast<Secao>(s), static_cast<int>(i), d.linhas[s][i].altura});
+
+    const double lh = entrelinha(TAM_ITEM);
+    if (d.produtos.itens.empty()) pag.adicionar({Secao::Produtos, -1, 0});
+    for (std::size_t i = 0; i < d.produtos.itens.size(); ++i) {
+        const int linhas = d.produtos.itens[i].linhas;
+        pag.adicionar({Secao::Produtos, static_cast<int>(i), 2 * FOLGA_V + linhas * lh, linhas, 2 * FOLGA_V, lh});
+    }
+
+    // Page 1's additional information box: its minimum, or, when everything else ended on
+    // page 1, as much of the page's rest as its text needs.
+    std::vector<Texto> paragrafos;
+    int total_linhas = 0;
+    for (const std::string& p : d.info_paragrafos) {
+        paragrafos.push_back(m.quebrar(p, d.largura_info_pagina1 - 2 * FOLGA_H, Fonte::TimesRoman, TAM_INFO));
+        total_linhas += static_cast<int>(paragrafos.back().linhas.size());
+    }
+    double caixa = ALTURA_INFO_MINIMA;
+    if (d.paginas.size() == 1) {
+        const double sobra = std::max(0.0, pag.limite() - pag.y());
+        caixa = std::clamp(_altura_info(total_linhas), ALTURA_INFO_MINIMA, ALTURA_INFO_MINIMA + sobra);
+        pag.limitar(d.geo.base - _altura_issqn(d) - caixa);
+    }
+    d.altura_info_pagina1 = caixa;
+    const int capacidade =
+        static_cast<int>(std::floor((caixa - _altura_info(0)) / entrelinha(TAM_INFO) + 1e-9));
+    _dividir_info(d, m, std::max(0, capacidade), paragrafos);
+
+    const auto resto = static_cast<int>(d.info_continuacao.linhas.size());
+    if (resto > 0)
+        pag.adicionar({Secao::InfoContinuacao, 0, FOLGA_V + resto * entrelinha(TAM_INFO), resto, FOLGA_V,
+                       entrelinha(TAM_INFO), true});
+
+    // Each page's product table reaches down to the last item when something follows it
+    // on the same page, and to the foot of the page's free area otherwise.
+    const double fim_pagina1 = d.geo.base - _altura_issqn(d) - d.altura_info_pagina1;
+    for (std::size_t p = 0; p < d.paginas.size(); ++p) {
+        Pagina& pg = d.paginas[p];
+        const double base = p == 0 ? fim_pagina1 : d.geo.base;
+        for (std::size_t i = 0; i < pg.faixas.size(); ++i) {
+            const Faixa& f = pg.faixas[i];
+            if (f.secao != Secao::Produtos) continue;
+            const bool segue_outra = i + 1 < pg.faixas.size() && pg.faixas[i + 1].secao != Secao::Produtos;
+            pg.fim_produtos = segue_outra ? f.y + f.altura : base;
+        }
+    }
+}
+
+} // namespace talvora::danfe
