@@ -267,8 +267,9 @@ void App::_processar_em_thread(std::shared_ptr<FilaResultados> fila, Motor::Conv
 
 void App::_checar_fila() {
     // Many results can wait at once (a folder of broken files fails fast): add them with
-    // the table's repainting held back, so one poll stays short.
-    tree->setUpdatesEnabled(false);
+    // the window's repainting held back (the progress bar would otherwise repaint itself
+    // at once for nearly every row), so one poll stays short.
+    setUpdatesEnabled(false);
     bool fim = false;
     while (std::optional<ItemFila> item = fila_resultados->tirar()) {
         if (std::holds_alternative<FimDoLote>(*item)) {
@@ -277,7 +278,7 @@ void App::_checar_fila() {
         }
         _adicionar_resultado(std::get<ResultadoItem>(*item));
     }
-    tree->setUpdatesEnabled(true);
+    setUpdatesEnabled(true);
 
     if (fim)
         _finalizar_processamento();
