@@ -105,16 +105,20 @@ bool _escrever_png_cinza1(const std::vector<unsigned char>& linhas, png_uint_32 
 std::vector<unsigned char> qrcode_png(std::string_view texto) {
     const _Simbolo s = _codificar(BARCODE_QRCODE, texto, _QR_NIVEL_M, "QR Code");
     const int escala = _QR_PIXELS_POR_MODULO;
-    const int lado = (s->width + 2 * _QR_ZONA_SILENCIO) * escala;
-    const std::size_t bytes_linha = static_cast<std::size_t>(lado + 7) / 8;
+    // libharu 2.3 copies a 1-bit row that does not end on a byte boundary with its last
+    // bits uninitialised, so the PDF bytes would vary from run to run: the side is rounded
+    // up to whole bytes and the spare pixels widen the quiet zone.
+    const int lado = ((s->width + 2 * _QR_ZONA_SILENCIO) * escala + 7) / 8 * 8;
+    const int margem = _QR_ZONA_SILENCIO * escala + (lado - (s->width + 2 * _QR_ZONA_SILENCIO) * escala) / 2;
+    const std::size_t bytes_linha = static_cast<std::size_t>(lado) / 8;
 
     // One pixel row per module row, repeated `escala` times; 0 bits are black.
     std::vector<unsigned char> linhas(bytes_linha * static_cast<std::size_t>(lado), 0xFF);
     for (int l = 0; l < s->rows; ++l) {
-        unsigned char* primeira = &linhas[static_cast<std::size_t>((l + _QR_ZONA_SILENCIO) * escala) * bytes_linha];
+        unsigned char* primeira = &linhas[static_cast<std::size_t>(margem + l * escala) * bytes_linha];
         for (int c = 0; c < s->width; ++c) {
             if (!_modulo(*s, l, c)) continue;
-            for (int x = (c + _QR_ZONA_SILENCIO) * escala, fim = x + escala; x < fim; ++x)
+            for (int x = margem + c * escala, fim = x + escala; x < fim; ++x)
                 primeira[x >> 3] &= static_cast<unsigned char>(~(0x80u >> (x & 7)));
         }
         for (int dy = 1; dy < escala; ++dy) std::memcpy(primeira + dy * bytes_linha, primeira, bytes_linha);

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <charconv>
+#include <cstdint>
 #include <sstream>
 #include <system_error>
 
@@ -177,8 +178,15 @@ TEST(PdfDoc, QrCodeLegivel) {
         "https://www.homologacao.nfce.fazenda.sp.gov.br/qrcode?p=35240312345678000195650010000001231000001234|2|2|1|"
         "ABCDEF0123456789ABCDEF0123456789ABCDEF01";
     const auto png = qrcode_png(texto);
-    // A 1-bit grayscale PNG: IHDR's bit depth and colour type.
+    // A square 1-bit grayscale PNG (IHDR: width, height, bit depth, colour type) whose rows
+    // end on a byte boundary, so no padding bits reach the PDF.
     ASSERT_GT(png.size(), 26u);
+    const auto u32 = [&](std::size_t i) {
+        return (std::uint32_t{png[i]} << 24) | (std::uint32_t{png[i + 1]} << 16) | (std::uint32_t{png[i + 2]} << 8) |
+               png[i + 3];
+    };
+    EXPECT_EQ(u32(16), u32(20));
+    EXPECT_EQ(u32(16) % 8, 0u);
     EXPECT_EQ(png[24], 1);
     EXPECT_EQ(png[25], 0);
 
