@@ -7,7 +7,6 @@
 #include <cassert>
 #include <cerrno>
 #include <cmath>
-#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <system_error>
@@ -107,28 +106,67 @@ struct DocumentoPdf::_Estado {
         const auto i = static_cast<std::size_t>(f);
         if (!fontes[i]) {
             fontes[i] = HPDF_GetFont(doc, _NOMES_FONTES[i], _CODIFICACAO);
-            verificar(fontes[i] ? HPDF_OK : HPDF_FONT_INVALID_WIDTHS_TABLE,
+            verificar(fontes[i] ? HPDF_OK : HPDF_INVALID_FONT_NAME,
                       std::string("carregar a fonte ") + _NOMES_FONTES[i]);
             larguras[i].fill(-1);
         }
         return fontes[i];
     }
 
+    // Width of one Windows-1252 byte in 1/1000 em.
+    int largura_glifo(Fonte f, unsigned char b) {
+        HPDF_Font h = fonte(f);
+        short& w = larguras[static_cast<std::size_t>(f)][b];
+        if (w < 0) {
+            const HPDF_TextWidth tw = HPDF_Font_TextWidth(h, &b, 1);
+            verificar("medir texto");
+            w = static_cast<short>(tw.width);
+        }
+        return w;
+    }
+
     // Width in points of Windows-1252 text.
     double largura_pt(std::string_view cp1252, Fonte f, double tamanho_pt) {
-        HPDF_Font h = fonte(f);
-        auto& tabela = larguras[static_cast<std::size_t>(f)];
         long total = 0;
-        for (char c : cp1252) {
-            const auto b = static_cast<unsigned char>(c);
-            if (tabela[b] < 0) {
-                const HPDF_TextWidth tw = HPDF_Font_TextWidth(h, &b, 1);
-                verificar("medir texto");
-                tabela[b] = static_cast<short>(tw.width);
-            }
-            total += tabela[b];
-        }
+        for (char c : cp1252) total += largura_glifo(f, static_cast<unsigned char>(c));
         return static_cast<double>(total) * tamanho_pt / 1000.0;
+    }
+
+    // The lines of one paragraph of Windows-1252 text as [begin, end) byte ranges: each
+    // breaks at its last blank that fits, blanks at a break fall away, and a word wider
+    // than the line is cut. At least one character a line; one empty line for no text.
+    std::vector<std::pair<std::size_t, std::size_t>> quebrar_paragrafo(std::string_view cp, double largura_pt,
+                                                                       Fonte f, double tamanho_pt) {
+        // In 1/1000 em; the slack lets text exactly as wide as the line fit despite rounding.
+        const double limite = largura_pt * 1000.0 / tamanho_pt + 1e-6;
+        const std::size_t n = cp.size();
+        std::vector<std::pair<std::size_t, std::size_t>> linhas;
+        if (n == 0) linhas.emplace_back(0, 0);
+        for (std::size_t i = 0; i < n;) {
+            double w = 0;
+            std::size_t j = i;
+            std::size_t espaco = n;  // the last blank after the line's first character
+            for (; j < n; ++j) {
+                if (cp[j] == ' ' && j > i) espaco = j;
+                const int cw = largura_glifo(f, static_cast<unsigned char>(cp[j]));
+                if (j > i && w + cw > limite) break;
+                w += cw;
+            }
+            if (j == n) {
+                linhas.emplace_back(i, n);
+                break;
+            }
+            if (espaco == n) {
+                linhas.emplace_back(i, j);  // a word wider than the line
+                i = j;
+                continue;
+            }
+            std::size_t fim = espaco;
+            while (fim > i + 1 && cp[fim - 1] == ' ') --fim;
+            linhas.emplace_back(i, fim);
+            for (i = espaco + 1; i < n && cp[i] == ' ';) ++i;
+        }
+        return linhas;
     }
 
     double y_pt(const Pagina& p, double y_mm) const { return _pt(p.altura_mm - y_mm); }
@@ -225,13 +263,12 @@ double DocumentoPdf::largura_texto(std::string_view texto, Fonte fonte, double t
 std::vector<std::string> DocumentoPdf::quebrar_linhas(std::string_view texto, double largura_mm, Fonte fonte,
                                                       double tamanho_pt) const {
     std::vector<std::string> linhas;
-    const double limite_pt = largura_mm * PT_POR_MM + _EPSILON_MM;
     std::vector<std::size_t> inicio;  // UTF-8 offset of each code point, plus the end
     for (std::size_t ini = 0;;) {
         const std::size_t nl = texto.find('\n', ini);
         const std::string_view paragrafo = texto.substr(ini, nl == std::string_view::npos ? nl : nl - ini);
 
-        // utf8_para_cp1252 writes one byte per code point, so byte k maps back to code point k.
+        // utf8_para_cp1252 writes one byte per code point, so byte k is code point k.
         const std::string cp = utf8_para_cp1252(paragrafo);
         inicio.clear();
         for (std::size_t pos = 0; pos < paragrafo.size();) {
@@ -240,38 +277,9 @@ std::vector<std::string> DocumentoPdf::quebrar_linhas(std::string_view texto, do
         }
         inicio.push_back(paragrafo.size());
         assert(inicio.size() == cp.size() + 1);
-        const auto fatia = [&](std::size_t de, std::size_t ate) {
-            return std::string(paragrafo.substr(inicio[de], inicio[ate] - inicio[de]));
-        };
 
-        const std::size_t n = cp.size();
-        std::size_t i = 0;
-        if (n == 0) linhas.emplace_back();
-        while (i < n) {
-            double w = 0;
-            std::size_t j = i;
-            std::size_t espaco = n;  // last blank after the line's first character
-            for (; j < n; ++j) {
-                if (cp[j] == ' ' && j > i) espaco = j;
-                const double cw = _e->largura_pt(std::string_view(&cp[j], 1), fonte, tamanho_pt);
-                if (j > i && w + cw > limite_pt) break;
-                w += cw;
-            }
-            if (j == n) {
-                linhas.push_back(fatia(i, n));
-                break;
-            }
-            if (espaco < n) {
-                std::size_t fim = espaco;
-                while (fim > i + 1 && cp[fim - 1] == ' ') --fim;
-                linhas.push_back(fatia(i, fim));
-                i = espaco + 1;
-                while (i < n && cp[i] == ' ') ++i;  // a wrapped line starts at its first word
-            } else {
-                linhas.push_back(fatia(i, j));  // one word wider than the line: cut it
-                i = j;
-            }
-        }
+        for (const auto& [de, ate] : _e->quebrar_paragrafo(cp, largura_mm * PT_POR_MM, fonte, tamanho_pt))
+            linhas.emplace_back(paragrafo.substr(inicio[de], inicio[ate] - inicio[de]));
         if (nl == std::string_view::npos) break;
         ini = nl + 1;
     }
