@@ -204,6 +204,16 @@ TEST(Danfce, Variacoes) {
     }
 }
 
+TEST(Danfce, AvisoDeHomologacaoEmVermelhoEDepoisPreto) {
+    const auto r = renderizar(NotaFixture{});
+    const std::string qdf = teste::executar({"qpdf", "--qdf", "--object-streams=disable", r->pdf.string(), "-"}).texto;
+    const auto vermelho = qdf.find("\n0.70588 0 0 rg\n");  // RGB (180, 0, 0)
+    ASSERT_NE(vermelho, std::string::npos);
+    const auto texto = qdf.find(" Tj", vermelho);
+    EXPECT_NE(texto, std::string::npos);
+    EXPECT_NE(qdf.find("\n0 0 0 rg\n", texto), std::string::npos);
+}
+
 TEST(Danfce, TodasAsFormasDePagamento) {
     NotaFixture nota;
     nota.pagamentos.clear();
