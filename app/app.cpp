@@ -149,6 +149,9 @@ void App::_montar_widgets() {
     tree->setItemsExpandable(false);
     tree->setUniformRowHeights(true);
     tree->setSelectionMode(QAbstractItemView::ExtendedSelection);
+    // Invoice files are named by their access key and differ in the last digits: cut long
+    // texts in the middle so both ends stay readable.
+    tree->setTextElideMode(Qt::ElideMiddle);
     tree->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     tree->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     tree->setColumnWidth(COLUNA_ARQUIVO, 280);

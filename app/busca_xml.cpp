@@ -35,13 +35,14 @@ void _listar(const fs::path& pasta, std::vector<std::string>& achados, std::vect
         const std::string nome = utf8_de_caminho(entrada.path().filename());
         if (nome.empty() || nome.front() == '.') continue;
 
+        // Only a real folder is searched: a link (or a Windows junction) to one is left
+        // alone, so the search cannot loop.
         std::error_code erro_tipo;
-        const bool ligacao = entrada.is_symlink(erro_tipo);
-        const bool pasta_alvo = entrada.is_directory(erro_tipo);  // follows links
-        if (pasta_alvo) {
-            if (!ligacao) pendentes.push_back(entrada.path());
+        if (entrada.symlink_status(erro_tipo).type() == fs::file_type::directory) {
+            pendentes.push_back(entrada.path());
             continue;
         }
+        if (entrada.is_directory(erro_tipo)) continue;
         if (entrada.is_regular_file(erro_tipo) && nome_xml(nome)) achados.push_back(utf8_de_caminho(entrada.path()));
     }
 }

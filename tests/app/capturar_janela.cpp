@@ -1,4 +1,5 @@
-// Draws the window after a run, and again with the update banner, into PNG files:
+// Draws the window after a run of the real converter over the corpus, and again with the
+// update banner, into PNG files:
 //   capturar_janela FOLDER
 // Run it under Xvfb (xvfb-run -a) or on the offscreen platform.
 #include "app.hpp"
@@ -10,6 +11,7 @@
 
 #include <QApplication>
 #include <QElapsedTimer>
+#include <QLineEdit>
 #include <QPixmap>
 
 #include <cstdio>
@@ -27,25 +29,11 @@ void esperar(const std::function<bool()>& condicao) {
     while (!condicao() && relogio.elapsed() < 30000) QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
 }
 
-// A run over invoices with realistic names, some of them broken.
+// A run of the real converter over the corpus folder, chosen as the user would.
 void rodar(App& janela, teste::DialogosRoteiro& dialogos, const teste::PastaTemporaria& tmp) {
-    std::vector<std::string> arquivos;
-    const char* nomes[] = {
-        "35240312345678000195650010000001231000001234-procNFe.xml",
-        "35240312345678000195650010000001241000001240-procNFe.xml",
-        "nota fiscal março (ruim).xml",
-        "35240398765432000110550010000456781000045678-nfe.xml",
-        "ruim-vazio.xml",
-        "NFCe 000123 Padaria São João.xml",
-    };
-    for (const char* nome : nomes) {
-        const std::string caminho = utf8_de_caminho(tmp / "notas" / caminho_de_utf8(nome));
-        std::filesystem::create_directories(tmp / "notas");
-        teste::escrever_arquivo(caminho_de_utf8(caminho), "<NFe/>");
-        arquivos.push_back(caminho);
-    }
-    dialogos.arquivos.push_back(arquivos);
-    janela.selecionar_arquivos();
+    janela.pasta_saida->setText(QString::fromStdString(utf8_de_caminho(tmp / "DANFE")));
+    dialogos.pastas.push_back(utf8_de_caminho(std::filesystem::path(TALVORA_CORPUS_DIR).lexically_normal()));
+    janela.selecionar_pasta();
     janela.gerar();
     esperar([&] { return !janela.processando; });
 }
@@ -55,6 +43,13 @@ bool salvar(QWidget& janela, const std::string& caminho) {
     const bool ok = janela.grab().save(QString::fromStdString(caminho), "PNG");
     std::printf("%s %s\n", ok ? "escrito" : "FALHOU", caminho.c_str());
     return ok;
+}
+
+// The real engine with the update check replaced (no network).
+Motor com_verificacao(Motor::VerificarAtualizacao verificar) {
+    Motor motor = motor_padrao();
+    motor.verificar_atualizacao = std::move(verificar);
+    return motor;
 }
 
 } // namespace
@@ -68,20 +63,19 @@ int main(int argc, char* argv[]) {
     const std::string destino = argv[1];
     teste::PastaTemporaria tmp;
     teste::DialogosRoteiro dialogos;
-    teste::ConversorFalso conversor;
     teste::AtualizacaoFalsa sem_novidade;
     teste::AtualizacaoFalsa com_novidade;
     com_novidade.responder(R"({"versao": "1.2.0", "url": "https://exemplo.com.br/baixar"})");
 
     bool ok = true;
     {
-        App janela(dialogos, Motor{conversor.funcao(), {}, {}, sem_novidade.funcao()});
+        App janela(dialogos, com_verificacao(sem_novidade.funcao()));
         janela.show();
         rodar(janela, dialogos, tmp);
         ok &= salvar(janela, destino + "/janela-apos-rodada.png");
     }
     {
-        App janela(dialogos, Motor{conversor.funcao(), {}, {}, com_novidade.funcao()});
+        App janela(dialogos, com_verificacao(com_novidade.funcao()));
         janela.show();
         esperar([&] { return !janela.findChildren<BannerAtualizacao*>().isEmpty(); });
         rodar(janela, dialogos, tmp);

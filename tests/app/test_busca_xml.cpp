@@ -52,6 +52,8 @@ struct CasoBusca {
     std::vector<std::string> esperados;  // relative to the chosen folder
 };
 
+void PrintTo(const CasoBusca& caso, std::ostream* saida) { *saida << caso.nome; }
+
 class Busca : public ::testing::TestWithParam<CasoBusca> {};
 
 TEST_P(Busca, SelecionaOsXmlsDaArvore) {

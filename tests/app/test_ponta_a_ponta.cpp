@@ -1,0 +1,64 @@
+// The window over the real engine: the corpus folder selected through the folder search,
+// converted, and the generated PDFs merged. Only the update check is replaced (no network).
+#include "janela_teste.hpp"
+
+#include <algorithm>
+
+namespace talvora::teste {
+namespace {
+
+namespace fs = std::filesystem;
+
+TEST(PontaAPonta, PastaDoCorpusConvertidaEUnida) {
+    PastaTemporaria tmp;
+    DialogosRoteiro dialogos;
+    AtualizacaoFalsa sem_novidade;
+    Motor motor = motor_padrao();
+    motor.verificar_atualizacao = sem_novidade.funcao();
+    App janela(dialogos, motor);
+    janela.show();
+
+    std::vector<std::string> corpus;
+    for (const fs::path& arquivo : arquivos_corpus()) corpus.push_back(utf8_de_caminho(arquivo));
+    ASSERT_FALSE(corpus.empty());
+    const std::string saida = utf8_de_caminho(tmp / "DANFEs");
+    janela.pasta_saida->setText(QString::fromStdString(saida));
+    dialogos.pastas.push_back(utf8_de_caminho(fs::path(TALVORA_CORPUS_DIR).lexically_normal()));
+    janela.selecionar_pasta();
+    ASSERT_EQ(janela.arquivos.size(), corpus.size());
+    EXPECT_TRUE(std::is_sorted(janela.arquivos.begin(), janela.arquivos.end()));
+
+    janela.gerar();
+    ASSERT_TRUE(esperar([&] { return !janela.processando; })) << "the run did not end";
+
+    // One row per file, each OK or ERRO with a message; one PDF on disk per OK row.
+    const int linhas = janela.tree->topLevelItemCount();
+    ASSERT_EQ(linhas, static_cast<int>(corpus.size()));
+    int ok = 0;
+    for (int i = 0; i < linhas; ++i) {
+        const QTreeWidgetItem* linha = janela.tree->topLevelItem(i);
+        EXPECT_EQ(linha->text(0).toStdString(), nome_de(janela.arquivos[static_cast<std::size_t>(i)]));
+        EXPECT_TRUE(linha->text(1) == QStringLiteral("OK") || linha->text(1) == QStringLiteral("ERRO"));
+        EXPECT_FALSE(linha->text(2).isEmpty()) << linha->text(0).toStdString();
+        ok += linha->text(1) == QStringLiteral("OK");
+    }
+    ASSERT_GT(ok, 0);
+    int pdfs = 0;
+    for (const auto& entrada : fs::directory_iterator(tmp / "DANFEs")) pdfs += entrada.path().extension() == ".pdf";
+    EXPECT_EQ(pdfs, ok);
+    EXPECT_EQ(janela.lbl_resumo->text().toStdString(),
+              std::to_string(ok) + " de " + std::to_string(linhas) + " arquivo(s) gerado(s) com sucesso.");
+    EXPECT_EQ(janela.progress->value(), linhas);
+
+    const std::string unido = utf8_de_caminho(tmp / "Todos os DANFEs.pdf");
+    dialogos.destinos.push_back(unido);
+    dialogos.respostas.push_back(false);
+    janela.unir_em_pdf_unico();
+    ASSERT_EQ(dialogos.caixas.size(), 1u);
+    EXPECT_TRUE(dialogos.caixas[0].texto.starts_with("PDF único gerado com " + std::to_string(ok) + " documento(s):\n"))
+        << dialogos.caixas[0].texto;
+    EXPECT_GE(info_pdf(caminho_de_utf8(unido)).paginas, ok);
+}
+
+} // namespace
+} // namespace talvora::teste
