@@ -1,0 +1,121 @@
+# Where `cmake --install` puts the program, and the packages CPack makes from that: a .deb on
+# Linux, an NSIS installer on Windows. The program finds icon.ico in the folder of its own
+# executable, so the two are always installed side by side:
+#   Windows  <prefix>\talvora.exe, icon.ico, the DLLs and Qt's plugin folders
+#   Linux    <prefix>/lib/talvora/{talvora,icon.ico}, with <prefix>/bin/talvora a relative
+#            symbolic link to it (the link is resolved, so the folder found is lib/talvora)
+#            and a menu entry in <prefix>/share/applications.
+if(WIN32)
+  set(TALVORA_INSTALL_DIR .)
+else()
+  set(TALVORA_INSTALL_DIR lib/talvora)
+endif()
+
+# Installs the executable `alvo` and the icon file `icone` into TALVORA_INSTALL_DIR, with what
+# each system needs around them.
+function(talvora_instalar_programa alvo icone)
+  if(WIN32)
+    install(TARGETS ${alvo} RUNTIME_DEPENDENCY_SET talvora_dlls RUNTIME DESTINATION ${TALVORA_INSTALL_DIR})
+    _talvora_instalar_dlls(talvora_dlls)
+  else()
+    install(TARGETS ${alvo} RUNTIME DESTINATION ${TALVORA_INSTALL_DIR})
+    _talvora_instalar_atalhos(${alvo})
+  endif()
+  install(FILES ${icone} DESTINATION ${TALVORA_INSTALL_DIR})
+endfunction()
+
+# Windows: the DLLs the program loads (vcpkg's, found beside the built executable or in vcpkg's
+# bin folder for the configuration being installed), the compiler's runtime, and the Qt plugins
+# it needs (platform, native style, the .ico reader for its icon) in the subfolders where Qt
+# looks beside the executable. The plugins use only Qt DLLs that the executable loads too.
+# Windows' own DLLs stay out.
+function(_talvora_instalar_dlls conjunto)
+  set(_pastas)
+  if(DEFINED VCPKG_INSTALLED_DIR AND DEFINED VCPKG_TARGET_TRIPLET)
+    set(_vcpkg "${VCPKG_INSTALLED_DIR}/${VCPKG_TARGET_TRIPLET}")
+    set(_pastas "$<IF:$<CONFIG:Debug>,${_vcpkg}/debug/bin,${_vcpkg}/bin>")
+  endif()
+  # CMake 3.25 reads the filters only before the destination.
+  install(RUNTIME_DEPENDENCY_SET ${conjunto}
+    PRE_EXCLUDE_REGEXES "^api-ms-" "^ext-ms-"
+    POST_EXCLUDE_REGEXES "^[A-Za-z]:[/\\\\][Ww][Ii][Nn][Dd][Oo][Ww][Ss][/\\\\]"
+    DIRECTORIES ${_pastas}
+    RUNTIME DESTINATION ${TALVORA_INSTALL_DIR})
+  set(CMAKE_INSTALL_SYSTEM_RUNTIME_DESTINATION ${TALVORA_INSTALL_DIR})
+  include(InstallRequiredSystemLibraries)
+  foreach(_plugin IN ITEMS
+      Qt6::QWindowsIntegrationPlugin Qt6::QModernWindowsStylePlugin Qt6::QWindowsVistaStylePlugin Qt6::QICOPlugin)
+    if(TARGET ${_plugin})
+      get_target_property(_tipo ${_plugin} QT_PLUGIN_TYPE)
+      install(IMPORTED_RUNTIME_ARTIFACTS ${_plugin} LIBRARY DESTINATION ${TALVORA_INSTALL_DIR}/${_tipo})
+    endif()
+  endforeach()
+endfunction()
+
+# Linux: the command on the PATH and the desktop's menu entry. Both are written at install
+# time, when the final prefix is known (CPack installs under a staging DESTDIR with the prefix
+# /usr), so that the entry names the installed files by their real paths.
+function(_talvora_instalar_atalhos alvo)
+  set(_entrada [=[
+    set(_raiz "$ENV{DESTDIR}${CMAKE_INSTALL_PREFIX}")
+    file(MAKE_DIRECTORY "${_raiz}/bin" "${_raiz}/share/applications")
+    message(STATUS "Installing: ${_raiz}/bin/@ALVO@")
+    file(CREATE_LINK "../@PASTA@/@ALVO@" "${_raiz}/bin/@ALVO@" SYMBOLIC)
+    message(STATUS "Installing: ${_raiz}/share/applications/@ALVO@.desktop")
+    file(WRITE "${_raiz}/share/applications/@ALVO@.desktop" "[Desktop Entry]
+Type=Application
+Name=@TITULO@
+GenericName=@DESCRICAO@
+Comment=Gera o DANFE e o DANFCE em PDF a partir dos XML de NF-e e NFC-e
+Exec=${CMAKE_INSTALL_PREFIX}/bin/@ALVO@
+Icon=${CMAKE_INSTALL_PREFIX}/@PASTA@/icon.ico
+Terminal=false
+Categories=Office;Finance;
+")
+  ]=])
+  set(ALVO ${alvo})
+  set(PASTA ${TALVORA_INSTALL_DIR})
+  set(TITULO "Talvora")
+  set(DESCRICAO "${PROJECT_DESCRIPTION}")
+  string(CONFIGURE "${_entrada}" _entrada @ONLY ESCAPE_QUOTES)
+  install(CODE "${_entrada}")
+endfunction()
+
+set(CPACK_PACKAGE_NAME talvora)
+set(CPACK_PACKAGE_VENDOR "Quenfor")
+set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "${PROJECT_DESCRIPTION}")
+set(CPACK_PACKAGE_DESCRIPTION
+  "Converte notas fiscais eletrônicas em XML (NF-e, modelo 55, e NFC-e, modelo 65) em PDF: o DANFE da NF-e e o DANFCE de 80 mm com QR Code da NFC-e, um PDF por nota, em lotes; depois une todos em um único PDF ou abre a pasta de saída.")
+set(CPACK_PACKAGE_INSTALL_DIRECTORY "Talvora")
+set(CPACK_PACKAGE_EXECUTABLES talvora "Talvora")
+set(CPACK_STRIP_FILES ON)
+
+if(WIN32)
+  set(CPACK_GENERATOR NSIS)
+  set(CPACK_PACKAGE_FILE_NAME "talvora-${PROJECT_VERSION}-win64")
+  set(CPACK_NSIS_INSTALL_ROOT "$PROGRAMFILES64")
+  set(CPACK_NSIS_PACKAGE_NAME "Talvora ${PROJECT_VERSION}")
+  set(CPACK_NSIS_DISPLAY_NAME "Talvora")
+  set(CPACK_NSIS_MUI_ICON "${PROJECT_SOURCE_DIR}/app/icon.ico")
+  set(CPACK_NSIS_MUI_UNIICON "${PROJECT_SOURCE_DIR}/app/icon.ico")
+  set(CPACK_NSIS_INSTALLED_ICON_NAME "talvora.exe")
+  set(CPACK_NSIS_EXECUTABLES_DIRECTORY ".")
+  set(CPACK_NSIS_MUI_FINISHPAGE_RUN "talvora.exe")
+  set(CPACK_NSIS_CREATE_ICONS_EXTRA "CreateShortCut '$DESKTOP\\\\Talvora.lnk' '$INSTDIR\\\\talvora.exe'")
+  set(CPACK_NSIS_DELETE_ICONS_EXTRA "Delete '$DESKTOP\\\\Talvora.lnk'")
+  set(CPACK_NSIS_ENABLE_UNINSTALL_BEFORE_INSTALL ON)
+  set(CPACK_NSIS_IGNORE_LICENSE_PAGE ON)
+  set(CPACK_NSIS_MANIFEST_DPI_AWARE ON)
+else()
+  set(CPACK_GENERATOR DEB)
+  set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
+  set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
+  set(CPACK_DEBIAN_PACKAGE_MAINTAINER "Quenfor")
+  set(CPACK_DEBIAN_PACKAGE_SECTION utils)
+  # The libraries the executable links come from dpkg-shlibdeps; xdg-open opens the PDFs
+  # and the output folder.
+  set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
+  set(CPACK_DEBIAN_PACKAGE_DEPENDS "xdg-utils")
+endif()
+
+include(CPack)
