@@ -12,7 +12,6 @@
 #include <thread>
 #include <vector>
 
-#include "danfe.hpp"
 #include "processor.hpp"
 #include "processor_interno.hpp"
 #include "support/ferramentas_pdf.hpp"
@@ -72,16 +71,6 @@ testing::AssertionResult mesmo_pdf(const std::string& a, const std::string& b) {
     const std::string pa = paginas(a);
     if (pa.empty() || pa != paginas(b)) return testing::AssertionFailure() << "as páginas diferem";
     return testing::AssertionSuccess();
-}
-
-// Model 55 goes to the DANFE renderer; while that renderer cannot draw yet, its cases wait.
-void exigir_danfe() {
-    try {
-        if (!Danfe(gerar_xml(nfe_com_itens(1))).renderizar().empty()) return;
-    } catch (const std::exception& e) {
-        GTEST_SKIP() << "o gerador de DANFE ainda não desenha: " << e.what();
-    }
-    GTEST_SKIP() << "o gerador de DANFE ainda não desenha";
 }
 
 } // namespace
@@ -318,7 +307,6 @@ TEST(ProcessarArquivo, MensagensPorTipoDeEntrada) {
 }
 
 TEST(ProcessarArquivo, NfeVaiAoDanfeENotaCanceladaAvisa) {
-    exigir_danfe();
     PastaTemporaria pasta;
     NotaFixture sem_protocolo = nfe_com_itens(3);
     sem_protocolo.com_protocolo = false;
