@@ -38,7 +38,7 @@ std::string _nome_candidato(const std::string& base, unsigned long long n) {
 bool _ocupado(const fs::path& caminho) {
     std::error_code ec;
     const auto estado = fs::symlink_status(caminho, ec);
-    return !ec && estado.type() != fs::file_type::not_found && estado.type() != fs::file_type::none;
+    return !ec && fs::exists(estado);
 }
 
 // The three calls that differ between the systems: create new (never follow a link, never
