@@ -13,6 +13,7 @@
 #include <QFrame>
 #include <QHBoxLayout>
 #include <QHeaderView>
+#include <QItemSelectionModel>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMetaObject>
@@ -22,6 +23,7 @@
 #include <QTreeWidgetItem>
 #include <QVBoxLayout>
 
+#include <algorithm>
 #include <exception>
 #include <system_error>
 #include <thread>
@@ -57,6 +59,7 @@ QHBoxLayout* _faixa(QVBoxLayout* pilha, int acima, int abaixo, int esticar = 0) 
 
 QLabel* _rotulo(const QString& texto, const QString& cor = {}) {
     auto* rotulo = new QLabel(texto);
+    rotulo->setTextFormat(Qt::PlainText);
     if (!cor.isEmpty()) rotulo->setStyleSheet(QStringLiteral("QLabel { color: %1; }").arg(cor));
     return rotulo;
 }
@@ -196,17 +199,13 @@ void App::_definir_arquivos(std::vector<std::string> caminhos) {
     arquivos = std::move(caminhos);
     lbl_selecionados->setText(_q(_contagem(arquivos.size()) + " arquivo(s) selecionado(s)"));
     if (pasta_saida->text().isEmpty()) pasta_saida->setText(_q(irma_na_pasta(arquivos.front(), "DANFE")));
-    _limpar_resultados();
-    btn_unir->setEnabled(false);
-    btn_imprimir->setEnabled(false);
+    _descartar_rodada();
 }
 
 void App::limpar_selecao() {
     arquivos.clear();
     lbl_selecionados->setText(QStringLiteral("Nenhum arquivo selecionado"));
-    _limpar_resultados();
-    btn_unir->setEnabled(false);
-    btn_imprimir->setEnabled(false);
+    _descartar_rodada();
 }
 
 void App::escolher_saida() {
@@ -219,6 +218,13 @@ void App::_limpar_resultados() {
     _pdf_por_linha.clear();
     _pdfs_gerados.clear();
     lbl_resumo->clear();
+}
+
+void App::_descartar_rodada() {
+    // "Abrir pasta de saída", Gerar and the progress bar keep their state.
+    _limpar_resultados();
+    btn_unir->setEnabled(false);
+    btn_imprimir->setEnabled(false);
 }
 
 std::string App::_pasta_saida_aparada() const { return std::string(aparar(pasta_saida->text().toStdString())); }
@@ -272,16 +278,18 @@ void App::_checar_fila() {
     // Many results can wait at once (a folder of broken files fails fast): add them with
     // the window's repainting held back (the progress bar would otherwise repaint itself
     // at once for nearly every row), so one poll stays short.
-    setUpdatesEnabled(false);
     bool fim = false;
+    bool adicionou = false;
     while (std::optional<ItemFila> item = fila_resultados->tirar()) {
         if (std::holds_alternative<FimDoLote>(*item)) {
             fim = true;
             break;
         }
+        if (!adicionou) setUpdatesEnabled(false);
+        adicionou = true;
         _adicionar_resultado(std::get<ResultadoItem>(*item));
     }
-    setUpdatesEnabled(true);
+    if (adicionou) setUpdatesEnabled(true);
 
     if (fim)
         _finalizar_processamento();
@@ -292,7 +300,8 @@ void App::_checar_fila() {
 void App::_adicionar_resultado(const ResultadoItem& resultado) {
     const std::uint64_t id = _proxima_linha++;
     auto* linha = new QTreeWidgetItem(
-        {_q(nome_de(resultado.caminho)), QString::fromUtf8(resultado.ok ? "OK" : "ERRO"), _q(resultado.mensagem)});
+        {_q(nome_de(resultado.caminho)), resultado.ok ? QStringLiteral("OK") : QStringLiteral("ERRO"),
+         _q(resultado.mensagem)});
     linha->setData(COLUNA_ARQUIVO, PAPEL_ID_LINHA, QVariant::fromValue<qulonglong>(id));
     linha->setTextAlignment(COLUNA_STATUS, Qt::AlignCenter);
     const QColor cor(resultado.ok ? COR_OK : COR_ERRO);
@@ -319,17 +328,13 @@ void App::_finalizar_processamento() {
 
 void App::_abrir_pdf_da_linha() {
     // The first selected row in table order, whatever the order it was selected in.
-    QTreeWidgetItem* primeira = nullptr;
-    int menor = -1;
-    for (QTreeWidgetItem* linha : tree->selectedItems()) {
-        const int posicao = tree->indexOfTopLevelItem(linha);
-        if (menor == -1 || posicao < menor) {
-            menor = posicao;
-            primeira = linha;
-        }
-    }
-    if (!primeira) return;
-    const auto achado = _pdf_por_linha.find(primeira->data(COLUNA_ARQUIVO, PAPEL_ID_LINHA).toULongLong());
+    const QModelIndexList selecionadas = tree->selectionModel()->selectedRows();
+    if (selecionadas.isEmpty()) return;
+    const QModelIndex primeira =
+        *std::min_element(selecionadas.begin(), selecionadas.end(),
+                          [](const QModelIndex& a, const QModelIndex& b) { return a.row() < b.row(); });
+    const QTreeWidgetItem* linha = tree->topLevelItem(primeira.row());
+    const auto achado = _pdf_por_linha.find(linha->data(COLUNA_ARQUIVO, PAPEL_ID_LINHA).toULongLong());
     if (achado == _pdf_por_linha.end() || !achado->second) return;
     if (existe_arquivo(*achado->second)) _abrir_arquivo(*achado->second);
 }

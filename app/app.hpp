@@ -65,6 +65,7 @@ private:
     void _montar_widgets();
     void _definir_arquivos(std::vector<std::string> caminhos);
     void _limpar_resultados();
+    void _descartar_rodada();
     std::string _pasta_saida_aparada() const;
 
     // Body of the run's worker thread: touches nothing but the queue it is given.

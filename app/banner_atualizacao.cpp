@@ -5,6 +5,7 @@
 namespace talvora {
 
 BannerAtualizacao::BannerAtualizacao(const QString& texto, QWidget* pai) : QLabel(texto, pai) {
+    setTextFormat(Qt::PlainText);  // the version comes from the server
     setAlignment(Qt::AlignCenter);
     setFont(QFont(QStringLiteral("Segoe UI"), 9));
     setCursor(Qt::PointingHandCursor);

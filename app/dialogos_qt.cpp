@@ -23,6 +23,16 @@ QString _filtro(const FiltroArquivo& filtro) { return _q(filtro.rotulo + " (" + 
 
 QWidget* _janela() { return QApplication::activeWindow(); }
 
+// A modal box; the first button is the default. Texts are shown as written (paths and
+// messages may hold '<' and must not be taken for markup).
+int _caixa(QMessageBox::Icon icone, const std::string& titulo, const std::string& texto,
+           QMessageBox::StandardButtons botoes) {
+    QMessageBox caixa(icone, _q(titulo), _q(texto), botoes, _janela());
+    caixa.setTextFormat(Qt::PlainText);
+    caixa.setDefaultButton(botoes & QMessageBox::Yes ? QMessageBox::Yes : QMessageBox::Ok);
+    return caixa.exec();
+}
+
 } // namespace
 
 std::vector<std::string> DialogosQt::abrir_arquivos(const std::string& titulo, const FiltroArquivo& filtro) {
@@ -51,20 +61,19 @@ std::optional<std::string> DialogosQt::salvar_arquivo(const PedidoSalvar& pedido
 }
 
 void DialogosQt::aviso(const std::string& titulo, const std::string& texto) {
-    QMessageBox::warning(_janela(), _q(titulo), _q(texto));
+    _caixa(QMessageBox::Warning, titulo, texto, QMessageBox::Ok);
 }
 
 void DialogosQt::erro(const std::string& titulo, const std::string& texto) {
-    QMessageBox::critical(_janela(), _q(titulo), _q(texto));
+    _caixa(QMessageBox::Critical, titulo, texto, QMessageBox::Ok);
 }
 
 void DialogosQt::informacao(const std::string& titulo, const std::string& texto) {
-    QMessageBox::information(_janela(), _q(titulo), _q(texto));
+    _caixa(QMessageBox::Information, titulo, texto, QMessageBox::Ok);
 }
 
 bool DialogosQt::perguntar(const std::string& titulo, const std::string& texto) {
-    return QMessageBox::question(_janela(), _q(titulo), _q(texto), QMessageBox::Yes | QMessageBox::No,
-                                 QMessageBox::Yes) == QMessageBox::Yes;
+    return _caixa(QMessageBox::Question, titulo, texto, QMessageBox::Yes | QMessageBox::No) == QMessageBox::Yes;
 }
 
 void DialogosQt::abrir_caminho(const std::string& caminho) { plataforma::abrir_com_sistema(caminho); }
