@@ -238,15 +238,15 @@ struct EspecColuna {
 TabelaProdutos _produtos(const Nota& n, const Medidor& m, const Geometria& g) {
     const bool csosn = n.crt == "1" || n.crt == "4";
     const EspecColuna especs[] = {
-        {"CÓDIGO", 15, Alinhamento::Esquerda},
+        {"CÓDIGO", 14, Alinhamento::Esquerda},
         {"DESCRIÇÃO DO PRODUTO / SERVIÇO", 0, Alinhamento::Esquerda},
-        {"NCM/SH", 12, Alinhamento::Centro},
+        {"NCM/SH", 11.5, Alinhamento::Centro},
         {csosn ? "CSOSN" : "CST", 7.5, Alinhamento::Centro},
         {"CFOP", 8, Alinhamento::Centro},
         {"UN", 7.5, Alinhamento::Centro},
-        {"QUANT.", 15, Alinhamento::Direita},
-        {"VALOR UNIT.", 16, Alinhamento::Direita},
-        {"VALOR TOTAL", 14.5, Alinhamento::Direita},
+        {"QUANT.", 16.5, Alinhamento::Direita},
+        {"VALOR UNIT.", 17, Alinhamento::Direita},
+        {"VALOR TOTAL", 15, Alinhamento::Direita},
         {"B. CÁLC. ICMS", 14, Alinhamento::Direita},
         {"VALOR ICMS", 12, Alinhamento::Direita},
         {"VALOR IPI", 11, Alinhamento::Direita},
@@ -314,6 +314,9 @@ std::vector<LinhaCampos> _issqn(const Nota& n, const Medidor& m, const Geometria
 
 std::vector<std::string> _info_paragrafos(const Nota& n) {
     std::vector<std::string> p;
+    // The watermarks say it too, but text is what every reader and search finds.
+    if (n.situacao == Situacao::Cancelada) p.emplace_back("NF-E CANCELADA");
+    if (n.situacao == Situacao::Denegada) p.emplace_back("NF-E COM USO DENEGADO");
     if (n.tp_amb == "2") p.emplace_back("AMBIENTE DE HOMOLOGAÇÃO - NF-E SEM VALOR FISCAL");
     if (_fs(n)) p.emplace_back("DANFE EM CONTINGÊNCIA - IMPRESSO EM DECORRÊNCIA DE PROBLEMAS TÉCNICOS");
     if (n.tp_emis == "4")

@@ -1,0 +1,618 @@
+// The NF-e DANFE as a reader meets it: text found by pdftotext in its block, barcodes
+// decoded by zbarimg from a pdftoppm rendering, page sizes and counts from pdfinfo.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <fstream>
+#include <functional>
+#include <optional>
+#include <sstream>
+
+#include "campos.hpp"
+#include "danfe.hpp"
+#include "decimal_texto.hpp"
+#include "nota.hpp"
+#include "support/ferramentas_pdf.hpp"
+#include "support/fixtures.hpp"
+
+namespace talvora {
+namespace {
+
+namespace fs = std::filesystem;
+using teste::NotaFixture;
+
+// ---- small helpers -------------------------------------------------------------------------
+
+struct Pdf {
+    teste::PastaTemporaria pasta;
+    fs::path caminho;
+};
+
+std::unique_ptr<Pdf> gerar(const std::string& xml) {
+    auto p = std::make_unique<Pdf>();
+    p->caminho = p->pasta / "danfe.pdf";
+    Danfe(xml).salvar(p->caminho.string());
+    return p;
+}
+
+std::unique_ptr<Pdf> gerar(const NotaFixture& nota) { return gerar(teste::gerar_xml(nota)); }
+
+std::size_t contar(const std::string& texto, const std::string& trecho) {
+    std::size_t n = 0;
+    for (std::size_t p = texto.find(trecho); p != std::string::npos; p = texto.find(trecho, p + trecho.size())) ++n;
+    return n;
+}
+
+// Collapses every run of white space to one blank, so phrases wrapped over lines match.
+std::string corrido(const std::string& texto) {
+    std::string r;
+    bool espaco = false;
+    for (char c : texto) {
+        if (c == ' ' || c == '\n' || c == '\t' || c == '\f' || c == '\r') {
+            espaco = true;
+            continue;
+        }
+        if (espaco && !r.empty()) r += ' ';
+        espaco = false;
+        r += c;
+    }
+    return r;
+}
+
+// Words of one page with their boxes (pdftotext -bbox), to tell in which block a text is.
+struct Palavra {
+    std::string texto;
+    double x0, y0, x1, y1;
+};
+
+std::string _desescapar(std::string s) {
+    const std::pair<std::string, std::string> entidades[] = {{"&lt;", "<"}, {"&gt;", ">"}, {"&quot;", "\""},
+                                                             {"&#39;", "'"}, {"&amp;", "&"}};
+    for (const auto& [de, para] : entidades)
+        for (std::size_t p = s.find(de); p != std::string::npos; p = s.find(de, p + para.size()))
+            s.replace(p, de.size(), para);
+    return s;
+}
+
+double _atributo(const std::string& linha, const std::string& nome) {
+    const auto p = linha.find(nome + "=\"");
+    return p == std::string::npos ? 0 : std::stod(linha.substr(p + nome.size() + 2));
+}
+
+std::vector<Palavra> palavras(const fs::path& pdf, int pagina = 1) {
+    const auto s = teste::executar({"pdftotext", "-bbox", "-enc", "UTF-8", "-f", std::to_string(pagina), "-l",
+                                    std::to_string(pagina), pdf.string(), "-"});
+    std::vector<Palavra> r;
+    std::istringstream linhas(s.texto);
+    std::string linha;
+    while (std::getline(linhas, linha)) {
+        const auto ini = linha.find("<word ");
+        if (ini == std::string::npos) continue;
+        const auto abre = linha.find('>', ini), fecha = linha.find("</word>");
+        r.push_back({_desescapar(linha.substr(abre + 1, fecha - abre - 1)), _atributo(linha, "xMin"),
+                     _atributo(linha, "yMin"), _atributo(linha, "xMax"), _atributo(linha, "yMax")});
+    }
+    return r;
+}
+
+// Box of the first run of consecutive words that reads `frase` and satisfies `onde`.
+std::optional<Palavra> achar(const std::vector<Palavra>& ps, const std::string& frase,
+                             const std::function<bool(const Palavra&)>& onde = {}) {
+    std::vector<std::string> alvo;
+    std::istringstream in(frase);
+    for (std::string w; in >> w;) alvo.push_back(w);
+    for (std::size_t i = 0; i + alvo.size() <= ps.size(); ++i) {
+        bool ok = true;
+        for (std::size_t j = 0; j < alvo.size() && ok; ++j) ok = ps[i + j].texto == alvo[j];
+        if (!ok) continue;
+        Palavra b = ps[i];
+        for (std::size_t j = 1; j < alvo.size(); ++j) {
+            b.x0 = std::min(b.x0, ps[i + j].x0);
+            b.y0 = std::min(b.y0, ps[i + j].y0);
+            b.x1 = std::max(b.x1, ps[i + j].x1);
+            b.y1 = std::max(b.y1, ps[i + j].y1);
+        }
+        b.texto = frase;
+        if (!onde || onde(b)) return b;
+    }
+    return std::nullopt;
+}
+
+NotaFixture nfe_producao(int itens = 2) {
+    NotaFixture n = teste::nfe_com_itens(itens);
+    n.tp_amb = "1";
+    return n;
+}
+
+// ---- decimal text ----------------------------------------------------------------------------
+
+TEST(DecimalTexto, FormataDigitoADigito) {
+    struct Caso {
+        const char* texto;
+        int min, max;
+        bool aparar;
+        const char* esperado;
+    };
+    const Caso casos[] = {
+        {"0", 2, 2, false, "0,00"},
+        {"34.72", 2, 2, false, "34,72"},
+        {"1234.5", 2, 2, false, "1.234,50"},
+        {"1234567.891", 2, 2, false, "1.234.567,89"},
+        {"999.995", 2, 2, false, "1.000,00"},
+        {"0.005", 2, 2, false, "0,01"},
+        {"0.004999", 2, 2, false, "0,00"},
+        {"-1234.565", 2, 2, false, "-1.234,57"},
+        {"-0.001", 2, 2, false, "0,00"},
+        {"+5", 2, 2, false, "5,00"},
+        {"  12.3 ", 2, 2, false, "12,30"},
+        {".5", 2, 2, false, "0,50"},
+        {"7.", 2, 2, false, "7,00"},
+        {"000123.40", 2, 2, false, "123,40"},
+        {"99999999999999999999.99", 2, 2, false, "99.999.999.999.999.999.999,99"},
+        {"0.1", 2, 10, false, "0,10"},
+        {"2.0000", 2, 10, false, "2,0000"},
+        {"5.0000000000", 2, 10, false, "5,0000000000"},
+        {"1.123456789012", 2, 10, false, "1,1234567890"},
+        {"1.99999999995", 2, 10, false, "2,0000000000"},
+        {"18.0000", 2, 4, true, "18,00"},
+        {"4.6500", 2, 4, true, "4,65"},
+        {"0.76254", 2, 4, true, "0,7625"},
+        {"", 2, 2, false, ""},
+        {"   ", 2, 2, false, ""},
+        {"1,50", 2, 2, false, "1,50"},
+        {"1e3", 2, 2, false, "1e3"},
+        {"abc", 2, 2, false, "abc"},
+        {"-", 2, 2, false, "-"},
+        {"1.2.3", 2, 2, false, "1.2.3"},
+    };
+    for (const Caso& c : casos)
+        EXPECT_EQ(danfe::fmt_decimal_texto(c.texto, c.min, c.max, c.aparar), c.esperado) << "texto: '" << c.texto << "'";
+}
+
+// ---- single fields -----------------------------------------------------------------------
+
+TEST(CamposDanfe, DatasComoOXmlEscreve) {
+    const std::pair<const char*, const char*> datas[] = {
+        {"2024-03-05T23:30:00-05:00", "05/03/2024"},
+        {"2024-03-05", "05/03/2024"},
+        {"05/03/2024", "05/03/2024"},
+        {"", ""},
+    };
+    for (const auto& [iso, br] : datas) EXPECT_EQ(danfe::fmt_data_br(iso), br) << iso;
+    EXPECT_EQ(danfe::fmt_hora("2024-03-05T23:30:00-05:00"), "23:30:00");
+    EXPECT_EQ(danfe::fmt_hora("2024-03-05T08:15"), "08:15");
+    EXPECT_EQ(danfe::fmt_hora("2024-03-05"), "");
+    EXPECT_EQ(danfe::fmt_data_hora("2018-08-17T15:29:34-03:00"), "17/08/2018 15:29:34");
+}
+
+TEST(CamposDanfe, NumeroSerieFoneFrete) {
+    EXPECT_EQ(danfe::fmt_numero_nf("123"), "000.000.123");
+    EXPECT_EQ(danfe::fmt_numero_nf("123456789"), "123.456.789");
+    EXPECT_EQ(danfe::fmt_numero_nf("1234567890"), "1234567890");
+    EXPECT_EQ(danfe::fmt_serie("1"), "001");
+    EXPECT_EQ(danfe::fmt_serie("A1"), "A1");
+    EXPECT_EQ(danfe::fmt_fone("1133334444"), "(11) 3333-4444");
+    EXPECT_EQ(danfe::fmt_fone("11933334444"), "(11) 93333-4444");
+    EXPECT_EQ(danfe::fmt_fone("551912345678"), "551912345678");
+    EXPECT_EQ(danfe::fmt_mod_frete("9"), "9 - SEM OCORRÊNCIA DE TRANSPORTE");
+    EXPECT_EQ(danfe::fmt_mod_frete("0"), "0 - REMETENTE (CIF)");
+    EXPECT_EQ(danfe::fmt_mod_frete("7"), "7");
+}
+
+// ---- contingency data ----------------------------------------------------------------------
+
+TEST(DadosContingencia, TrintaESeisDigitosComDigitoVerificador) {
+    // The access key's own check digit follows the same rule.
+    EXPECT_EQ(danfe::digito_modulo11("3518083412874500015255001000047428192000749"), '8');
+
+    danfe::Nota n;
+    n.tp_emis = "5";
+    n.dh_emi = "2024-03-05T14:07:09-03:00";
+    n.destinatario.documento = "98765432000110";
+    n.destinatario.endereco.uf = "RJ";
+    n.totais.resize(std::size(danfe::CAMPOS_TOTAIS));
+    auto total = [&](std::string_view tag) -> std::string& {
+        for (std::size_t i = 0; i < std::size(danfe::CAMPOS_TOTAIS); ++i)
+            if (danfe::CAMPOS_TOTAIS[i].tag == tag) return n.totais[i];
+        throw std::logic_error("tag");
+    };
+    total("vNF") = "1234.5";
+    total("vICMS") = "18.00";
+    total("vST") = "0.00";
+    const std::string corpo = "33" "5" "98765432000110" "00000000123450" "1" "2" "05";
+    ASSERT_EQ(corpo.size(), 35u);
+    EXPECT_EQ(danfe::dados_contingencia(n), corpo + danfe::digito_modulo11(corpo));
+
+    n.destinatario.documento = "12345678909";  // a CPF, zero-padded to 14
+    n.destinatario.endereco.uf = "EX";         // abroad: 99 and no document
+    EXPECT_EQ(danfe::dados_contingencia(n).substr(0, 17), "99" "5" "00000000000000");
+}
+
+// ---- the document as a reader sees it ------------------------------------------------------
+
+TEST(Danfe, UmaPaginaComOsCamposEmSeusQuadros) {
+    NotaFixture n = nfe_producao(2);
+    n.dh_emi = "2024-03-05T23:30:00-05:00";  // issuer's own offset, never converted
+    n.infcpl = "PEDIDO 4711 - ENTREGA NO PORTAO 2";
+    const auto pdf = gerar(n);
+    EXPECT_TRUE(teste::qpdf_ok(pdf->caminho));
+    const auto info = teste::info_pdf(pdf->caminho);
+    ASSERT_EQ(info.paginas, 1);
+    EXPECT_NEAR(info.tamanhos[0].largura_pt, 595.3, 0.5);
+    EXPECT_NEAR(info.tamanhos[0].altura_pt, 841.9, 0.5);
+
+    const std::string t = corrido(teste::texto_pdf(pdf->caminho));
+    const char* esperados[] = {
+        "RECEBEMOS DE LOJA EXEMPLO LTDA OS PRODUTOS E/OU SERVIÇOS CONSTANTES DA NOTA FISCAL ELETRÔNICA INDICADA AO LADO",
+        "DATA DE RECEBIMENTO",
+        "IDENTIFICAÇÃO E ASSINATURA DO RECEBEDOR",
+        "DANFE",
+        "DOCUMENTO AUXILIAR DA NOTA FISCAL ELETRÔNICA",
+        "0 - ENTRADA",
+        "1 - SAÍDA",
+        "Nº 000.000.123",
+        "SÉRIE 001",
+        "FOLHA 1/1",
+        "3524 0312 3456 7800 0195 5500 1000 0001 2310 0000 1236",
+        "Consulta de autenticidade no portal nacional da NF-e",
+        "135240000000001 - 05/03/2024 14:07:30",
+        "VENDA DE MERCADORIA",
+        "12.345.678/0001-95",
+        "CLIENTE EXEMPLO S.A.",
+        "98.765.432/0001-10",
+        "9 - SEM OCORRÊNCIA DE TRANSPORTE",
+        "PEDIDO 4711 - ENTREGA NO PORTAO 2",
+        "RESERVADO AO FISCO",
+    };
+    for (const char* e : esperados) EXPECT_NE(t.find(e), std::string::npos) << e;
+    EXPECT_EQ(t.find("SEM VALOR FISCAL"), std::string::npos);
+    EXPECT_EQ(t.find("SEM PROTOCOLO"), std::string::npos);
+
+    // Each value below its own label, inside its own block.
+    const auto ps = palavras(pdf->caminho);
+    struct Lugar {
+        const char* bloco;
+        const char* proximo_bloco;
+        const char* rotulo;
+        const char* valor;
+    };
+    const Lugar lugares[] = {
+        {"DESTINATÁRIO / REMETENTE", "CÁLCULO DO IMPOSTO", "NOME / RAZÃO SOCIAL", "CLIENTE EXEMPLO S.A."},
+        {"DESTINATÁRIO / REMETENTE", "CÁLCULO DO IMPOSTO", "DATA DA EMISSÃO", "05/03/2024"},
+        {"DESTINATÁRIO / REMETENTE", "CÁLCULO DO IMPOSTO", "HORA DA SAÍDA/ENTRADA", "23:30:00"},
+        {"DESTINATÁRIO / REMETENTE", "CÁLCULO DO IMPOSTO", "MUNICÍPIO", "RIO DE JANEIRO"},
+        {"CÁLCULO DO IMPOSTO", "TRANSPORTADOR / VOLUMES TRANSPORTADOS", "V. TOTAL DA NOTA", "20,00"},
+        {"TRANSPORTADOR / VOLUMES TRANSPORTADOS", "DADOS DOS PRODUTOS / SERVIÇOS", "FRETE POR CONTA", "9 -"},
+        {"DADOS DOS PRODUTOS / SERVIÇOS", "DADOS ADICIONAIS", "CÓDIGO", "P0001"},
+        {"DADOS DOS PRODUTOS / SERVIÇOS", "DADOS ADICIONAIS", "DESCRIÇÃO DO PRODUTO / SERVIÇO", "PRODUTO NUMERO 1"},
+        {"DADOS DOS PRODUTOS / SERVIÇOS", "DADOS ADICIONAIS", "VALOR UNIT.", "5,0000000000"},
+        {"DADOS ADICIONAIS", "", "INFORMAÇÕES COMPLEMENTARES", "PEDIDO 4711"},
+    };
+    for (const Lugar& l : lugares) {
+        const auto bloco = achar(ps, l.bloco);
+        const auto proximo = *l.proximo_bloco ? achar(ps, l.proximo_bloco) : Palavra{"", 0, 1e9, 0, 1e9};
+        ASSERT_TRUE(bloco && proximo) << l.bloco;
+        const auto dentro = [&](const Palavra& p) { return p.y0 > bloco->y1 && p.y1 < proximo->y0; };
+        const auto rotulo = achar(ps, l.rotulo, dentro);
+        ASSERT_TRUE(rotulo) << l.rotulo;
+        // The value stands right below the label, in the label's column.
+        const auto valor = achar(ps, l.valor, [&](const Palavra& p) {
+            return dentro(p) && p.y0 >= rotulo->y1 - 0.5 && p.y0 < rotulo->y1 + 14 && p.x1 > rotulo->x0 - 2 &&
+                   p.x0 < rotulo->x0 + 100;
+        });
+        EXPECT_TRUE(valor) << l.valor << " abaixo de " << l.rotulo;
+    }
+}
+
+TEST(Danfe, CodigoDeBarrasDecodificaAChave) {
+    const NotaFixture n = nfe_producao(1);
+    const auto pdf = gerar(n);
+    EXPECT_EQ(teste::decodificar_codigos(pdf->caminho), std::vector<std::string>{n.chave});
+}
+
+TEST(Danfe, ContingenciaFsDaImprimeOSegundoCodigoEAFrase) {
+    NotaFixture n = nfe_producao(1);
+    n.tp_emis = "5";
+    n.com_protocolo = false;
+    n.extra_ide = "<dhCont>2024-03-05T13:00:00-03:00</dhCont><xJust>SEFAZ FORA DO AR DESDE AS 13 HORAS</xJust>";
+    const auto pdf = gerar(n);
+    EXPECT_TRUE(teste::qpdf_ok(pdf->caminho));
+
+    danfe::Nota nota = danfe::ler_nota(analisar_xml(teste::gerar_xml(n)).raiz());
+    const std::string dados = danfe::dados_contingencia(nota);
+    ASSERT_EQ(dados.size(), 36u);
+    EXPECT_EQ(dados.substr(0, 17), "33" "5" "98765432000110");
+    EXPECT_EQ(dados.substr(17, 14), "00000000001000");
+    EXPECT_EQ(dados.substr(31, 4), "2205");
+
+    auto codigos = teste::decodificar_codigos(pdf->caminho);
+    std::sort(codigos.begin(), codigos.end());
+    std::vector<std::string> esperados = {n.chave, dados};
+    std::sort(esperados.begin(), esperados.end());
+    EXPECT_EQ(codigos, esperados);
+
+    const std::string t = corrido(teste::texto_pdf(pdf->caminho));
+    for (const char* e : {"DADOS DA NF-E", "DANFE EM CONTINGÊNCIA - IMPRESSO EM DECORRÊNCIA DE PROBLEMAS TÉCNICOS",
+                          "ENTRADA EM CONTINGÊNCIA: 05/03/2024 13:00:00", "SEFAZ FORA DO AR DESDE AS 13 HORAS"})
+        EXPECT_NE(t.find(e), std::string::npos) << e;
+    EXPECT_EQ(t.find("SEM PROTOCOLO"), std::string::npos);
+}
+
+TEST(Danfe, EpecImprimeSuaFrase) {
+    NotaFixture n = nfe_producao(1);
+    n.tp_emis = "4";
+    n.com_protocolo = false;
+    const std::string t = corrido(teste::texto_pdf(gerar(n)->caminho));
+    EXPECT_NE(t.find("DANFE IMPRESSO EM CONTINGÊNCIA - EPEC REGULARMENTE RECEBIDO PELA RECEITA FEDERAL DO BRASIL"),
+              std::string::npos);
+    EXPECT_EQ(t.find("SEM PROTOCOLO"), std::string::npos);
+}
+
+// Pixels of page 1 (pdftoppm, 40 dpi) within 6 levels of a watermark colour: the diagonal
+// marks are drawn, but pdftotext does not extract text that is not horizontal or vertical.
+std::size_t pixels_da_cor(const fs::path& pdf, int r, int g, int b) {
+    teste::PastaTemporaria pasta;
+    teste::executar({"pdftoppm", "-r", "40", "-f", "1", "-l", "1", "-singlefile", pdf.string(),
+                     (pasta / "p").string()});
+    const std::string ppm = teste::ler_arquivo(pasta / "p.ppm");
+    std::istringstream cab(ppm);
+    std::string magico;
+    int w = 0, h = 0, max = 0;
+    cab >> magico >> w >> h >> max;
+    const std::size_t ini = static_cast<std::size_t>(cab.tellg()) + 1;
+    std::size_t n = 0;
+    for (std::size_t i = ini; i + 2 < ppm.size(); i += 3) {
+        const auto px = [&](std::size_t k) { return static_cast<int>(static_cast<unsigned char>(ppm[i + k])); };
+        if (std::abs(px(0) - r) <= 6 && std::abs(px(1) - g) <= 6 && std::abs(px(2) - b) <= 6) ++n;
+    }
+    return n;
+}
+
+TEST(Danfe, MarcasDeSituacao) {
+    struct Caso {
+        const char* nome;
+        std::function<void(NotaFixture&)> preparar;
+        std::vector<std::string> presentes, ausentes;
+        bool marca_cinza, marca_vermelha;
+    };
+    const std::string cancelamento =
+        "<procEventoNFe versao=\"1.00\"><evento versao=\"1.00\"><infEvento Id=\"ID1101113524031234567800019555001"
+        "000000123100000123601\"><cOrgao>35</cOrgao><tpAmb>1</tpAmb><CNPJ>12345678000195</CNPJ>"
+        "<chNFe>35240312345678000195550010000001231000001236</chNFe><dhEvento>2024-03-06T10:00:00-03:00</dhEvento>"
+        "<tpEvento>110111</tpEvento><nSeqEvento>1</nSeqEvento><verEvento>1.00</verEvento></infEvento></evento>"
+        "</procEventoNFe>";
+    const Caso casos[] = {
+        {"homologação", [](NotaFixture& n) { n.tp_amb = "2"; }, {"SEM VALOR FISCAL", "AMBIENTE DE HOMOLOGAÇÃO"},
+         {"CANCELADA"}, true, false},
+        {"cStat 101", [](NotaFixture& n) { n.c_stat = "101"; }, {"NF-E CANCELADA"}, {"SEM VALOR FISCAL", "DENEGADO"},
+         false, true},
+        {"cStat 135", [](NotaFixture& n) { n.c_stat = "135"; }, {"NF-E CANCELADA"}, {}, false, true},
+        {"evento 110111", [&](NotaFixture& n) { n.extra_raiz = cancelamento; }, {"NF-E CANCELADA"}, {}, false, true},
+        {"denegada 302", [](NotaFixture& n) { n.c_stat = "302"; }, {"USO DENEGADO"}, {"CANCELADA"}, false, true},
+        {"sem protocolo", [](NotaFixture& n) { n.com_protocolo = false; }, {"SEM PROTOCOLO DE AUTORIZAÇÃO"},
+         {"CANCELADA"}, true, false},
+        {"autorizada", [](NotaFixture&) {}, {}, {"CANCELADA", "DENEGADO", "SEM VALOR FISCAL", "SEM PROTOCOLO"}, false,
+         false},
+    };
+    for (const Caso& c : casos) {
+        NotaFixture n = nfe_producao(1);
+        c.preparar(n);
+        const auto pdf = gerar(n);
+        const std::string t = corrido(teste::texto_pdf(pdf->caminho));
+        for (const std::string& p : c.presentes) EXPECT_NE(t.find(p), std::string::npos) << c.nome << ": " << p;
+        for (const std::string& a : c.ausentes) EXPECT_EQ(t.find(a), std::string::npos) << c.nome << ": " << a;
+        EXPECT_EQ(pixels_da_cor(pdf->caminho, 209, 209, 209) > 1500, c.marca_cinza) << c.nome;
+        EXPECT_EQ(pixels_da_cor(pdf->caminho, 242, 184, 184) > 1500, c.marca_vermelha) << c.nome;
+    }
+}
+
+TEST(Danfe, SessentaItensEmVariasFolhasCadaItemUmaVez) {
+    const auto pdf = gerar(nfe_producao(60));
+    EXPECT_TRUE(teste::qpdf_ok(pdf->caminho));
+    const int folhas = teste::info_pdf(pdf->caminho).paginas;
+    ASSERT_EQ(folhas, 2);
+    std::string todo;
+    for (int p = 1; p <= folhas; ++p) {
+        const std::string t = corrido(teste::texto_pdf(pdf->caminho, p));
+        EXPECT_EQ(contar(t, "FOLHA " + std::to_string(p) + "/" + std::to_string(folhas)), 1u) << "folha " << p;
+        // Every sheet repeats the issuer, the DANFE box, the key and the inscriptions.
+        for (const char* e : {"LOJA EXEMPLO LTDA", "DOCUMENTO AUXILIAR DA NOTA FISCAL ELETRÔNICA", "CHAVE DE ACESSO",
+                              "3524 0312 3456 7800 0195 5500 1000 0001 2310 0000 1236", "NATUREZA DA OPERAÇÃO",
+                              "INSCRIÇÃO ESTADUAL DO SUBST. TRIB.", "DADOS DOS PRODUTOS / SERVIÇOS", "VALOR UNIT."})
+            EXPECT_NE(t.find(e), std::string::npos) << "folha " << p << ": " << e;
+        EXPECT_EQ(teste::decodificar_codigos(pdf->caminho, p, 200), std::vector<std::string>{nfe_producao(1).chave});
+        todo += t + " ";
+    }
+    for (int i = 1; i <= 60; ++i) {
+        char codigo[8];
+        std::snprintf(codigo, sizeof codigo, "P%04d", i);
+        EXPECT_EQ(contar(todo, std::string(codigo) + " "), 1u) << codigo;
+    }
+    // The receipt stub and the recipient only on the first sheet.
+    EXPECT_EQ(contar(todo, "RECEBEMOS DE"), 1u);
+    EXPECT_EQ(contar(todo, "DESTINATÁRIO / REMETENTE"), 1u);
+}
+
+TEST(Danfe, PaisagemQuandoTpImpE2) {
+    NotaFixture n = nfe_producao(80);
+    n.tp_imp = "2";
+    const auto pdf = gerar(n);
+    EXPECT_TRUE(teste::qpdf_ok(pdf->caminho));
+    const auto info = teste::info_pdf(pdf->caminho);
+    ASSERT_GE(info.paginas, 2);
+    for (const auto& p : info.tamanhos) {
+        EXPECT_NEAR(p.largura_pt, 841.9, 0.5);
+        EXPECT_NEAR(p.altura_pt, 595.3, 0.5);
+    }
+    const std::string t = corrido(teste::texto_pdf(pdf->caminho));
+    EXPECT_NE(t.find("FOLHA " + std::to_string(info.paginas) + "/" + std::to_string(info.paginas)), std::string::npos);
+    EXPECT_NE(t.find("IDENTIFICAÇÃO E ASSINATURA DO RECEBEDOR"), std::string::npos);
+    EXPECT_EQ(teste::decodificar_codigos(pdf->caminho), std::vector<std::string>{n.chave});
+}
+
+TEST(Danfe, ValoresExatosDoTextoDecimal) {
+    NotaFixture n = nfe_producao(1);
+    n.itens[0].quantidade = "3.1415926535";
+    n.itens[0].valor_unitario = "0.1000000001";
+    n.itens[0].valor_total = "1.015";  // a double holds 1.01499999..., which would print 1,01
+    n.v_nf = "12345678.90";
+    const std::string t = corrido(teste::texto_pdf(gerar(n)->caminho));
+    EXPECT_NE(t.find("3,1415926535"), std::string::npos);
+    EXPECT_NE(t.find("0,1000000001"), std::string::npos);
+    EXPECT_NE(t.find(" 1,02 "), std::string::npos);
+    EXPECT_NE(t.find("12.345.678,90"), std::string::npos);
+}
+
+// ---- robustness ----------------------------------------------------------------------------
+
+TEST(Danfe, ElementosAusentesViramCamposVazios) {
+    const std::string xml =
+        "<NFe xmlns=\"http://www.portalfiscal.inf.br/nfe\"><infNFe><ide><mod>55</mod></ide><det nItem=\"1\"/>"
+        "</infNFe></NFe>";
+    const auto pdf = gerar(xml);
+    EXPECT_TRUE(teste::qpdf_ok(pdf->caminho));
+    const std::string t = corrido(teste::texto_pdf(pdf->caminho));
+    EXPECT_NE(t.find("DANFE"), std::string::npos);
+    EXPECT_NE(t.find("SEM PROTOCOLO DE AUTORIZAÇÃO"), std::string::npos);
+}
+
+TEST(Danfe, CaracteresForaDoWindows1252ViramInterrogacao) {
+    NotaFixture n = nfe_producao(1);
+    n.itens[0].descricao = "CAFÉ \xF0\x9F\x98\x80 \xE4\xB8\xAD ÇÃO";
+    const std::string t = corrido(teste::texto_pdf(gerar(n)->caminho));
+    EXPECT_NE(t.find("CAFÉ ? ? ÇÃO"), std::string::npos);
+}
+
+TEST(Danfe, TextoLongoQuebraSemPerderNada) {
+    NotaFixture n = nfe_producao(3);
+    const std::string palavra(100, 'W');
+    n.itens[1].descricao = palavra + " FIM-DA-DESCRICAO";
+    n.emit_nome = "EMPRESA " + palavra;
+    std::string cpl;
+    int palavras_cpl = 0;
+    for (; cpl.size() < 5000; ++palavras_cpl) cpl += "OBSERVACAO" + std::to_string(palavras_cpl) + " ";
+    cpl += "ULTIMA-PALAVRA";
+    n.infcpl = cpl;
+    const auto pdf = gerar(n);
+    EXPECT_TRUE(teste::qpdf_ok(pdf->caminho));
+    const int folhas = teste::info_pdf(pdf->caminho).paginas;
+    EXPECT_GE(folhas, 2);  // the additional information continues on another sheet
+    const std::string t = corrido(teste::texto_pdf(pdf->caminho));
+    std::string sem_espacos;
+    for (char c : t)
+        if (c != ' ' && c != '\n' && c != '\f') sem_espacos += c;
+    EXPECT_GE(contar(sem_espacos, palavra), 1u);  // cut into lines, every letter kept
+    EXPECT_NE(t.find("FIM-DA-DESCRICAO"), std::string::npos);
+    EXPECT_NE(t.find("ULTIMA-PALAVRA"), std::string::npos);
+    for (int i = 0; i < palavras_cpl; ++i) EXPECT_NE(t.find("OBSERVACAO" + std::to_string(i) + " "), std::string::npos) << i;
+    EXPECT_NE(t.find("FOLHA " + std::to_string(folhas) + "/" + std::to_string(folhas)), std::string::npos);
+}
+
+TEST(Danfe, ItemMaiorQueUmaFolhaContinuaNaSeguinte) {
+    NotaFixture n = nfe_producao(2);
+    std::string enorme;
+    for (int i = 0; i < 3000; ++i) enorme += "LINHA" + std::to_string(i) + " ";
+    n.itens[0].inf_ad_prod = enorme + "FIM-DO-ITEM";
+    const auto pdf = gerar(n);
+    EXPECT_TRUE(teste::qpdf_ok(pdf->caminho));
+    const std::string t = corrido(teste::texto_pdf(pdf->caminho));
+    EXPECT_GE(teste::info_pdf(pdf->caminho).paginas, 2);
+    EXPECT_EQ(contar(t, "P0001 "), 1u);
+    EXPECT_EQ(contar(t, "P0002 "), 1u);
+    EXPECT_NE(t.find("FIM-DO-ITEM"), std::string::npos);
+    EXPECT_NE(t.find("LINHA2999 "), std::string::npos);
+}
+
+TEST(Danfe, DuasMilItens) {
+    const auto pdf = gerar(nfe_producao(2000));
+    EXPECT_TRUE(teste::qpdf_ok(pdf->caminho));
+    const int folhas = teste::info_pdf(pdf->caminho).paginas;
+    EXPECT_GT(folhas, 30);
+    const std::string ultima = teste::texto_pdf(pdf->caminho, folhas);
+    EXPECT_NE(ultima.find("P2000"), std::string::npos);
+    EXPECT_NE(ultima.find("FOLHA " + std::to_string(folhas) + "/" + std::to_string(folhas)), std::string::npos);
+}
+
+TEST(Danfe, DuplicatasSemLimite) {
+    NotaFixture n = nfe_producao(1);
+    std::string cobr = "<cobr><fat><nFat>F-77</nFat><vOrig>1200.00</vOrig><vDesc>0.00</vDesc><vLiq>1200.00</vLiq></fat>";
+    for (int i = 1; i <= 15; ++i)
+        cobr += "<dup><nDup>" + std::string(i < 10 ? "00" : "0") + std::to_string(i) +
+                "</nDup><dVenc>2024-04-05</dVenc><vDup>80.00</vDup></dup>";
+    cobr += "</cobr>";
+    // cobr stands before pag: rebuild the document with it in place.
+    std::string xml = teste::gerar_xml(n);
+    xml.insert(xml.find("<pag>"), cobr);
+    const std::string t = corrido(teste::texto_pdf(gerar(xml)->caminho));
+    EXPECT_NE(t.find("F-77"), std::string::npos);
+    for (const char* d : {"Nº 001", "Nº 008", "Nº 015"}) EXPECT_NE(t.find(d), std::string::npos) << d;
+    EXPECT_EQ(contar(t, "VENC. 05/04/2024"), 15u);
+}
+
+TEST(Danfe, ErrosClarosEmPortugues) {
+    const std::pair<std::string, std::string> casos[] = {
+        {"<a><b/></a>", "Não parece ser um XML de NFe"},
+        {"<nfe", "XML mal formado"},
+        {"<NFe xmlns=\"http://www.portalfiscal.inf.br/nfe\"><infNFe/></NFe>", "Tag <ide> não encontrada"},
+        {"<NFe xmlns=\"http://www.portalfiscal.inf.br/nfe\"><infNFe><ide><mod>65</mod></ide></infNFe></NFe>",
+         "mod=65"},
+    };
+    for (const auto& [xml, msg] : casos) {
+        try {
+            Danfe d(xml);
+            ADD_FAILURE() << "aceitou: " << xml;
+        } catch (const Erro& e) {
+            EXPECT_NE(std::string(e.what()).find(msg), std::string::npos) << e.what();
+        }
+    }
+    const Danfe d(teste::gerar_xml(nfe_producao(1)));
+    EXPECT_THROW(d.salvar("/caminho/que/nao/existe/danfe.pdf"), std::system_error);
+}
+
+// ---- the real-world files ------------------------------------------------------------------
+
+// The key the file itself states: infNFe's Id without its "NFe" prefix.
+std::string chave_do_arquivo(const std::string& xml) {
+    const auto inf = xml.find("infNFe");
+    const auto id = xml.find("Id=\"", inf);
+    const auto fim = xml.find('"', id + 4);
+    std::string chave = xml.substr(id + 4, fim - id - 4);
+    return chave.rfind("NFe", 0) == 0 ? chave.substr(3) : chave;
+}
+
+// Every model-55 file of the corpus index (its fifth column), except the Envelope the loader rejects.
+std::vector<fs::path> corpus_modelo55() {
+    std::ifstream indice(fs::path(TALVORA_CORPUS_DIR) / "INDEX.tsv");
+    std::vector<fs::path> arquivos;
+    std::string linha;
+    std::getline(indice, linha);
+    while (std::getline(indice, linha)) {
+        std::vector<std::string> col;
+        std::istringstream in(linha);
+        for (std::string c; std::getline(in, c, '\t');) col.push_back(c);
+        if (col.size() > 5 && col[4] == "55" && col[5] != "Envelope")
+            arquivos.push_back(fs::path(TALVORA_CORPUS_DIR) / col[0]);
+    }
+    return arquivos;
+}
+
+TEST(DanfeCorpus, CadaNotaModelo55RenderizaEDecodificaSuaChave) {
+    const auto arquivos = corpus_modelo55();
+    ASSERT_FALSE(arquivos.empty());
+    for (const fs::path& arq : arquivos) {
+        SCOPED_TRACE(arq.string());
+        const DocumentoFiscal doc = carregar_documento(arq.string());
+        ASSERT_EQ(doc.modelo, "55");
+        const auto pdf = gerar(doc.xml);
+        std::string relatorio;
+        EXPECT_TRUE(teste::qpdf_ok(pdf->caminho, &relatorio)) << relatorio;
+        const int folhas = teste::info_pdf(pdf->caminho).paginas;
+        EXPECT_GE(folhas, 1);
+        EXPECT_EQ(teste::decodificar_codigos(pdf->caminho, 1, 200), std::vector<std::string>{chave_do_arquivo(doc.xml)});
+        std::printf("[corpus] %d folha(s): %s\n", folhas, arq.filename().string().c_str());
+    }
+}
+
+} // namespace
+} // namespace talvora
