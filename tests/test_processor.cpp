@@ -245,6 +245,8 @@ TEST(ProcessarArquivo, MensagensPorTipoDeEntrada) {
     sem_protocolo.com_protocolo = false;
     NotaFixture modelo_57;
     modelo_57.modelo = "57";
+    NotaFixture desconto_invalido;
+    desconto_invalido.v_desc = "1,50";
 
     struct Caso {
         std::string nome;
@@ -269,6 +271,7 @@ TEST(ProcessarArquivo, MensagensPorTipoDeEntrada) {
         {"evento.xml", "<procEventoNFe><evento/></procEventoNFe>", true, false,
          "Não parece ser um XML de NFe/NFCe (tag infNFe não encontrada)"},
         {"modelo57.xml", gerar_xml(modelo_57), true, false, "Modelo de documento não suportado (mod=57)"},
+        {"desconto.xml", gerar_xml(desconto_invalido), true, false, "Erro ao gerar PDF: ", true},
     };
     for (const auto& c : casos) {
         SCOPED_TRACE(c.nome);
@@ -437,22 +440,25 @@ TEST(ProcessarLote, ListaVaziaCriaAPastaComOsPais) {
     EXPECT_TRUE(processar_lote({}, saida.string()).empty());
 }
 
-TEST(ProcessarLote, EntradaRejeitadaNaoGastaNome) {
+TEST(ProcessarLote, EntradaQueFalhaNaoGastaNome) {
     PastaTemporaria pasta;
+    NotaFixture desconto_invalido;
+    desconto_invalido.v_desc = "1,50";
     const std::vector<std::string> entradas = {
         escrever_xml(pasta / "a" / "nota.xml", "<nfeProc><semNota/></nfeProc>"),
         (pasta / "b" / "nota.xml").string(),  // missing
-        escrever_nota(pasta / "c" / "nota.xml"),
+        escrever_nota(pasta / "c" / "nota.xml", desconto_invalido),
+        escrever_nota(pasta / "d" / "nota.xml"),
     };
     const fs::path saida = pasta / "saida";
     const auto resultados = processar_lote(entradas, saida.string());
-    ASSERT_EQ(resultados.size(), 3U);
+    ASSERT_EQ(resultados.size(), 4U);
     EXPECT_EQ(resultados[0].mensagem, "Não parece ser um XML de NFe/NFCe (tag infNFe não encontrada)");
-    EXPECT_FALSE(resultados[0].pdf_path);
     EXPECT_EQ(resultados[1].mensagem.rfind("Erro ao ler XML: ", 0), 0U) << resultados[1].mensagem;
-    EXPECT_FALSE(resultados[1].pdf_path);
-    EXPECT_TRUE(resultados[2].ok);
-    EXPECT_EQ(nome_do_pdf(resultados[2]), "nota.pdf");
+    EXPECT_EQ(resultados[2].mensagem.rfind("Erro ao gerar PDF: ", 0), 0U) << resultados[2].mensagem;
+    for (int i = 0; i < 3; ++i) EXPECT_FALSE(resultados[i].ok || resultados[i].pdf_path) << i;
+    EXPECT_TRUE(resultados[3].ok);
+    EXPECT_EQ(nome_do_pdf(resultados[3]), "nota.pdf");
     EXPECT_EQ(nomes_em(saida), std::vector<std::string>{"nota.pdf"});
 }
 
