@@ -84,8 +84,8 @@ TEST_F(Janela, TabelaDeTresColunasSemColunaDeArvore) {
     EXPECT_GE(tabela.header()->sectionSize(2), 320);
 
     // The natural height holds 14 rows below the heading.
-    QTreeWidgetItem sonda(QStringList{QStringLiteral("a.xml"), QStringLiteral("OK"), QStringLiteral("ok")});
-    janela->tree->addTopLevelItem(new QTreeWidgetItem(sonda));
+    janela->tree->addTopLevelItem(
+        new QTreeWidgetItem(QStringList{QStringLiteral("a.xml"), QStringLiteral("OK"), QStringLiteral("ok")}));
     const int linha = tabela.sizeHintForRow(0);
     const int cabecalho = tabela.header()->sizeHint().height();
     EXPECT_GE(tabela.sizeHint().height(), cabecalho + 14 * linha);
