@@ -6,8 +6,9 @@ find_package(CURL REQUIRED)
 find_package(nlohmann_json 3 REQUIRED)
 find_package(qpdf REQUIRED)
 
-# The first of `alvos` that exists becomes the library behind `nome` (an INTERFACE target, so
-# the library's own usage requirements, such as a DLL's defines, come along).
+# The first existing target among the arguments after `nome` becomes the library behind `nome`
+# (an INTERFACE target, so the library's own usage requirements, such as a DLL's defines, come
+# along).
 function(_talvora_adotar nome)
   foreach(_alvo IN LISTS ARGN)
     if(TARGET ${_alvo})
