@@ -23,7 +23,7 @@ QString _filtro(const FiltroArquivo& filtro) { return _q(filtro.rotulo + " (" + 
 
 QWidget* _janela() { return QApplication::activeWindow(); }
 
-// A modal box; the first button is the default. Texts are shown as written (paths and
+// A modal box with Yes (or OK) as its default button. Texts are shown as written (paths and
 // messages may hold '<' and must not be taken for markup).
 int _caixa(QMessageBox::Icon icone, const std::string& titulo, const std::string& texto,
            QMessageBox::StandardButtons botoes) {
