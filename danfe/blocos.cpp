@@ -88,14 +88,16 @@ Cabecalho _cabecalho(const Nota& n, const Medidor& m, const Geometria& g) {
 
     const double util_emit = c.largura_emitente - 2 * FOLGA_H;
     const Participante& e = n.emitente;
-    c.emitente_nome = m.quebrar(e.nome, util_emit, Fonte::TimesBold, TAM_EMIT_NOME, Alinhamento::Centro, 3);
+    c.emitente_nome =
+        m.quebrar(e.nome, util_emit, Fonte::TimesBold, TAM_EMIT_NOME, Alinhamento::Centro, MAX_LINHAS_CAMPO);
     const std::string dados = _juntar(
         {_endereco(e.endereco),
          _juntar({e.endereco.bairro, e.endereco.cep.empty() ? "" : "CEP " + fmt_cep(e.endereco.cep)}, " - "),
          _juntar({e.endereco.municipio, e.endereco.uf}, " - "),
          e.endereco.fone.empty() ? "" : "FONE: " + fmt_fone(e.endereco.fone)},
         "\n");
-    c.emitente_dados = m.quebrar(dados, util_emit, Fonte::TimesBold, TAM_EMIT_DADOS, Alinhamento::Centro, 6);
+    c.emitente_dados = m.quebrar(dados, util_emit, Fonte::TimesBold, TAM_EMIT_DADOS, Alinhamento::Centro,
+                                 MAX_LINHAS_CAMPO);
     const double altura_emitente = 2 * FOLGA_V + entrelinha(TAM_ROTULO) + 1 + c.emitente_nome.altura() + 1 +
                                    c.emitente_dados.altura();
 
@@ -105,7 +107,8 @@ Cabecalho _cabecalho(const Nota& n, const Medidor& m, const Geometria& g) {
                                 std::max(2 * entrelinha(TAM_DOC_AUXILIAR), 6.0) + 1 + 3 * entrelinha(TAM_NUMERACAO);
 
     const double util_chave = c.largura_chave - 2 * FOLGA_H;
-    c.chave = m.quebrar(fmt_chave(n.chave), util_chave, Fonte::TimesBold, TAM_VALOR, Alinhamento::Centro, 3);
+    c.chave = m.quebrar(fmt_chave(n.chave), util_chave, Fonte::TimesBold, TAM_VALOR, Alinhamento::Centro,
+                        MAX_LINHAS_CAMPO);
     double campo1 = 0;
     if (_fs(n)) {
         c.codigo_contingencia = dados_contingencia(n);

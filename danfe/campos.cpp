@@ -56,8 +56,10 @@ std::string fmt_fone(std::string_view fone) {
     const std::string_view f = aparar(fone);
     if (!_digitos(f) || (f.size() != 10 && f.size() != 11)) return std::string(f);
     const std::size_t meio = f.size() - 4;
-    return "(" + std::string(f.substr(0, 2)) + ") " + std::string(f.substr(2, meio - 2)) + "-" +
-           std::string(f.substr(meio));
+    std::string r;
+    r.reserve(f.size() + 4);
+    r.append("(").append(f.substr(0, 2)).append(") ").append(f.substr(2, meio - 2)).append("-").append(f.substr(meio));
+    return r;
 }
 
 std::string fmt_numero_nf(std::string_view numero) {

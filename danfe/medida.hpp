@@ -27,9 +27,10 @@ inline constexpr double TAM_CANHOTO = 7;         // the receipt stub's texts (la
 inline constexpr double FOLGA_H = 0.8;  // mm between a cell's border and its text
 inline constexpr double FOLGA_V = 0.5;
 
-// A field never grows past this many lines, so no real-world value (the schema caps them
-// far below) can push the page's fixed parts off the sheet; a cut value ends in "...".
-inline constexpr int MAX_LINHAS_CAMPO = 5;
+// A field never grows past this many lines, so that no value, however absurd, can push the
+// parts repeated on every page off the sheet; a cut value ends in "...". Values within the
+// schema's lengths stay far below it, even as one long word.
+inline constexpr int MAX_LINHAS_CAMPO = 10;
 
 // Line height and first baseline for a type size, in mm.
 inline double entrelinha(double tamanho_pt) { return tamanho_pt * 1.15 / PT_POR_MM; }

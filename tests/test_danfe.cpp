@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cctype>
 #include <cstdlib>
 #include <fstream>
 #include <functional>
@@ -117,6 +118,26 @@ std::optional<Palavra> achar(const std::vector<Palavra>& ps, const std::string& 
         if (!onde || onde(b)) return b;
     }
     return std::nullopt;
+}
+
+// Barcodes of one page read as zbarimg reads a scan of its top right part, where the DANFE
+// prints them (a crop keeps the decoding fast).
+std::vector<std::string> codigos_de_barras(const fs::path& pdf, int pagina = 1) {
+    constexpr int DPI = 200;
+    const auto tamanho = teste::info_pdf(pdf).tamanhos.at(static_cast<std::size_t>(pagina - 1));
+    const int largura = static_cast<int>(tamanho.largura_pt / 72 * DPI), altura = static_cast<int>(tamanho.altura_pt / 72 * DPI);
+    const int x = largura * 2 / 5, h = std::min(altura / 2, DPI * 4);  // right 60%, at most 4 inches down
+    teste::PastaTemporaria pasta;
+    teste::executar({"pdftoppm", "-png", "-r", std::to_string(DPI), "-f", std::to_string(pagina), "-l",
+                     std::to_string(pagina), "-x", std::to_string(x), "-y", "0", "-W", std::to_string(largura - x),
+                     "-H", std::to_string(h), "-singlefile", pdf.string(), (pasta / "recorte").string()});
+    const auto saida = teste::executar({"zbarimg", "--raw", "-q", (pasta / "recorte.png").string()});
+    std::vector<std::string> codigos;
+    std::istringstream linhas(saida.texto);
+    for (std::string l; std::getline(linhas, l);)
+        if (!l.empty()) codigos.push_back(l);
+    std::sort(codigos.begin(), codigos.end());
+    return codigos;
 }
 
 NotaFixture nfe_producao(int itens = 2) {
@@ -308,7 +329,9 @@ TEST(Danfe, UmaPaginaComOsCamposEmSeusQuadros) {
 TEST(Danfe, CodigoDeBarrasDecodificaAChave) {
     const NotaFixture n = nfe_producao(1);
     const auto pdf = gerar(n);
-    EXPECT_EQ(teste::decodificar_codigos(pdf->caminho), std::vector<std::string>{n.chave});
+    EXPECT_EQ(codigos_de_barras(pdf->caminho), std::vector<std::string>{n.chave});
+    // The whole page at the usual scanning resolution finds exactly the same.
+    EXPECT_EQ(teste::decodificar_codigos(pdf->caminho, 1, 200), std::vector<std::string>{n.chave});
 }
 
 TEST(Danfe, ContingenciaFsDaImprimeOSegundoCodigoEAFrase) {
@@ -326,11 +349,9 @@ TEST(Danfe, ContingenciaFsDaImprimeOSegundoCodigoEAFrase) {
     EXPECT_EQ(dados.substr(17, 14), "00000000001000");
     EXPECT_EQ(dados.substr(31, 4), "2205");
 
-    auto codigos = teste::decodificar_codigos(pdf->caminho);
-    std::sort(codigos.begin(), codigos.end());
     std::vector<std::string> esperados = {n.chave, dados};
     std::sort(esperados.begin(), esperados.end());
-    EXPECT_EQ(codigos, esperados);
+    EXPECT_EQ(codigos_de_barras(pdf->caminho), esperados);
 
     const std::string t = corrido(teste::texto_pdf(pdf->caminho));
     for (const char* e : {"DADOS DA NF-E", "DANFE EM CONTINGÊNCIA - IMPRESSO EM DECORRÊNCIA DE PROBLEMAS TÉCNICOS",
@@ -421,7 +442,7 @@ TEST(Danfe, SessentaItensEmVariasFolhasCadaItemUmaVez) {
                               "3524 0312 3456 7800 0195 5500 1000 0001 2310 0000 1236", "NATUREZA DA OPERAÇÃO",
                               "INSCRIÇÃO ESTADUAL DO SUBST. TRIB.", "DADOS DOS PRODUTOS / SERVIÇOS", "VALOR UNIT."})
             EXPECT_NE(t.find(e), std::string::npos) << "folha " << p << ": " << e;
-        EXPECT_EQ(teste::decodificar_codigos(pdf->caminho, p, 200), std::vector<std::string>{nfe_producao(1).chave});
+        EXPECT_EQ(codigos_de_barras(pdf->caminho, p), std::vector<std::string>{nfe_producao(1).chave});
         todo += t + " ";
     }
     for (int i = 1; i <= 60; ++i) {
@@ -448,7 +469,7 @@ TEST(Danfe, PaisagemQuandoTpImpE2) {
     const std::string t = corrido(teste::texto_pdf(pdf->caminho));
     EXPECT_NE(t.find("FOLHA " + std::to_string(info.paginas) + "/" + std::to_string(info.paginas)), std::string::npos);
     EXPECT_NE(t.find("IDENTIFICAÇÃO E ASSINATURA DO RECEBEDOR"), std::string::npos);
-    EXPECT_EQ(teste::decodificar_codigos(pdf->caminho), std::vector<std::string>{n.chave});
+    EXPECT_EQ(codigos_de_barras(pdf->caminho), std::vector<std::string>{n.chave});
 }
 
 TEST(Danfe, ValoresExatosDoTextoDecimal) {
@@ -499,10 +520,12 @@ TEST(Danfe, TextoLongoQuebraSemPerderNada) {
     const int folhas = teste::info_pdf(pdf->caminho).paginas;
     EXPECT_GE(folhas, 2);  // the additional information continues on another sheet
     const std::string t = corrido(teste::texto_pdf(pdf->caminho));
-    std::string sem_espacos;
-    for (char c : t)
-        if (c != ' ' && c != '\n' && c != '\f') sem_espacos += c;
-    EXPECT_GE(contar(sem_espacos, palavra), 1u);  // cut into lines, every letter kept
+    // Cut into lines with every letter kept: page 1 has the word in the stub, the header and
+    // the item; each later sheet in its header.
+    for (int p = 1; p <= folhas; ++p) {
+        const std::string pagina = teste::texto_pdf(pdf->caminho, p);
+        EXPECT_EQ(std::count(pagina.begin(), pagina.end(), 'W'), p == 1 ? 300 : 100) << "folha " << p;
+    }
     EXPECT_NE(t.find("FIM-DA-DESCRICAO"), std::string::npos);
     EXPECT_NE(t.find("ULTIMA-PALAVRA"), std::string::npos);
     for (int i = 0; i < palavras_cpl; ++i) EXPECT_NE(t.find("OBSERVACAO" + std::to_string(i) + " "), std::string::npos) << i;
@@ -597,22 +620,27 @@ std::vector<fs::path> corpus_modelo55() {
     return arquivos;
 }
 
-TEST(DanfeCorpus, CadaNotaModelo55RenderizaEDecodificaSuaChave) {
-    const auto arquivos = corpus_modelo55();
-    ASSERT_FALSE(arquivos.empty());
-    for (const fs::path& arq : arquivos) {
-        SCOPED_TRACE(arq.string());
-        const DocumentoFiscal doc = carregar_documento(arq.string());
-        ASSERT_EQ(doc.modelo, "55");
-        const auto pdf = gerar(doc.xml);
-        std::string relatorio;
-        EXPECT_TRUE(teste::qpdf_ok(pdf->caminho, &relatorio)) << relatorio;
-        const int folhas = teste::info_pdf(pdf->caminho).paginas;
-        EXPECT_GE(folhas, 1);
-        EXPECT_EQ(teste::decodificar_codigos(pdf->caminho, 1, 200), std::vector<std::string>{chave_do_arquivo(doc.xml)});
-        std::printf("[corpus] %d folha(s): %s\n", folhas, arq.filename().string().c_str());
-    }
+class DanfeCorpus : public testing::TestWithParam<fs::path> {};
+
+TEST_P(DanfeCorpus, RenderizaComQpdfLimpoEChaveLegivel) {
+    const DocumentoFiscal doc = carregar_documento(GetParam().string());
+    ASSERT_EQ(doc.modelo, "55");
+    const auto pdf = gerar(doc.xml);
+    std::string relatorio;
+    EXPECT_TRUE(teste::qpdf_ok(pdf->caminho, &relatorio)) << relatorio;
+    const int folhas = teste::info_pdf(pdf->caminho).paginas;
+    EXPECT_GE(folhas, 1);
+    EXPECT_EQ(codigos_de_barras(pdf->caminho), std::vector<std::string>{chave_do_arquivo(doc.xml)});
+    std::printf("[corpus] %d folha(s): %s\n", folhas, GetParam().filename().string().c_str());
 }
+
+INSTANTIATE_TEST_SUITE_P(Modelo55, DanfeCorpus, testing::ValuesIn(corpus_modelo55()),
+                         [](const testing::TestParamInfo<fs::path>& info) {
+                             std::string nome = std::to_string(info.index) + "_" + info.param.stem().string();
+                             for (char& c : nome)
+                                 if (!std::isalnum(static_cast<unsigned char>(c))) c = '_';
+                             return nome;
+                         });
 
 } // namespace
 } // namespace talvora
