@@ -48,11 +48,14 @@ Canhoto _canhoto(const Nota& n, const Medidor& m, double comprimento) {
                             Alinhamento::Esquerda, MAX_LINHAS_CAMPO);
     c.altura_recebemos = std::max(6.0, 2 * FOLGA_V + c.recebemos.altura());
     c.altura_assinatura = ALTURA_ASSINATURA;
+    c.numero = m.quebrar("NF-e\nNº " + fmt_numero_nf(n.numero) + "\nSÉRIE " + fmt_serie(n.serie),
+                         c.largura_numero - 2 * FOLGA_H, Fonte::TimesBold, TAM_NUMERACAO, Alinhamento::Centro,
+                         MAX_LINHAS_CAMPO);
     return c;
 }
 
 double _espessura_canhoto(const Canhoto& c) {
-    return std::max(c.altura_recebemos + c.altura_assinatura, 2 * FOLGA_V + 2 + 3 * entrelinha(TAM_NUMERACAO));
+    return std::max(c.altura_recebemos + c.altura_assinatura, 2 * FOLGA_V + 2 + c.numero.altura());
 }
 
 Geometria _geometria(const Nota& n, const Medidor& m, Canhoto& canhoto) {
@@ -103,8 +106,12 @@ Cabecalho _cabecalho(const Nota& n, const Medidor& m, const Geometria& g) {
 
     c.documento_auxiliar = m.quebrar("DOCUMENTO AUXILIAR DA NOTA FISCAL ELETRÔNICA", c.largura_danfe - 2 * FOLGA_H,
                                      Fonte::TimesRoman, TAM_DOC_AUXILIAR, Alinhamento::Centro);
+    c.numeracao = m.quebrar("Nº " + fmt_numero_nf(n.numero) + "\nSÉRIE " + fmt_serie(n.serie),
+                            c.largura_danfe - 2 * FOLGA_H, Fonte::TimesBold, TAM_NUMERACAO, Alinhamento::Centro,
+                            MAX_LINHAS_CAMPO);
     const double altura_danfe = 2 * FOLGA_V + entrelinha(TAM_DANFE) + c.documento_auxiliar.altura() + 1 +
-                                std::max(2 * entrelinha(TAM_DOC_AUXILIAR), 6.0) + 1 + 3 * entrelinha(TAM_NUMERACAO);
+                                std::max(2 * entrelinha(TAM_DOC_AUXILIAR), 6.0) + 1 + c.numeracao.altura() +
+                                entrelinha(TAM_NUMERACAO);
 
     const double util_chave = c.largura_chave - 2 * FOLGA_H;
     c.chave = m.quebrar(fmt_chave(n.chave), util_chave, Fonte::TimesBold, TAM_VALOR, Alinhamento::Centro,

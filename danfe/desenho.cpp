@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <cmath>
 
-#include "campos.hpp"
 #include "codigos_barras.hpp"
 #include "diagramacao.hpp"
 
@@ -92,7 +91,7 @@ private:
     double _x0, _y0, _comprimento;
 };
 
-void _canhoto(DocumentoPdf& pdf, const Diagramacao& d, const Nota& n) {
+void _canhoto(DocumentoPdf& pdf, const Diagramacao& d) {
     const Geometria& g = d.geo;
     const Canhoto& c = d.canhoto;
     Quadro q(pdf, g);
@@ -111,13 +110,7 @@ void _canhoto(DocumentoPdf& pdf, const Diagramacao& d, const Nota& n) {
             Alinhamento::Esquerda, Fonte::TimesRoman, TAM_ROTULO);
 
     q.retangulo(corpo, 0, c.largura_numero, T);
-    const double lh = entrelinha(TAM_NUMERACAO);
-    const double v = (T - 3 * lh) / 2 + ascendente(TAM_NUMERACAO);
-    q.texto(corpo, c.largura_numero, v, "NF-e", Alinhamento::Centro, Fonte::TimesBold, TAM_NUMERACAO);
-    q.texto(corpo, c.largura_numero, v + lh, "Nº " + fmt_numero_nf(n.numero), Alinhamento::Centro, Fonte::TimesBold,
-            TAM_NUMERACAO);
-    q.texto(corpo, c.largura_numero, v + 2 * lh, "SÉRIE " + fmt_serie(n.serie), Alinhamento::Centro,
-            Fonte::TimesBold, TAM_NUMERACAO);
+    q.linhas(c.numero, corpo + FOLGA_H, c.largura_numero - 2 * FOLGA_H, (T - c.numero.altura()) / 2);
     q.corte(T + 1.5);
 }
 
@@ -157,14 +150,11 @@ void _cabecalho(DocumentoPdf& pdf, const Diagramacao& d, const Nota& n, double y
     pdf.retangulo(xq, yd + (bloco - lado) / 2, lado, lado);
     pdf.texto_alinhado(xq, lado, yd + (bloco - lado) / 2 + 4.6, n.tp_nf, Alinhamento::Centro, Fonte::TimesBold, 12);
     yd += bloco + 1;
-    const double lh10 = entrelinha(TAM_NUMERACAO);
-    const std::string numeracao[] = {"Nº " + fmt_numero_nf(n.numero), "SÉRIE " + fmt_serie(n.serie),
-                                     "FOLHA " + std::to_string(folha) + "/" + std::to_string(folhas)};
-    for (const std::string& linha : numeracao) {
-        pdf.texto_alinhado(xd + FOLGA_H, ud, yd + ascendente(TAM_NUMERACAO), linha, Alinhamento::Centro,
-                           Fonte::TimesBold, TAM_NUMERACAO);
-        yd += lh10;
-    }
+    _linhas(pdf, c.numeracao, xd + FOLGA_H, yd, ud);
+    yd += c.numeracao.altura();
+    pdf.texto_alinhado(xd + FOLGA_H, ud, yd + ascendente(TAM_NUMERACAO),
+                       "FOLHA " + std::to_string(folha) + "/" + std::to_string(folhas), Alinhamento::Centro,
+                       Fonte::TimesBold, TAM_NUMERACAO);
 
     // Key box: the bars, the key in groups of four, then field 1.
     const double xk = xd + wd, wk = c.largura_chave, uk = wk - 2 * FOLGA_H;
@@ -298,7 +288,7 @@ void _pagina(DocumentoPdf& pdf, const Diagramacao& d, const Nota& n, std::size_t
     _marcas(pdf, d);
     pdf.cor_linha(PRETO);
     pdf.espessura_linha(ESPESSURA_MOLDURA);
-    if (p == 0) _canhoto(pdf, d, n);
+    if (p == 0) _canhoto(pdf, d);
     _cabecalho(pdf, d, n, p == 0 ? g.topo_pagina1 : g.topo, static_cast<int>(p) + 1,
                static_cast<int>(d.paginas.size()));
 

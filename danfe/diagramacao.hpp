@@ -26,6 +26,7 @@ struct Geometria {
 // Receipt stub, measured along its own length (it is drawn turned in landscape).
 struct Canhoto {
     Texto recebemos;
+    Texto numero;                 // NF-e, Nº and SÉRIE
     double altura_recebemos = 0;  // first row
     double altura_assinatura = 0; // second row: date, identification and signature
     double largura_numero = 0;    // the NF-e / Nº / SÉRIE box at the end
@@ -37,6 +38,7 @@ struct Cabecalho {
     double altura_quadros = 0;  // the issuer, DANFE and key boxes
     Texto emitente_nome, emitente_dados;
     Texto documento_auxiliar;
+    Texto numeracao;  // Nº and SÉRIE; FOLHA n/N follows it, written once the pages are known
     Texto chave;
     Texto consulta;                   // field 1 below the key, when it is text
     std::string codigo_contingencia;  // the 36 digits of FS/FS-DA, drawn as field 1

@@ -39,8 +39,9 @@ public:
         }
         const double capacidade_nova = _d.geo.base - topo_continuacao() - altura_abertura(_d, p.secao);
         if (p.linhas == 0 || (!p.dividir_sempre && p.altura <= capacidade_nova)) {
-            nova_pagina();
-            colocar(p, 0, p.linhas, p.altura);  // fits on a fresh page: field rows are capped
+            // Field rows are capped, so a fresh page always holds one.
+            if (!pagina_vazia()) nova_pagina();
+            colocar(p, 0, p.linhas, p.altura);
             return;
         }
         for (int ini = 0; ini < p.linhas;) {
