@@ -80,21 +80,46 @@ std::string criar_temporario_exclusivo(std::string_view sufixo) {
     return modelo;
 }
 
+bool gravar_arquivo_novo(const std::string& caminho, std::string_view dados) {
+    const int fd = open(caminho.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+    if (fd < 0) {
+        if (errno == EEXIST) return false;
+        throw std::system_error(errno, std::generic_category(), "não foi possível criar o arquivo '" + caminho + "'");
+    }
+    int erro = 0;
+    for (std::size_t feito = 0; feito < dados.size();) {
+        const ssize_t n = write(fd, dados.data() + feito, dados.size() - feito);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) {
+            erro = n < 0 ? errno : static_cast<int>(std::errc::io_error);
+            break;
+        }
+        feito += static_cast<std::size_t>(n);
+    }
+    // close can be the first to report a failed write-back (network folders).
+    if (close(fd) != 0 && erro == 0 && errno != EINTR) erro = errno;
+    if (erro != 0) {
+        // The file is ours, created just now: a truncated one must not stay behind.
+        unlink(caminho.c_str());
+        throw std::system_error(erro, std::generic_category(), "não foi possível gravar o arquivo '" + caminho + "'");
+    }
+    return true;
+}
+
 std::string criar_exclusivo_em(const std::string& pasta, std::string_view prefixo, std::string_view sufixo) {
-    // O_EXCL makes the name ours; mode 0666 lets the umask give the usual permissions of a
+    // Mode 0666 through gravar_arquivo_novo lets the umask give the usual permissions of a
     // new file (mkstemps would make it 0600).
     for (int tentativa = 0;; ++tentativa) {
         std::string caminho = (std::filesystem::path(pasta) / prefixo).string();
         caminho += _nome_aleatorio();
         caminho += sufixo;
-        int fd = open(caminho.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-        if (fd != -1) {
-            close(fd);
-            return caminho;
+        try {
+            if (gravar_arquivo_novo(caminho, {})) return caminho;
+        } catch (const std::system_error& e) {
+            throw std::system_error(e.code(), "Não foi possível criar um arquivo em '" + pasta + "'");
         }
-        if (errno != EEXIST || tentativa == 100)
-            throw std::system_error(errno, std::generic_category(),
-                                    "Não foi possível criar um arquivo em '" + pasta + "'");
+        if (tentativa == 100)
+            throw std::system_error(EEXIST, std::generic_category(), "Não foi possível criar um arquivo em '" + pasta + "'");
     }
 }
 

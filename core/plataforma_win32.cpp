@@ -3,6 +3,7 @@
 
 #include "erro.hpp"
 
+#include <algorithm>
 #include <random>
 #include <system_error>
 #include <vector>
@@ -147,6 +148,37 @@ std::string criar_exclusivo_em(const std::string& pasta, std::string_view prefix
     std::wstring base = _utf16(pasta);
     if (!base.empty() && base.back() != L'\\' && base.back() != L'/') base += L'\\';
     return _criar_exclusivo(base, _utf16(std::string(prefixo)), _utf16(std::string(sufixo)));
+}
+
+bool gravar_arquivo_novo(const std::string& caminho, std::string_view dados) {
+    const std::wstring alvo = _utf16(caminho);
+    HANDLE arquivo =
+        CreateFileW(alvo.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (arquivo == INVALID_HANDLE_VALUE) {
+        const DWORD erro = GetLastError();
+        if (erro == ERROR_FILE_EXISTS || erro == ERROR_ALREADY_EXISTS) return false;
+        throw std::system_error(static_cast<int>(erro), std::system_category(),
+                                "não foi possível criar o arquivo '" + caminho + "'");
+    }
+    DWORD erro = 0;
+    for (std::size_t feito = 0; feito < dados.size();) {
+        const DWORD bloco = static_cast<DWORD>(std::min<std::size_t>(dados.size() - feito, 1u << 20));
+        DWORD escrito = 0;
+        if (!WriteFile(arquivo, dados.data() + feito, bloco, &escrito, nullptr) || escrito == 0) {
+            erro = GetLastError();
+            if (erro == 0) erro = ERROR_WRITE_FAULT;
+            break;
+        }
+        feito += escrito;
+    }
+    if (!CloseHandle(arquivo) && erro == 0) erro = GetLastError();
+    if (erro != 0) {
+        // The file is ours, created just now: a truncated one must not stay behind.
+        DeleteFileW(alvo.c_str());
+        throw std::system_error(static_cast<int>(erro), std::system_category(),
+                                "não foi possível gravar o arquivo '" + caminho + "'");
+    }
+    return true;
 }
 
 std::string pasta_do_programa() {

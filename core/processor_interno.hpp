@@ -6,24 +6,19 @@
 #include <string>
 #include <string_view>
 
+#include "plataforma.hpp"
 #include "processor.hpp"
 
 namespace talvora {
-
-#ifdef _WIN32
-inline constexpr bool SEPARADORES_WINDOWS = true;
-#else
-inline constexpr bool SEPARADORES_WINDOWS = false;
-#endif
 
 // The output base name of an input path: the file name (after the last folder separator;
 // with `windows` both \ and / separate and a leading drive such as C: is dropped) without
 // its last extension. The extension runs from the last dot to the end, unless only dots
 // stand before that dot: a.b.xml -> a.b, nota. -> nota, a..xml -> a., .xml -> .xml.
 // Elsewhere \ is an ordinary character of a file name.
-std::string _nome_base(std::string_view caminho, bool windows = SEPARADORES_WINDOWS);
+std::string _nome_base(std::string_view caminho, bool windows = plataforma::SEPARADORES_WINDOWS);
 
-// A UTF-8 path text as a filesystem path (on Windows the text is not in the ANSI code page).
+// A UTF-8 path text as a filesystem path and back (on Windows paths are not in the ANSI code page).
 std::filesystem::path _caminho_fs(const std::string& utf8);
 std::string _texto_caminho(const std::filesystem::path& caminho);
 
