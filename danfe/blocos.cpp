@@ -198,7 +198,9 @@ std::vector<LinhaCampos> _imposto(const Nota& n, const Medidor& m, const Geometr
     std::vector<Campo> campos;
     for (std::size_t i = 0; i < std::size(CAMPOS_TOTAIS); ++i) {
         const CampoTotal& c = CAMPOS_TOTAIS[i];
-        if (!c.tag.empty())
+        if (c.tag.empty() && !campos.empty())
+            campos.back().peso += 1;
+        else
             campos.push_back({c.rotulo, fmt_valor(n.totais[i]), 1, Alinhamento::Direita,
                               c.destaque ? Fonte::TimesBold : Fonte::TimesRoman});
         if ((i + 1) % COLUNAS_TOTAIS == 0 || i + 1 == std::size(CAMPOS_TOTAIS)) {

@@ -181,26 +181,33 @@ void _cabecalho(DocumentoPdf& pdf, const Diagramacao& d, const Nota& n, double y
     _linha_campos(pdf, c.inscricoes, yr);
 }
 
+// The watermarks across the page's diagonal, one below the other, under everything else.
 void _marcas(DocumentoPdf& pdf, const Diagramacao& d) {
     if (d.marcas.empty()) return;
     const double W = d.geo.largura_pagina, H = d.geo.altura_pagina;
     const double angulo = std::atan2(H, W);
-    const double graus = angulo * 180 / 3.14159265358979323846;
     const double ux = std::cos(angulo), uy = -std::sin(angulo);  // along the text, y downwards
     const double nx = std::sin(angulo), ny = std::cos(angulo);   // from the text's top to its foot
     const double diagonal = std::hypot(W, H);
-    const double n = static_cast<double>(d.marcas.size());
+
+    std::vector<double> tamanhos;
+    double maior = 0;
+    for (const Marca& m : d.marcas) {
+        const double por_ponto = pdf.largura_texto(m.texto, Fonte::TimesBold, 1);
+        tamanhos.push_back(std::min(TAMANHO_MAXIMO_MARCA, 0.75 * diagonal / std::max(por_ponto, 1e-6)));
+        maior = std::max(maior, tamanhos.back());
+    }
+    const double passo = 1.2 * maior / PT_POR_MM;
+    const double meio = (static_cast<double>(d.marcas.size()) - 1) / 2;
     for (std::size_t i = 0; i < d.marcas.size(); ++i) {
         const Marca& m = d.marcas[i];
-        const double por_ponto = pdf.largura_texto(m.texto, Fonte::TimesBold, 1);
-        const double tamanho = std::min(TAMANHO_MAXIMO_MARCA, 0.75 * diagonal / std::max(por_ponto, 1e-6));
-        const double passo = std::min(TAMANHO_MAXIMO_MARCA, 60.0) / PT_POR_MM * 1.3;
-        const double desloc = (static_cast<double>(i) - (n - 1) / 2) * passo;
-        const double largura = por_ponto * tamanho;
-        const double meia_altura = tamanho * 0.33 / PT_POR_MM;
-        const double cx = W / 2 + nx * (desloc + meia_altura), cy = H / 2 + ny * (desloc + meia_altura);
+        const double largura = pdf.largura_texto(m.texto, Fonte::TimesBold, tamanhos[i]);
+        // Baseline half a cap height below the centre line, so the letters sit on it.
+        const double desloc = (static_cast<double>(i) - meio) * passo + 0.33 * tamanhos[i] / PT_POR_MM;
+        const double cx = W / 2 + nx * desloc, cy = H / 2 + ny * desloc;
         pdf.cor_texto(m.cor);
-        pdf.texto_rotacionado(cx - ux * largura / 2, cy - uy * largura / 2, graus, m.texto, Fonte::TimesBold, tamanho);
+        pdf.texto_rotacionado(cx - ux * largura / 2, cy - uy * largura / 2, angulo * 180 / 3.14159265358979323846,
+                              m.texto, Fonte::TimesBold, tamanhos[i]);
     }
     pdf.cor_texto(PRETO);
 }

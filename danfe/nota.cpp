@@ -255,6 +255,12 @@ Nota ler_nota(const Elemento& raiz) {
     return n;
 }
 
+std::string_view total(const Nota& nota, std::string_view tag) {
+    for (std::size_t i = 0; i < std::size(CAMPOS_TOTAIS) && i < nota.totais.size(); ++i)
+        if (CAMPOS_TOTAIS[i].tag == tag) return nota.totais[i];
+    return {};
+}
+
 bool contingencia_offline(const Nota& nota) {
     return nota.tp_emis == "2" || nota.tp_emis == "4" || nota.tp_emis == "5" || nota.tp_emis == "9";
 }
@@ -262,18 +268,13 @@ bool contingencia_offline(const Nota& nota) {
 std::string dados_contingencia(const Nota& nota) {
     const Participante& dest = nota.destinatario;
     const bool exterior = dest.estrangeiro || dest.endereco.uf == "EX";
-    auto total = [&](std::string_view tag) -> std::string_view {
-        for (std::size_t i = 0; i < std::size(CAMPOS_TOTAIS); ++i)
-            if (CAMPOS_TOTAIS[i].tag == tag) return nota.totais[i];
-        return {};
-    };
     std::string dados;
     dados += exterior ? std::string_view("99") : _codigo_uf(dest.endereco.uf);
     dados += nota.tp_emis.empty() ? std::string("0") : nota.tp_emis.substr(0, 1);
     dados += _zeros_a_esquerda(exterior ? std::string_view() : std::string_view(dest.documento), 14);
-    dados += _zeros_a_esquerda(_centavos(total("vNF")), 14);
-    dados += _positivo(total("vICMS")) ? '1' : '2';
-    dados += _positivo(total("vST")) ? '1' : '2';
+    dados += _zeros_a_esquerda(_centavos(total(nota, "vNF")), 14);
+    dados += _positivo(total(nota, "vICMS")) ? '1' : '2';
+    dados += _positivo(total(nota, "vST")) ? '1' : '2';
     const std::string dia = nota.dh_emi.size() >= 10 ? nota.dh_emi.substr(8, 2) : std::string();
     const bool dia_valido = dia.size() == 2 && dia[0] >= '0' && dia[0] <= '3' && dia[1] >= '0' && dia[1] <= '9';
     dados += dia_valido ? dia : std::string("00");

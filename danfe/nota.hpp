@@ -58,7 +58,8 @@ struct CampoTotal {
     bool destaque;  // printed in bold (the note's total)
 };
 
-// Rows of the CÁLCULO DO IMPOSTO block; an empty tag ends a row early.
+// Rows of the CÁLCULO DO IMPOSTO block, COLUNAS_TOTAIS to a row; an entry without a tag
+// widens the field before it, keeping the columns of the rows above.
 inline constexpr int COLUNAS_TOTAIS = 9;
 inline constexpr CampoTotal CAMPOS_TOTAIS[] = {
     {"BASE DE CÁLC. DO ICMS", "vBC", false},
@@ -101,7 +102,7 @@ struct Nota {
     Participante emitente, destinatario;
     Fatura fatura;
     std::vector<Duplicata> duplicatas;
-    std::vector<std::string> totais;  // one per CAMPOS_TOTAIS entry
+    std::vector<std::string> totais;  // one per CAMPOS_TOTAIS entry; see total()
     bool tem_issqn = false;
     std::string v_servicos, bc_issqn, v_issqn;
     Transporte transporte;
@@ -116,6 +117,9 @@ struct Nota {
 // authorisation protocol and any cancellation event carried in the same file.
 // Throws Erro when there is no infNFe, no ide, or a model other than 55.
 Nota ler_nota(const Elemento& raiz);
+
+// The ICMSTot value of `tag` (one of CAMPOS_TOTAIS); empty when absent.
+std::string_view total(const Nota& nota, std::string_view tag);
 
 // Offline contingency (FS, FS-DA, EPEC): printed without an authorisation protocol.
 bool contingencia_offline(const Nota& nota);

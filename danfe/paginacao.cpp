@@ -33,7 +33,7 @@ public:
     }
 
     void adicionar(const Peca& p) {
-        if (cabe(p, p.altura)) {
+        if (cabe(p)) {
             colocar(p, 0, p.linhas, p.altura);
             return;
         }
@@ -72,7 +72,7 @@ private:
 
     double topo_continuacao() const { return _d.geo.topo + _d.cabecalho.altura + ESPACO_CABECALHO; }
     double abertura(Secao s) const { return _aberta == s ? 0 : altura_abertura(_d, s); }
-    bool cabe(const Peca& p, double altura) const { return _y + abertura(p.secao) + altura <= _limite + 1e-9; }
+    bool cabe(const Peca& p) const { return _y + abertura(p.secao) + p.altura <= _limite + 1e-9; }
     bool pagina_vazia() const { return _d.paginas.back().faixas.empty(); }
 
     void nova_pagina() {

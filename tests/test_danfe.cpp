@@ -234,9 +234,9 @@ TEST(DadosContingencia, TrintaESeisDigitosComDigitoVerificador) {
     n.destinatario.endereco.uf = "RJ";
     n.totais.resize(std::size(danfe::CAMPOS_TOTAIS));
     auto total = [&](std::string_view tag) -> std::string& {
-        for (std::size_t i = 0; i < std::size(danfe::CAMPOS_TOTAIS); ++i)
-            if (danfe::CAMPOS_TOTAIS[i].tag == tag) return n.totais[i];
-        throw std::logic_error("tag");
+        std::size_t i = 0;
+        while (danfe::CAMPOS_TOTAIS[i].tag != tag) ++i;
+        return n.totais[i];
     };
     total("vNF") = "1234.5";
     total("vICMS") = "18.00";
@@ -555,6 +555,23 @@ TEST(Danfe, DuasMilItens) {
     const std::string ultima = teste::texto_pdf(pdf->caminho, folhas);
     EXPECT_NE(ultima.find("P2000"), std::string::npos);
     EXPECT_NE(ultima.find("FOLHA " + std::to_string(folhas) + "/" + std::to_string(folhas)), std::string::npos);
+}
+
+TEST(Danfe, QuadroDoIssqnSoQuandoHaIssqn) {
+    NotaFixture n = nfe_producao(1);
+    std::string xml = teste::gerar_xml(n);
+    EXPECT_EQ(teste::texto_pdf(gerar(xml)->caminho).find("CÁLCULO DO ISSQN"), std::string::npos);
+    xml.replace(xml.find("</ICMSTot>"), 10,
+                "</ICMSTot><ISSQNtot><vServ>1500.00</vServ><vBC>1500.00</vBC><vISS>75.00</vISS></ISSQNtot>");
+    xml.replace(xml.find("<CRT>"), 5, "<IM>998877</IM><CRT>");
+    const auto pdf = gerar(xml);
+    const auto ps = palavras(pdf->caminho);
+    const auto bloco = achar(ps, "CÁLCULO DO ISSQN"), adicionais = achar(ps, "DADOS ADICIONAIS");
+    ASSERT_TRUE(bloco && adicionais);
+    for (const char* v : {"998877", "1.500,00", "75,00"}) {
+        const auto valor = achar(ps, v, [&](const Palavra& p) { return p.y0 > bloco->y1 && p.y1 < adicionais->y0; });
+        EXPECT_TRUE(valor) << v;
+    }
 }
 
 TEST(Danfe, DuplicatasSemLimite) {
