@@ -61,16 +61,11 @@ std::string nome_do_pdf(const ResultadoItem& r) {
     return r.pdf_path ? fs::path(*r.pdf_path).filename().string() : std::string("(nenhum)");
 }
 
-// The same document for a reader: the same bytes, or else the same text and the same pages
-// once rasterised. A barcode image can reach the PDF with undefined padding bits at the end
-// of its rows, so two equal receipts may still differ in those bytes.
+// Rendering is deterministic (no dates, no IDs, no uninitialised image padding), so the
+// same input gives the same bytes whichever thread drew it.
 testing::AssertionResult mesmo_pdf(const std::string& a, const std::string& b) {
     if (ler_arquivo(a) == ler_arquivo(b)) return testing::AssertionSuccess();
-    if (texto_pdf(a) != texto_pdf(b)) return testing::AssertionFailure() << "o texto difere";
-    const auto paginas = [](const std::string& pdf) { return executar({"pdftoppm", "-r", "72", "-gray", pdf}).texto; };
-    const std::string pa = paginas(a);
-    if (pa.empty() || pa != paginas(b)) return testing::AssertionFailure() << "as páginas diferem";
-    return testing::AssertionSuccess();
+    return testing::AssertionFailure() << a << " e " << b << " diferem";
 }
 
 } // namespace
