@@ -16,6 +16,7 @@
 
 #include "erro.hpp"
 #include "formatting.hpp"
+#include "support/ferramentas_pdf.hpp"
 
 using namespace talvora;
 
@@ -411,11 +412,21 @@ private:
 
 // The window runs under the user's pt_BR locale; every result must stay the same.
 TEST(Formatacao, IndependeDoLocaleGlobal) {
+    // The window runs under the user's pt_BR locale. Where it is not generated on this
+    // machine, compile it into a private folder (glibc reads LOCPATH at setlocale time).
+    static talvora::teste::PastaTemporaria locais;
     std::locale pt_br;
     try {
         pt_br = std::locale("pt_BR.UTF-8");
     } catch (const std::runtime_error&) {
-        GTEST_SKIP() << "locale pt_BR.UTF-8 não instalado";
+        talvora::teste::executar(
+            {"localedef", "-i", "pt_BR", "-f", "UTF-8", (locais / "pt_BR.UTF-8").string()});
+        setenv("LOCPATH", locais.caminho().c_str(), 1);
+        try {
+            pt_br = std::locale("pt_BR.UTF-8");
+        } catch (const std::runtime_error&) {
+            GTEST_SKIP() << "locale pt_BR.UTF-8 indisponível (localedef falhou)";
+        }
     }
     LocaleGlobal guarda(pt_br);
     ASSERT_STREQ(std::localeconv()->decimal_point, ",");
