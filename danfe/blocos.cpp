@@ -94,7 +94,7 @@ Cabecalho _cabecalho(const Nota& n, const Medidor& m, const Geometria& g) {
     c.emitente_nome =
         m.quebrar(e.nome, util_emit, Fonte::TimesBold, TAM_EMIT_NOME, Alinhamento::Centro, MAX_LINHAS_CAMPO);
     const std::string dados = _juntar(
-        {_endereco(e.endereco),
+        {e.fantasia == e.nome ? std::string_view() : std::string_view(e.fantasia), _endereco(e.endereco),
          _juntar({e.endereco.bairro, e.endereco.cep.empty() ? "" : "CEP " + fmt_cep(e.endereco.cep)}, " - "),
          _juntar({e.endereco.municipio, e.endereco.uf}, " - "),
          e.endereco.fone.empty() ? "" : "FONE: " + fmt_fone(e.endereco.fone)},
@@ -228,9 +228,10 @@ std::vector<LinhaCampos> _transporte(const Nota& n, const Medidor& m, const Geom
                  {"INSCRIÇÃO ESTADUAL", tr.ie, 39.4}},
                 g.x, g.largura),
     };
-    std::vector<Volume> volumes = t.volumes;
-    if (volumes.empty()) volumes.emplace_back();
-    for (const Volume& v : volumes)
+    // One row per volume; a note without volumes still shows the empty row.
+    const Volume sem_volume;
+    for (std::size_t i = 0; i < std::max<std::size_t>(1, t.volumes.size()); ++i) {
+        const Volume& v = t.volumes.empty() ? sem_volume : t.volumes[i];
         linhas.push_back(m.linha({{"QUANTIDADE", v.quantidade, 29.2, Alinhamento::Direita},
                                   {"ESPÉCIE", v.especie, 30.5},
                                   {"MARCA", v.marca, 30.5},
@@ -238,6 +239,7 @@ std::vector<LinhaCampos> _transporte(const Nota& n, const Medidor& m, const Geom
                                   {"PESO BRUTO", fmt_quantidade(v.peso_bruto), 34.3, Alinhamento::Direita},
                                   {"PESO LÍQUIDO", fmt_quantidade(v.peso_liquido), 33.0, Alinhamento::Direita}},
                                  g.x, g.largura));
+    }
     return linhas;
 }
 

@@ -63,7 +63,7 @@ public:
     }
 
     void texto(double u, double largura, double v_base, std::string_view texto, Alinhamento a, Fonte f, double tam) {
-        double folga = largura - _pdf.largura_texto(texto, f, tam);
+        const double folga = largura - _pdf.largura_texto(texto, f, tam);
         const double desloc = a == Alinhamento::Esquerda ? 0 : a == Alinhamento::Centro ? folga / 2 : folga;
         if (_girado) _pdf.texto_rotacionado(_x0 + v_base, _y0 + _comprimento - u - desloc, 90, texto, f, tam);
         else _pdf.texto(_x0 + u + desloc, _y0 + v_base, texto, f, tam);

@@ -228,7 +228,9 @@ Nota ler_nota(const Elemento& raiz) {
 
     n.transporte = _transporte(inf.filho("transp"));
 
-    for (const Elemento& det : inf.filhos("det")) {
+    const std::vector<Elemento> dets = inf.filhos("det");
+    n.itens.reserve(dets.size());
+    for (const Elemento& det : dets) {
         n.itens.push_back(_item(det));
         if (det.filho("imposto").filho("ISSQN")) n.tem_issqn = true;
     }
