@@ -166,8 +166,14 @@ ArvoreXml analisar_xml(std::string_view texto_utf8) {
     const int opcoes = XML_PARSE_NOENT | XML_PARSE_NONET | XML_PARSE_NOERROR | XML_PARSE_NOWARNING |
                        XML_PARSE_IGNORE_ENC | XML_PARSE_COMPACT;
     if (texto_utf8.size() > static_cast<std::size_t>(INT32_MAX)) throw ErroAnaliseXml("arquivo grande demais");
+    // Naming "UTF-8" makes libxml2 2.9 reject some well-formed documents above 10 MB
+    // ("Huge input lookup"), so the encoding is named only for a text whose first bytes would
+    // make libxml2 guess UTF-16 or UCS-4 (a NUL, FE or FF: never well-formed UTF-8 XML).
+    // Otherwise libxml2 reads UTF-8, and IGNORE_ENC keeps the declaration out of it.
+    const bool adivinharia = texto_utf8.substr(0, 4).find_first_of(std::string_view("\0\xFE\xFF", 3)) !=
+                             std::string_view::npos;
     xmlDocPtr doc = xmlCtxtReadMemory(ctxt.get(), texto_utf8.data(), static_cast<int>(texto_utf8.size()), nullptr,
-                                      "UTF-8", opcoes);
+                                      adivinharia ? "UTF-8" : nullptr, opcoes);
     ArvoreXml arvore;
     arvore._doc.reset(doc);
     if (!doc || !ctxt->wellFormed) throw ErroAnaliseXml(_descrever_erro(xmlCtxtGetLastError(ctxt.get())));
