@@ -52,15 +52,42 @@ void HPDF_STDCALL _ao_erro_hpdf(HPDF_STATUS codigo, HPDF_STATUS detalhe, void* d
     }
 }
 
+// Glyph widths in 1/1000 em per Windows-1252 byte, for every font. libharu keeps its
+// metrics per document; the tables are read once per process from a document of their
+// own, so that measuring text never loads a font into the document being drawn.
+using _Larguras = std::array<std::array<short, 256>, _NOMES_FONTES.size()>;
+
+const _Larguras& _larguras() {
+    static const _Larguras tabelas = [] {
+        _ErroHpdf erro;
+        HPDF_Doc doc = HPDF_New(_ao_erro_hpdf, &erro);
+        if (!doc) throw Erro("erro na biblioteca PDF: não foi possível criar o documento");
+        _Larguras t{};
+        for (std::size_t f = 0; f < _NOMES_FONTES.size() && erro.codigo == HPDF_OK; ++f) {
+            HPDF_Font fonte = HPDF_GetFont(doc, _NOMES_FONTES[f], _CODIFICACAO);
+            for (unsigned b = 0; fonte && b < 256 && erro.codigo == HPDF_OK; ++b) {
+                const auto byte = static_cast<HPDF_BYTE>(b);
+                t[f][b] = static_cast<short>(HPDF_Font_TextWidth(fonte, &byte, 1).width);
+            }
+            if (!fonte && erro.codigo == HPDF_OK) erro.codigo = HPDF_INVALID_FONT_NAME;
+        }
+        HPDF_Free(doc);
+        if (erro.codigo != HPDF_OK)
+            throw Erro("erro na biblioteca PDF (código 0x" + _hex(erro.codigo) + ", detalhe " +
+                       std::to_string(erro.detalhe) + ") ao ler as métricas das fontes");
+        return t;
+    }();
+    return tabelas;
+}
+
 } // namespace
 
 struct DocumentoPdf::_Estado {
     HPDF_Doc doc = nullptr;
     _ErroHpdf erro;
 
-    std::array<HPDF_Font, _NOMES_FONTES.size()> fontes{};
-    // Glyph widths in 1/1000 em per Windows-1252 byte, filled on first use (-1: unknown).
-    std::array<std::array<short, 256>, _NOMES_FONTES.size()> larguras{};
+    std::array<HPDF_Font, _NOMES_FONTES.size()> fontes{};  // loaded when first drawn with
+    const _Larguras& larguras = _larguras();
 
     // What the page's graphics state holds, so that each setting is written once.
     struct Pagina {
@@ -108,25 +135,15 @@ struct DocumentoPdf::_Estado {
             fontes[i] = HPDF_GetFont(doc, _NOMES_FONTES[i], _CODIFICACAO);
             verificar(fontes[i] ? HPDF_OK : HPDF_INVALID_FONT_NAME,
                       std::string("carregar a fonte ") + _NOMES_FONTES[i]);
-            larguras[i].fill(-1);
         }
         return fontes[i];
     }
 
     // Width of one Windows-1252 byte in 1/1000 em.
-    int largura_glifo(Fonte f, unsigned char b) {
-        HPDF_Font h = fonte(f);
-        short& w = larguras[static_cast<std::size_t>(f)][b];
-        if (w < 0) {
-            const HPDF_TextWidth tw = HPDF_Font_TextWidth(h, &b, 1);
-            verificar("medir texto");
-            w = static_cast<short>(tw.width);
-        }
-        return w;
-    }
+    int largura_glifo(Fonte f, unsigned char b) const { return larguras[static_cast<std::size_t>(f)][b]; }
 
     // Width in points of Windows-1252 text.
-    double largura_pt(std::string_view cp1252, Fonte f, double tamanho_pt) {
+    double largura_pt(std::string_view cp1252, Fonte f, double tamanho_pt) const {
         long total = 0;
         for (char c : cp1252) total += largura_glifo(f, static_cast<unsigned char>(c));
         return static_cast<double>(total) * tamanho_pt / 1000.0;
@@ -136,7 +153,7 @@ struct DocumentoPdf::_Estado {
     // breaks at its last blank that fits, blanks at a break fall away, and a word wider
     // than the line is cut. At least one character a line; one empty line for no text.
     std::vector<std::pair<std::size_t, std::size_t>> quebrar_paragrafo(std::string_view cp, double largura_pt,
-                                                                       Fonte f, double tamanho_pt) {
+                                                                       Fonte f, double tamanho_pt) const {
         // In 1/1000 em; the slack lets text exactly as wide as the line fit despite rounding.
         const double limite = largura_pt * 1000.0 / tamanho_pt + 1e-6;
         const std::size_t n = cp.size();
@@ -201,7 +218,9 @@ struct DocumentoPdf::_Estado {
         p.tamanho_pt = tamanho_pt;
     }
 
-    // One text object; `a`..`d` is the text matrix's rotation part (identity for plain text).
+    // One text object. Plain text is placed with a move from the object's origin (Td), which
+    // costs libharu a third less than a text matrix; `a`..`d` is the text matrix's rotation
+    // part, identity for plain text.
     void escrever(double x_mm, double y_base_mm, const std::string& cp1252, Fonte f, double tamanho_pt, double a = 1,
                   double b = 0, double c = 0, double d = 1) {
         Pagina& p = pagina("escrever texto");
@@ -211,10 +230,14 @@ struct DocumentoPdf::_Estado {
         const auto x = static_cast<HPDF_REAL>(_pt(x_mm));
         const auto y = static_cast<HPDF_REAL>(y_pt(p, y_base_mm));
         verificar(HPDF_Page_BeginText(p.h), "escrever texto");
-        verificar(HPDF_Page_SetTextMatrix(p.h, static_cast<HPDF_REAL>(a), static_cast<HPDF_REAL>(b),
-                                          static_cast<HPDF_REAL>(c), static_cast<HPDF_REAL>(d), x, y),
-                  "escrever texto");
-        verificar(HPDF_Page_ShowText(p.h, cp1252.c_str()), "escrever texto");
+        if (a == 1 && b == 0 && c == 0 && d == 1) {
+            verificar(HPDF_Page_TextOut(p.h, x, y, cp1252.c_str()), "escrever texto");
+        } else {
+            verificar(HPDF_Page_SetTextMatrix(p.h, static_cast<HPDF_REAL>(a), static_cast<HPDF_REAL>(b),
+                                              static_cast<HPDF_REAL>(c), static_cast<HPDF_REAL>(d), x, y),
+                      "escrever texto");
+            verificar(HPDF_Page_ShowText(p.h, cp1252.c_str()), "escrever texto");
+        }
         verificar(HPDF_Page_EndText(p.h), "escrever texto");
     }
 };
