@@ -1,0 +1,368 @@
+// The converter's performance figures in one run, as Markdown tables:
+//   1. time per document on one thread (read, parse, classify and render in memory), with
+//      the instructions it takes where the system can count them;
+//   2. batch throughput through processar_lote with 1, 2, 8 and all hardware threads,
+//      against 0.7 x min(threads, 8) x the one-thread figure;
+//   3. peak memory of a 10,000-file batch against a 100-file batch, each in a fresh process.
+// Inputs are generated with the test fixture builder: an NFC-e of 3 items with its QR
+// Code, an NF-e of 5 items (one page) and an NF-e of 200 items.
+//
+//   bench_perf [--rapido]      fewer rounds and smaller batches, for a quick look
+//   bench_perf --perfil N K    only converts input kind N (0, 1, 2 in the order above) K
+//                              times on one thread: the loop to put under perf or callgrind
+//
+// Merging is measured by bench_merge and the window's poll by bench_janela; scripts/bench
+// runs all three.
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <functional>
+#include <optional>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "danfce.hpp"
+#include "danfe.hpp"
+#include "processor_interno.hpp"
+#include "support/ferramentas_pdf.hpp"
+#include "support/fixtures.hpp"
+#include "xml_utils.hpp"
+
+#ifdef __linux__
+#include <linux/perf_event.h>
+#include <spawn.h>
+#include <sys/ioctl.h>
+#include <sys/resource.h>
+#include <sys/syscall.h>
+#include <sys/wait.h>
+#include <unistd.h>
+extern char** environ;
+#endif
+
+namespace fs = std::filesystem;
+using namespace talvora;
+
+namespace {
+
+struct Tipo {
+    const char* nome;
+    std::string xml;
+    double alvo_ms;           // target per document, one core
+    std::size_t lote;         // files in the throughput batch
+};
+
+double _mediana(std::vector<double> v) {
+    if (v.empty()) return 0;
+    std::sort(v.begin(), v.end());
+    return v.size() % 2 ? v[v.size() / 2] : (v[v.size() / 2 - 1] + v[v.size() / 2]) / 2;
+}
+
+double _segundos(const std::function<void()>& f) {
+    const auto inicio = std::chrono::steady_clock::now();
+    f();
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - inicio).count();
+}
+
+// Instructions retired in user space by this thread, where perf events are allowed.
+class ContadorInstrucoes {
+public:
+    ContadorInstrucoes() {
+#ifdef __linux__
+        perf_event_attr attr{};
+        attr.type = PERF_TYPE_HARDWARE;
+        attr.size = sizeof attr;
+        attr.config = PERF_COUNT_HW_INSTRUCTIONS;
+        attr.disabled = 1;
+        attr.exclude_kernel = 1;
+        attr.exclude_hv = 1;
+        _fd = static_cast<int>(syscall(SYS_perf_event_open, &attr, 0, -1, -1, 0));
+#endif
+    }
+    ~ContadorInstrucoes() {
+#ifdef __linux__
+        if (_fd >= 0) close(_fd);
+#endif
+    }
+    ContadorInstrucoes(const ContadorInstrucoes&) = delete;
+    ContadorInstrucoes& operator=(const ContadorInstrucoes&) = delete;
+
+    // Instructions `f` takes; nothing when they cannot be counted.
+    std::optional<double> contar(const std::function<void()>& f) {
+#ifdef __linux__
+        if (_fd < 0) return std::nullopt;
+        ioctl(_fd, PERF_EVENT_IOC_RESET, 0);
+        ioctl(_fd, PERF_EVENT_IOC_ENABLE, 0);
+        f();
+        ioctl(_fd, PERF_EVENT_IOC_DISABLE, 0);
+        long long n = 0;
+        if (read(_fd, &n, sizeof n) != static_cast<ssize_t>(sizeof n)) return std::nullopt;
+        return static_cast<double>(n);
+#else
+        (void)f;
+        return std::nullopt;
+#endif
+    }
+
+private:
+    int _fd = -1;
+};
+
+// Median time of one call of `f`, in milliseconds, over `rodadas` rounds of enough calls
+// to last about 0.2 s each; `instrucoes` gets the median instructions of one call.
+double _por_documento(const std::function<void()>& f, int rodadas, ContadorInstrucoes& contador,
+                      std::optional<double>* instrucoes = nullptr) {
+    f();  // warm caches and libraries up
+    const double uma = _segundos(f);
+    const int vezes = std::max(3, static_cast<int>(0.2 / std::max(uma, 1e-6)));
+    std::vector<double> tempos, contagens;
+    for (int r = 0; r < rodadas; ++r) {
+        tempos.push_back(_segundos([&] {
+                             for (int i = 0; i < vezes; ++i) f();
+                         }) *
+                         1000.0 / vezes);
+        if (instrucoes)
+            if (auto n = contador.contar(f)) contagens.push_back(*n);
+    }
+    if (instrucoes) *instrucoes = contagens.empty() ? std::nullopt : std::optional<double>(_mediana(contagens));
+    return _mediana(tempos);
+}
+
+std::string _renderizar(const DocumentoFiscal& doc) {
+    return doc.modelo == "55" ? Danfe(doc.xml).renderizar() : renderizar_danfce(doc.root.raiz());
+}
+
+// `n` input files for one kind: hard links to one written file (a batch of 10,000 large
+// NF-e would otherwise fill the disk with copies), or copies where links are refused.
+std::vector<std::string> _entradas(const fs::path& pasta, const Tipo& tipo, std::size_t n) {
+    fs::create_directories(pasta);
+    const fs::path modelo = pasta / "modelo.xml.origem";
+    teste::escrever_arquivo(modelo, tipo.xml);
+    std::vector<std::string> caminhos;
+    caminhos.reserve(n);
+    for (std::size_t i = 0; i < n; ++i) {
+        char nome[32];
+        std::snprintf(nome, sizeof nome, "nota%05zu.xml", i);
+        const fs::path p = pasta / nome;
+        std::error_code ec;
+        fs::create_hard_link(modelo, p, ec);
+        if (ec) fs::copy_file(modelo, p, fs::copy_options::overwrite_existing);
+        caminhos.push_back(p.string());
+    }
+    return caminhos;
+}
+
+// ---- 1. per document ----------------------------------------------------------------
+
+void _tabela_por_documento(const std::vector<Tipo>& tipos, const fs::path& raiz, int rodadas) {
+    std::printf("\n## Tempo por documento, uma thread (mediana de %d rodadas)\n\n", rodadas);
+    std::printf("| documento | bytes XML | páginas | ler (ms) | desenhar (ms) | total (ms) | instruções | alvo | |\n");
+    std::printf("|---|---:|---:|---:|---:|---:|---:|---:|---|\n");
+    ContadorInstrucoes contador;
+    for (const Tipo& tipo : tipos) {
+        const fs::path pasta = raiz / "documento";
+        const std::string caminho = _entradas(pasta, tipo, 1).front();
+        const DocumentoFiscal doc = carregar_documento(caminho);
+        const std::string pdf = _renderizar(doc);
+        teste::escrever_arquivo(pasta / "saida.pdf", pdf);
+        const int paginas = teste::info_pdf(pasta / "saida.pdf").paginas;
+
+        const double ler = _por_documento([&] { (void)carregar_documento(caminho); }, rodadas, contador);
+        const double desenhar = _por_documento([&] { (void)_renderizar(doc); }, rodadas, contador);
+        std::optional<double> instrucoes;
+        const double total = _por_documento(
+            [&] {
+                if (!_converter(caminho).ok) std::fprintf(stderr, "a conversão falhou\n");
+            },
+            rodadas, contador, &instrucoes);
+        char txt_instrucoes[32] = "-";
+        if (instrucoes) std::snprintf(txt_instrucoes, sizeof txt_instrucoes, "%.2f M", *instrucoes / 1e6);
+        std::printf("| %s | %zu | %d | %.3f | %.3f | **%.3f** | %s | ≤ %.0f ms | %s |\n", tipo.nome, tipo.xml.size(),
+                    paginas, ler, desenhar, total, txt_instrucoes, tipo.alvo_ms, total <= tipo.alvo_ms ? "ok" : "NÃO");
+        std::fflush(stdout);
+        fs::remove_all(pasta);
+    }
+    std::printf("\nler = carregar_documento (arquivo, análise, classificação); desenhar = o PDF em memória a partir do "
+                "documento lido; total = as duas etapas, como cada thread do lote as faz (sem gravar).\n");
+}
+
+// ---- 2. throughput ------------------------------------------------------------------
+
+void _tabela_vazao(const std::vector<Tipo>& tipos, const fs::path& raiz, unsigned todas, int rodadas) {
+    std::vector<unsigned> contagens = {1, 2, 8, todas};
+    std::sort(contagens.begin(), contagens.end());
+    contagens.erase(std::unique(contagens.begin(), contagens.end()), contagens.end());
+
+    std::printf("\n## Vazão do lote (processar_lote, gravando os PDFs; mediana de %d rodadas)\n\n", rodadas);
+    std::printf("| documento | arquivos | threads | arquivos/s | × uma thread | alvo 0,7 × min(threads, 8) | |\n");
+    std::printf("|---|---:|---:|---:|---:|---:|---|\n");
+    for (const Tipo& tipo : tipos) {
+        const fs::path entrada = raiz / "entrada";
+        const fs::path saida = raiz / "saida";
+        const std::vector<std::string> caminhos = _entradas(entrada, tipo, tipo.lote);
+        double uma = 0;
+        for (const unsigned threads : contagens) {
+            std::vector<double> vazoes;
+            for (int r = 0; r < rodadas; ++r) {
+                std::size_t ok = 0;
+                const double s = _segundos([&] {
+                    for (const auto& res : processar_lote_com(caminhos, saida.string(), {}, threads)) ok += res.ok;
+                });
+                if (ok != caminhos.size()) std::fprintf(stderr, "%zu de %zu arquivos gerados\n", ok, caminhos.size());
+                vazoes.push_back(static_cast<double>(caminhos.size()) / s);
+                fs::remove_all(saida);  // a second round must not find the names taken
+            }
+            const double vazao = _mediana(vazoes);
+            if (threads == 1) uma = vazao;
+            const double alvo = 0.7 * std::min(threads, 8U);
+            const double fator = vazao / uma;
+            std::printf("| %s | %zu | %u | %.0f | %.2f | %.2f | %s |\n", tipo.nome, caminhos.size(), threads, vazao,
+                        fator, alvo, threads == 1 ? "" : (fator >= alvo ? "ok" : "NÃO"));
+            std::fflush(stdout);
+        }
+        fs::remove_all(entrada);
+    }
+}
+
+// ---- 3. peak memory -----------------------------------------------------------------
+
+#ifdef __linux__
+// The peak resident size of this process, in KiB (VmHWM of /proc/self/status).
+long _vm_hwm_kib() {
+    FILE* f = std::fopen("/proc/self/status", "r");
+    if (!f) return -1;
+    long kib = -1;
+    char linha[256];
+    while (std::fgets(linha, sizeof linha, f))
+        if (std::sscanf(linha, "VmHWM: %ld kB", &kib) == 1) break;
+    std::fclose(f);
+    return kib;
+}
+
+// The batch of a child process: every .xml file of `pasta`, sorted, through processar_lote;
+// prints its own peak resident size in KiB.
+int _lote_filho(const fs::path& pasta, const fs::path& saida) {
+    std::vector<std::string> caminhos;
+    for (const auto& e : fs::directory_iterator(pasta))
+        if (e.path().extension() == ".xml") caminhos.push_back(e.path().string());
+    std::sort(caminhos.begin(), caminhos.end());
+    std::size_t ok = 0;
+    for (const auto& r : processar_lote(caminhos, saida.string())) ok += r.ok;
+    std::printf("%ld\n", _vm_hwm_kib());
+    return ok == caminhos.size() ? 0 : 1;
+}
+
+// Peak resident size in MiB of a fresh process that converts every file of `pasta`. The
+// child reports it itself: the parent's ru_maxrss of a spawned child can be the parent's own.
+double _pico_mib(const fs::path& pasta, const fs::path& saida) {
+    std::string programa = fs::read_symlink("/proc/self/exe").string();
+    std::string opcao = "--lote-filho", p = pasta.string(), s = saida.string();
+    char* argv[] = {programa.data(), opcao.data(), p.data(), s.data(), nullptr};
+    int canal[2];
+    if (pipe(canal) != 0) return -1;
+    posix_spawn_file_actions_t acoes;
+    posix_spawn_file_actions_init(&acoes);
+    posix_spawn_file_actions_adddup2(&acoes, canal[1], STDOUT_FILENO);
+    posix_spawn_file_actions_addclose(&acoes, canal[0]);
+    pid_t filho;
+    const int rc = posix_spawn(&filho, programa.c_str(), &acoes, nullptr, argv, environ);
+    posix_spawn_file_actions_destroy(&acoes);
+    close(canal[1]);
+    long kib = -1;
+    if (rc == 0) {
+        char texto[64] = {};
+        const ssize_t n = read(canal[0], texto, sizeof texto - 1);
+        if (n <= 0 || std::sscanf(texto, "%ld", &kib) != 1) kib = -1;
+        int estado = 0;
+        waitpid(filho, &estado, 0);
+        if (!WIFEXITED(estado) || WEXITSTATUS(estado) != 0) std::fprintf(stderr, "o lote filho falhou\n");
+    }
+    close(canal[0]);
+    fs::remove_all(saida);
+    return static_cast<double>(kib) / 1024.0;
+}
+#endif
+
+void _tabela_memoria(const std::vector<Tipo>& tipos, const fs::path& raiz, std::size_t grande, unsigned todas) {
+    std::printf("\n## Pico de memória de um lote (processar_lote, %u threads, processo novo por lote)\n\n", todas);
+#ifdef __linux__
+    std::printf("| documento | 100 arquivos (MiB) | %zu arquivos (MiB) | diferença (MiB) | alvo ≤ 40 MiB | |\n", grande);
+    std::printf("|---|---:|---:|---:|---:|---|\n");
+    for (const Tipo& tipo : tipos) {
+        const fs::path pequeno = raiz / "memoria-100", maior = raiz / "memoria-grande";
+        _entradas(pequeno, tipo, 100);
+        _entradas(maior, tipo, grande);
+        const double p = _pico_mib(pequeno, raiz / "saida");
+        const double g = _pico_mib(maior, raiz / "saida");
+        std::printf("| %s | %.1f | %.1f | %+.1f | ≤ 40 | %s |\n", tipo.nome, p, g, g - p, g <= 40 ? "ok" : "NÃO");
+        std::fflush(stdout);
+        fs::remove_all(pequeno);
+        fs::remove_all(maior);
+    }
+    std::printf("\nPico = VmHWM do processo filho (inclui o programa, as bibliotecas e a lista de caminhos).\n");
+#else
+    (void)tipos, (void)raiz, (void)grande;
+    std::printf("(medido só no Linux)\n");
+#endif
+}
+
+std::vector<Tipo> _tipos(bool rapido) {
+    teste::NotaFixture nfce;
+    nfce.tp_amb = "1";
+    nfce.itens.push_back(teste::ItemFixture{"003", "TERCEIRO PRODUTO", "61091000", "5102", "UN", "3.0000", "1.50",
+                                            "4.50", "", false});
+    nfce.v_prod = nfce.v_nf = "24.50";
+    nfce.pagamentos = {teste::PagamentoFixture{"01", "30.00"}};
+    nfce.v_troco = "5.50";
+    teste::NotaFixture nfe5 = teste::nfe_com_itens(5), nfe200 = teste::nfe_com_itens(200);
+    nfe5.tp_amb = nfe200.tp_amb = "1";
+    const std::size_t escala = rapido ? 5 : 1;
+    return {{"NFC-e 3 itens com QR", teste::gerar_xml(nfce), 1, 3000 / escala},
+            {"NF-e 5 itens", teste::gerar_xml(nfe5), 1, 3000 / escala},
+            {"NF-e 200 itens", teste::gerar_xml(nfe200), 10, 300 / escala}};
+}
+
+// Converts one kind `vezes` times on this thread, for a profiler.
+int _perfil(int indice, int vezes) {
+    const std::vector<Tipo> tipos = _tipos(false);
+    if (indice < 0 || indice >= static_cast<int>(tipos.size())) return 2;
+    const fs::path pasta = fs::temp_directory_path() / "talvora-bench-perf-perfil";
+    const std::string caminho = _entradas(pasta, tipos[static_cast<std::size_t>(indice)], 1).front();
+    int falhas = 0;
+    for (int i = 0; i < vezes; ++i) falhas += !_converter(caminho).ok;
+    fs::remove_all(pasta);
+    return falhas == 0 ? 0 : 1;
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+#ifdef __linux__
+    if (argc == 4 && std::strcmp(argv[1], "--lote-filho") == 0) return _lote_filho(argv[2], argv[3]);
+#endif
+    if (argc == 4 && std::strcmp(argv[1], "--perfil") == 0) return _perfil(std::atoi(argv[2]), std::atoi(argv[3]));
+    const bool rapido = argc > 1 && std::strcmp(argv[1], "--rapido") == 0;
+    const unsigned todas = std::max(1U, std::thread::hardware_concurrency());
+    const fs::path raiz = fs::temp_directory_path() / ("talvora-bench-perf-" + std::to_string(std::chrono::system_clock::now().time_since_epoch().count()));
+    fs::remove_all(raiz);
+    const std::vector<Tipo> tipos = _tipos(rapido);
+
+    std::printf("# Desempenho do conversor\n\nthreads de hardware: %u; arquivos em %s", todas, raiz.string().c_str());
+#ifdef __linux__
+    if (FILE* carga = std::fopen("/proc/loadavg", "r")) {
+        char linha[128] = {};
+        if (std::fgets(linha, sizeof linha, carga)) std::printf("; carga da máquina (loadavg): %.*s", 14, linha);
+        std::fclose(carga);
+    }
+#endif
+    std::printf("\n");
+
+    _tabela_por_documento(tipos, raiz, rapido ? 3 : 9);
+    _tabela_vazao(tipos, raiz, todas, rapido ? 1 : 3);
+    _tabela_memoria(tipos, raiz, rapido ? 2000 : 10000, todas);
+    fs::remove_all(raiz);
+    return 0;
+}
