@@ -54,7 +54,8 @@ private:
 std::string ler_arquivo(const std::filesystem::path& caminho);
 void escrever_arquivo(const std::filesystem::path& caminho, const std::string& conteudo);
 
-// Every file of ../shared/corpus/ ending in .xml, sorted.
+// Every file of tests/corpus/ (real-world documents other projects published) ending in
+// .xml, sorted.
 std::vector<std::filesystem::path> arquivos_corpus();
 
 } // namespace talvora::teste
