@@ -111,10 +111,14 @@ private:
     int _fd = -1;
 };
 
-// Median time of one call of `f`, in milliseconds, over `rodadas` rounds of enough calls
-// to last about 0.2 s each; `instrucoes` gets the median instructions of one call.
-double _por_documento(const std::function<void()>& f, int rodadas, ContadorInstrucoes& contador,
-                      std::optional<double>* instrucoes = nullptr) {
+struct Tempo {
+    double mediana_ms = 0, minimo_ms = 0;
+};
+
+// Time of one call of `f` over `rodadas` rounds of enough calls to last about 0.2 s each;
+// `instrucoes` gets the median instructions of one call.
+Tempo _por_documento(const std::function<void()>& f, int rodadas, ContadorInstrucoes& contador,
+                     std::optional<double>* instrucoes = nullptr) {
     f();  // warm caches and libraries up
     const double uma = _segundos(f);
     const int vezes = std::max(3, static_cast<int>(0.2 / std::max(uma, 1e-6)));
@@ -128,7 +132,7 @@ double _por_documento(const std::function<void()>& f, int rodadas, ContadorInstr
             if (auto n = contador.contar(f)) contagens.push_back(*n);
     }
     if (instrucoes) *instrucoes = contagens.empty() ? std::nullopt : std::optional<double>(_mediana(contagens));
-    return _mediana(tempos);
+    return {_mediana(tempos), *std::min_element(tempos.begin(), tempos.end())};
 }
 
 std::string _renderizar(const DocumentoFiscal& doc) {
@@ -159,8 +163,9 @@ std::vector<std::string> _entradas(const fs::path& pasta, const Tipo& tipo, std:
 
 void _tabela_por_documento(const std::vector<Tipo>& tipos, const fs::path& raiz, int rodadas) {
     std::printf("\n## Tempo por documento, uma thread (mediana de %d rodadas)\n\n", rodadas);
-    std::printf("| documento | bytes XML | páginas | ler (ms) | desenhar (ms) | total (ms) | instruções | alvo | |\n");
-    std::printf("|---|---:|---:|---:|---:|---:|---:|---:|---|\n");
+    std::printf("| documento | bytes XML | páginas | ler (ms) | desenhar (ms) | total (ms) | menor rodada (ms) | "
+                "instruções | alvo | |\n");
+    std::printf("|---|---:|---:|---:|---:|---:|---:|---:|---:|---|\n");
     ContadorInstrucoes contador;
     for (const Tipo& tipo : tipos) {
         const fs::path pasta = raiz / "documento";
@@ -170,18 +175,19 @@ void _tabela_por_documento(const std::vector<Tipo>& tipos, const fs::path& raiz,
         teste::escrever_arquivo(pasta / "saida.pdf", pdf);
         const int paginas = teste::info_pdf(pasta / "saida.pdf").paginas;
 
-        const double ler = _por_documento([&] { (void)carregar_documento(caminho); }, rodadas, contador);
-        const double desenhar = _por_documento([&] { (void)_renderizar(doc); }, rodadas, contador);
+        const Tempo ler = _por_documento([&] { (void)carregar_documento(caminho); }, rodadas, contador);
+        const Tempo desenhar = _por_documento([&] { (void)_renderizar(doc); }, rodadas, contador);
         std::optional<double> instrucoes;
-        const double total = _por_documento(
+        const Tempo total = _por_documento(
             [&] {
                 if (!_converter(caminho).ok) std::fprintf(stderr, "a conversão falhou\n");
             },
             rodadas, contador, &instrucoes);
         char txt_instrucoes[32] = "-";
         if (instrucoes) std::snprintf(txt_instrucoes, sizeof txt_instrucoes, "%.2f M", *instrucoes / 1e6);
-        std::printf("| %s | %zu | %d | %.3f | %.3f | **%.3f** | %s | ≤ %.0f ms | %s |\n", tipo.nome, tipo.xml.size(),
-                    paginas, ler, desenhar, total, txt_instrucoes, tipo.alvo_ms, total <= tipo.alvo_ms ? "ok" : "NÃO");
+        std::printf("| %s | %zu | %d | %.3f | %.3f | **%.3f** | %.3f | %s | ≤ %.0f ms | %s |\n", tipo.nome,
+                    tipo.xml.size(), paginas, ler.mediana_ms, desenhar.mediana_ms, total.mediana_ms, total.minimo_ms,
+                    txt_instrucoes, tipo.alvo_ms, total.mediana_ms <= tipo.alvo_ms ? "ok" : "NÃO");
         std::fflush(stdout);
         fs::remove_all(pasta);
     }
@@ -191,26 +197,45 @@ void _tabela_por_documento(const std::vector<Tipo>& tipos, const fs::path& raiz,
 
 // ---- 2. throughput ------------------------------------------------------------------
 
-void _tabela_vazao(const std::vector<Tipo>& tipos, const fs::path& raiz, unsigned todas, int rodadas) {
+// The thread counts every figure is given for: 1, 2, 8 and all hardware threads.
+std::vector<unsigned> _contagens_threads(unsigned todas) {
     std::vector<unsigned> contagens = {1, 2, 8, todas};
     std::sort(contagens.begin(), contagens.end());
     contagens.erase(std::unique(contagens.begin(), contagens.end()), contagens.end());
+    return contagens;
+}
 
+// CPU time this process has used so far (all threads, user and system), in seconds.
+double _cpu_segundos() {
+#ifdef __linux__
+    rusage uso{};
+    getrusage(RUSAGE_SELF, &uso);
+    const auto s = [](const timeval& t) { return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_usec) / 1e6; };
+    return s(uso.ru_utime) + s(uso.ru_stime);
+#else
+    return 0;
+#endif
+}
+
+void _tabela_vazao(const std::vector<Tipo>& tipos, const fs::path& raiz, unsigned todas, int rodadas) {
     std::printf("\n## Vazão do lote (processar_lote, gravando os PDFs; mediana de %d rodadas)\n\n", rodadas);
-    std::printf("| documento | arquivos | threads | arquivos/s | × uma thread | alvo 0,7 × min(threads, 8) | |\n");
-    std::printf("|---|---:|---:|---:|---:|---:|---|\n");
+    std::printf("| documento | arquivos | threads | arquivos/s | × uma thread | alvo 0,7 × min(threads, 8) | | "
+                "CPU por arquivo (ms) |\n");
+    std::printf("|---|---:|---:|---:|---:|---:|---|---:|\n");
     for (const Tipo& tipo : tipos) {
         const fs::path entrada = raiz / "entrada";
         const fs::path saida = raiz / "saida";
         const std::vector<std::string> caminhos = _entradas(entrada, tipo, tipo.lote);
         double uma = 0;
-        for (const unsigned threads : contagens) {
-            std::vector<double> vazoes;
+        for (const unsigned threads : _contagens_threads(todas)) {
+            std::vector<double> vazoes, cpu;
             for (int r = 0; r < rodadas; ++r) {
                 std::size_t ok = 0;
+                const double cpu_antes = _cpu_segundos();
                 const double s = _segundos([&] {
                     for (const auto& res : processar_lote_com(caminhos, saida.string(), {}, threads)) ok += res.ok;
                 });
+                cpu.push_back((_cpu_segundos() - cpu_antes) * 1000.0 / static_cast<double>(caminhos.size()));
                 if (ok != caminhos.size()) std::fprintf(stderr, "%zu de %zu arquivos gerados\n", ok, caminhos.size());
                 vazoes.push_back(static_cast<double>(caminhos.size()) / s);
                 fs::remove_all(saida);  // a second round must not find the names taken
@@ -219,12 +244,14 @@ void _tabela_vazao(const std::vector<Tipo>& tipos, const fs::path& raiz, unsigne
             if (threads == 1) uma = vazao;
             const double alvo = 0.7 * std::min(threads, 8U);
             const double fator = vazao / uma;
-            std::printf("| %s | %zu | %u | %.0f | %.2f | %.2f | %s |\n", tipo.nome, caminhos.size(), threads, vazao,
-                        fator, alvo, threads == 1 ? "" : (fator >= alvo ? "ok" : "NÃO"));
+            std::printf("| %s | %zu | %u | %.0f | %.2f | %.2f | %s | %.3f |\n", tipo.nome, caminhos.size(), threads,
+                        vazao, fator, alvo, threads == 1 ? "" : (fator >= alvo ? "ok" : "NÃO"), _mediana(cpu));
             std::fflush(stdout);
         }
         fs::remove_all(entrada);
     }
+    std::printf("\nCPU por arquivo = tempo de CPU do processo (todas as threads) / arquivos: se sobe com as threads, o "
+                "custo é do programa; se não sobe e a vazão não acompanha, faltaram núcleos livres.\n");
 }
 
 // ---- 3. peak memory -----------------------------------------------------------------
@@ -242,25 +269,28 @@ long _vm_hwm_kib() {
     return kib;
 }
 
-// The batch of a child process: every .xml file of `pasta`, sorted, through processar_lote;
-// prints its own peak resident size in KiB.
-int _lote_filho(const fs::path& pasta, const fs::path& saida) {
+// The batch of a child process: every .xml file of `pasta`, sorted, through the converter
+// with `threads` render threads (0: processar_lote itself); prints its own peak resident
+// size in KiB.
+int _lote_filho(const fs::path& pasta, const fs::path& saida, unsigned threads) {
     std::vector<std::string> caminhos;
     for (const auto& e : fs::directory_iterator(pasta))
         if (e.path().extension() == ".xml") caminhos.push_back(e.path().string());
     std::sort(caminhos.begin(), caminhos.end());
     std::size_t ok = 0;
-    for (const auto& r : processar_lote(caminhos, saida.string())) ok += r.ok;
+    for (const auto& r : threads == 0 ? processar_lote(caminhos, saida.string())
+                                      : processar_lote_com(caminhos, saida.string(), {}, threads))
+        ok += r.ok;
     std::printf("%ld\n", _vm_hwm_kib());
     return ok == caminhos.size() ? 0 : 1;
 }
 
 // Peak resident size in MiB of a fresh process that converts every file of `pasta`. The
 // child reports it itself: the parent's ru_maxrss of a spawned child can be the parent's own.
-double _pico_mib(const fs::path& pasta, const fs::path& saida) {
+double _pico_mib(const fs::path& pasta, const fs::path& saida, unsigned threads) {
     std::string programa = fs::read_symlink("/proc/self/exe").string();
-    std::string opcao = "--lote-filho", p = pasta.string(), s = saida.string();
-    char* argv[] = {programa.data(), opcao.data(), p.data(), s.data(), nullptr};
+    std::string opcao = "--lote-filho", p = pasta.string(), s = saida.string(), t = std::to_string(threads);
+    char* argv[] = {programa.data(), opcao.data(), p.data(), s.data(), t.data(), nullptr};
     int canal[2];
     if (pipe(canal) != 0) return -1;
     posix_spawn_file_actions_t acoes;
@@ -287,24 +317,38 @@ double _pico_mib(const fs::path& pasta, const fs::path& saida) {
 #endif
 
 void _tabela_memoria(const std::vector<Tipo>& tipos, const fs::path& raiz, std::size_t grande, unsigned todas) {
-    std::printf("\n## Pico de memória de um lote (processar_lote, %u threads, processo novo por lote)\n\n", todas);
+    std::printf("\n## Pico de memória de um lote (MiB; um processo novo por lote)\n\n");
 #ifdef __linux__
-    std::printf("| documento | 100 arquivos (MiB) | %zu arquivos (MiB) | diferença (MiB) | alvo ≤ 40 MiB | |\n", grande);
-    std::printf("|---|---:|---:|---:|---:|---|\n");
+    const std::vector<unsigned> contagens = _contagens_threads(todas);
+    std::printf("| documento |");
+    for (unsigned t : contagens) std::printf(" 100 arquivos, %u thread(s) |", t);
+    std::printf(" %zu arquivos, 8 threads | %zu arquivos, processar_lote (%u) | diferença para 100 | alvo ≤ 40 | |\n",
+                grande, grande, todas);
+    std::printf("|---|");
+    for (std::size_t i = 0; i < contagens.size() + 3; ++i) std::printf("---:|");
+    std::printf("---:|---|\n");
     for (const Tipo& tipo : tipos) {
         const fs::path pequeno = raiz / "memoria-100", maior = raiz / "memoria-grande";
         _entradas(pequeno, tipo, 100);
         _entradas(maior, tipo, grande);
-        const double p = _pico_mib(pequeno, raiz / "saida");
-        const double g = _pico_mib(maior, raiz / "saida");
-        std::printf("| %s | %.1f | %.1f | %+.1f | ≤ 40 | %s |\n", tipo.nome, p, g, g - p, g <= 40 ? "ok" : "NÃO");
+        std::printf("| %s |", tipo.nome);
+        double cem_todas = 0;
+        for (unsigned t : contagens) {
+            cem_todas = _pico_mib(pequeno, raiz / "saida", t);
+            std::printf(" %.1f |", cem_todas);
+            std::fflush(stdout);
+        }
+        const double oito = _pico_mib(maior, raiz / "saida", 8);
+        const double g = _pico_mib(maior, raiz / "saida", 0);
+        std::printf(" %.1f | **%.1f** | %+.1f | ≤ 40 | %s |\n", oito, g, g - cem_todas, g <= 40 ? "ok" : "NÃO");
         std::fflush(stdout);
         fs::remove_all(pequeno);
         fs::remove_all(maior);
     }
-    std::printf("\nPico = VmHWM do processo filho (inclui o programa, as bibliotecas e a lista de caminhos).\n");
+    std::printf("\nPico = VmHWM do processo filho: o programa, as bibliotecas, a lista de caminhos e a de resultados, "
+                "e o que cada thread de desenho tem em mãos.\n");
 #else
-    (void)tipos, (void)raiz, (void)grande;
+    (void)tipos, (void)raiz, (void)grande, (void)todas;
     std::printf("(medido só no Linux)\n");
 #endif
 }
@@ -341,7 +385,8 @@ int _perfil(int indice, int vezes) {
 
 int main(int argc, char** argv) {
 #ifdef __linux__
-    if (argc == 4 && std::strcmp(argv[1], "--lote-filho") == 0) return _lote_filho(argv[2], argv[3]);
+    if (argc == 5 && std::strcmp(argv[1], "--lote-filho") == 0)
+        return _lote_filho(argv[2], argv[3], static_cast<unsigned>(std::strtoul(argv[4], nullptr, 10)));
 #endif
     if (argc == 4 && std::strcmp(argv[1], "--perfil") == 0) return _perfil(std::atoi(argv[2]), std::atoi(argv[3]));
     const bool rapido = argc > 1 && std::strcmp(argv[1], "--rapido") == 0;
