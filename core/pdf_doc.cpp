@@ -279,7 +279,18 @@ void DocumentoPdf::ir_para_pagina(int indice) {
 double DocumentoPdf::largura_pagina_mm() const { return _e->pagina("ler a página").largura_mm; }
 double DocumentoPdf::altura_pagina_mm() const { return _e->pagina("ler a página").altura_mm; }
 
+namespace {
+
+// Printable ASCII reads the same in UTF-8 and in Windows-1252, byte for byte: such text
+// (nearly every field of an NF-e) is measured and broken without transcoding it.
+bool _ascii_imprimivel(std::string_view texto) {
+    return std::all_of(texto.begin(), texto.end(), [](char c) { return c >= 0x20 && c < 0x7F; });
+}
+
+} // namespace
+
 double DocumentoPdf::largura_texto(std::string_view texto, Fonte fonte, double tamanho_pt) const {
+    if (_ascii_imprimivel(texto)) return _e->largura_pt(texto, fonte, tamanho_pt) / PT_POR_MM;
     return _e->largura_pt(utf8_para_cp1252(texto), fonte, tamanho_pt) / PT_POR_MM;
 }
 
@@ -292,17 +303,22 @@ std::vector<std::string> DocumentoPdf::quebrar_linhas(std::string_view texto, do
         const std::string_view paragrafo = texto.substr(ini, nl == std::string_view::npos ? nl : nl - ini);
 
         // utf8_para_cp1252 writes one byte per code point, so byte k is code point k.
-        const std::string cp = utf8_para_cp1252(paragrafo);
+        const bool ascii = _ascii_imprimivel(paragrafo);
+        const std::string convertido = ascii ? std::string() : utf8_para_cp1252(paragrafo);
+        const std::string_view cp = ascii ? paragrafo : std::string_view(convertido);
         inicio.clear();
-        for (std::size_t pos = 0; pos < paragrafo.size();) {
-            inicio.push_back(pos);
-            ler_codepoint(paragrafo, pos);
+        if (!ascii) {
+            for (std::size_t pos = 0; pos < paragrafo.size();) {
+                inicio.push_back(pos);
+                ler_codepoint(paragrafo, pos);
+            }
+            inicio.push_back(paragrafo.size());
+            assert(inicio.size() == cp.size() + 1);
         }
-        inicio.push_back(paragrafo.size());
-        assert(inicio.size() == cp.size() + 1);
+        const auto byte = [&](std::size_t k) { return ascii ? k : inicio[k]; };
 
         for (const auto& [de, ate] : _e->quebrar_paragrafo(cp, largura_mm * PT_POR_MM, fonte, tamanho_pt))
-            linhas.emplace_back(paragrafo.substr(inicio[de], inicio[ate] - inicio[de]));
+            linhas.emplace_back(paragrafo.substr(byte(de), byte(ate) - byte(de)));
         if (nl == std::string_view::npos) break;
         ini = nl + 1;
     }
