@@ -26,6 +26,9 @@ namespace {
 // The content of the local file that hostile documents try to pull in.
 constexpr const char* SEGREDO = "SEGREDO-LOCAL-7f3a91";
 
+// Overlong, surrogate, truncated, stray continuation and out-of-range bytes: not UTF-8.
+const std::string LIXO_UTF8 = "\xC0\xAF\xED\xA0\x80\xE2\x82\x80\xBF\xF8\xFF";
+
 // Loose bounds that only a runaway input crosses: they catch hangs and unbounded memory,
 // not slowness.
 constexpr auto TEMPO_MAXIMO = std::chrono::seconds(60);
@@ -76,6 +79,15 @@ NotaFixture nfe() {
     NotaFixture nota = nfe_com_itens(2);
     nota.infcpl = "OBRIGADO";
     return nota;
+}
+
+// The local file, as text and as a DTD that would define &vaza; as that text. Returns the
+// text file's path; the DTD is the same path with ".dtd" appended.
+fs::path escrever_segredo(const fs::path& pasta) {
+    const fs::path segredo = pasta / "segredo.txt";
+    escrever_arquivo(segredo, SEGREDO);
+    escrever_arquivo(segredo.string() + ".dtd", std::string("<!ENTITY vaza \"") + SEGREDO + "\">");
+    return segredo;
 }
 
 // The secret pulled in through a general entity in the item, the issuer and the notes.
@@ -148,7 +160,7 @@ const std::vector<Caso>& casos() {
          Esperado::ok, nullptr},
         {"EntidadeDeParametroExterna",
          [](const fs::path& p, const fs::path& s) {
-             // The secret file is also a DTD that would define &vaza; as its own content.
+             // The DTD beside the secret would define &vaza; as the secret.
              NotaFixture nota;
              nota.itens[0].descricao = "@ENT@";
              const std::string xml = substituir_todos(gerar_xml(nota), "@ENT@", "&vaza;");
@@ -223,21 +235,18 @@ const std::vector<Caso>& casos() {
          Esperado::erro, "XML mal formado: "},
         {"Utf8InvalidoNfce",
          [](const fs::path& p, const fs::path&) {
-             // Overlong, surrogate, truncated, stray continuation and out-of-range bytes in
-             // every text and in an attribute: not UTF-8, so the file is read as Latin-1.
-             const std::string lixo = "\xC0\xAF\xED\xA0\x80\xE2\x82\x80\xBF\xF8\xFF";
+             // In every text and in an attribute: the file is read as Latin-1.
              NotaFixture nota = nfce_com_consumidor();
-             cada_texto_livre(nota, [&](std::string& s) { s = lixo + s + lixo; });
-             std::string xml = gerar_xml(nota);
-             xml = substituir_todos(xml, "versao=\"4.00\"", "versao=\"4.00" + lixo + "\"");
+             cada_texto_livre(nota, [](std::string& s) { s = LIXO_UTF8 + s + LIXO_UTF8; });
+             const std::string xml =
+                 substituir_todos(gerar_xml(nota), "versao=\"4.00\"", "versao=\"4.00" + LIXO_UTF8 + "\"");
              return escrever(p, "utf8-65.xml", xml);
          },
          Esperado::ok, nullptr},
         {"Utf8InvalidoNfe",
          [](const fs::path& p, const fs::path&) {
-             const std::string lixo = "\xC0\xAF\xED\xA0\x80\xE2\x82\x80\xBF\xF8\xFF";
              NotaFixture nota = nfe();
-             cada_texto_livre(nota, [&](std::string& s) { s = lixo + s + lixo; });
+             cada_texto_livre(nota, [](std::string& s) { s = LIXO_UTF8 + s + LIXO_UTF8; });
              return escrever(p, "utf8-55.xml", gerar_xml(nota));
          },
          Esperado::ok, nullptr},
@@ -283,14 +292,9 @@ const std::vector<Caso>& casos() {
 
 class EntradaHostil : public testing::TestWithParam<Caso> {
 protected:
-    void SetUp() override {
-        escrever_arquivo(segredo, SEGREDO);
-        escrever_arquivo(segredo.string() + ".dtd", std::string("<!ENTITY vaza \"") + SEGREDO + "\">");
-    }
-
     PastaTemporaria entrada;
     PastaTemporaria saida;
-    const fs::path segredo = entrada / "segredo.txt";
+    const fs::path segredo = escrever_segredo(entrada.caminho());
 };
 
 // The output as a user meets it: one row for the input; an OK row with a sound PDF that
@@ -363,9 +367,7 @@ TEST(EntradaHostilRegressoes, CadaArquivoGuardadoDaSuaLinha) {
 // on to convert the last one.
 TEST(EntradaHostilLote, LoteInteiroSegueAteONormal) {
     PastaTemporaria entrada, saida;
-    const fs::path segredo = entrada / "segredo.txt";
-    escrever_arquivo(segredo, SEGREDO);
-    escrever_arquivo(segredo.string() + ".dtd", std::string("<!ENTITY vaza \"") + SEGREDO + "\">");
+    const fs::path segredo = escrever_segredo(entrada.caminho());
 
     std::vector<std::string> caminhos;
     for (const Caso& caso : casos()) {
