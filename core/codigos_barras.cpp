@@ -91,7 +91,9 @@ bool _escrever_png_cinza1(const std::vector<unsigned char>& linhas, png_uint_32 
     png_set_write_fn(png, saida, _png_gravar, _png_descarregar);
     png_set_IHDR(png, info, largura, altura, 1, PNG_COLOR_TYPE_GRAY, PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT,
                  PNG_FILTER_TYPE_DEFAULT);
-    png_set_compression_level(png, 1);  // libharu inflates it again at once: speed over size
+    // Stored, not compressed: libharu inflates the image at once and deflates it again
+    // into the PDF, so compressing here only costs time.
+    png_set_compression_level(png, 0);
     png_write_info(png, info);
     for (png_uint_32 y = 0; y < altura; ++y)
         png_write_row(png, const_cast<png_bytep>(linhas.data() + y * bytes_linha));
