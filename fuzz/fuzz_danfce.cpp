@@ -14,7 +14,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* dados, std::size_t tam
     try {
         const std::string xml = talvora::fuzz::documento_inteiro(entrada)
                                     ? std::string(entrada)
-                                    : talvora::teste::gerar_xml(talvora::fuzz::nota_dos_campos({}, entrada));
+                                    : talvora::fuzz::xml_dos_campos({}, entrada);
         const talvora::ArvoreXml arvore = talvora::analisar_xml(xml);
         // The converter hands over only trees the loader accepted, which have an infNFe.
         if (!talvora::_find_recursive(arvore.raiz(), "infNFe")) return 0;

@@ -14,7 +14,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* dados, std::size_t tam
         const std::string xml =
             talvora::fuzz::documento_inteiro(entrada)
                 ? std::string(entrada)
-                : talvora::teste::gerar_xml(talvora::fuzz::nota_dos_campos(talvora::teste::nfe_com_itens(1), entrada));
+                : talvora::fuzz::xml_dos_campos(talvora::teste::nfe_com_itens(1), entrada);
         const std::string pdf = talvora::Danfe(xml).renderizar();
         talvora::fuzz::exigir(pdf.starts_with("%PDF-"), "o DANFE é um PDF");
     } catch (const std::exception&) {

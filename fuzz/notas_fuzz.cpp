@@ -1,5 +1,6 @@
 #include "notas_fuzz.hpp"
 
+#include <algorithm>
 #include <array>
 
 #include "campos_fuzz.hpp"
@@ -10,67 +11,87 @@ namespace {
 
 using teste::NotaFixture;
 
-using Aplicar = void (*)(NotaFixture&, std::string&&);
-
-// Item fields go into the first item, which is then copied as many times as asked.
-constexpr std::array<Aplicar, 42> CAMPOS = {
-    [](NotaFixture& n, std::string&& v) { n.itens[0].descricao = std::move(v); },
-    [](NotaFixture& n, std::string&& v) { n.itens[0].quantidade = std::move(v); },
-    [](NotaFixture& n, std::string&& v) { n.itens[0].valor_unitario = std::move(v); },
-    [](NotaFixture& n, std::string&& v) { n.itens[0].valor_total = std::move(v); },
-    [](NotaFixture& n, std::string&& v) { n.itens[0].unidade = std::move(v); },
-    [](NotaFixture& n, std::string&& v) { n.itens[0].codigo = std::move(v); },
-    [](NotaFixture& n, std::string&& v) { n.itens[0].inf_ad_prod = std::move(v); },
-    [](NotaFixture& n, std::string&& v) { n.emit_nome = std::move(v); },
-    [](NotaFixture& n, std::string&& v) { n.emit_cnpj = std::move(v); },
-    [](NotaFixture& n, std::string&& v) { n.emit_ie = std::move(v); },
-    [](NotaFixture& n, std::string&& v) { n.emit_lgr = std::move(v); },
-    [](NotaFixture& n, std::string&& v) { n.emit_nro = std::move(v); },
-    [](NotaFixture& n, std::string&& v) { n.emit_bairro = std::move(v); },
-    [](NotaFixture& n, std::string&& v) { n.emit_mun = std::move(v); },
-    [](NotaFixture& n, std::string&& v) { n.emit_uf = std::move(v); },
-    [](NotaFixture& n, std::string&& v) { n.dh_emi = std::move(v); },
-    [](NotaFixture& n, std::string&& v) { n.numero = std::move(v); },
-    [](NotaFixture& n, std::string&& v) { n.serie = std::move(v); },
-    [](NotaFixture& n, std::string&& v) { n.chave = std::move(v); },
-    [](NotaFixture& n, std::string&& v) { n.v_prod = std::move(v); },
-    [](NotaFixture& n, std::string&& v) { n.v_desc = std::move(v); },
-    [](NotaFixture& n, std::string&& v) { n.v_nf = std::move(v); },
-    [](NotaFixture& n, std::string&& v) { n.v_tot_trib = std::move(v); },
-    [](NotaFixture& n, std::string&& v) { n.pagamentos[0].tpag = std::move(v); },
-    [](NotaFixture& n, std::string&& v) { n.pagamentos[0].vpag = std::move(v); },
-    [](NotaFixture& n, std::string&& v) { n.v_troco = std::move(v); },
-    [](NotaFixture& n, std::string&& v) { n.dest->cpf = std::move(v); },
-    [](NotaFixture& n, std::string&& v) { n.dest->cnpj = std::move(v); },
-    [](NotaFixture& n, std::string&& v) { n.dest->nome = std::move(v); },
-    [](NotaFixture& n, std::string&& v) { n.tp_amb = std::move(v); },
-    [](NotaFixture& n, std::string&& v) { n.qr_code = std::move(v); },
-    [](NotaFixture& n, std::string&& v) { n.url_chave = std::move(v); },
-    [](NotaFixture& n, std::string&& v) { n.n_prot = std::move(v); },
-    [](NotaFixture& n, std::string&& v) { n.dh_recbto = std::move(v); },
-    [](NotaFixture& n, std::string&& v) { n.c_stat = std::move(v); },
-    [](NotaFixture& n, std::string&& v) { n.infcpl = std::move(v); },
-    [](NotaFixture& n, std::string&& v) { n.nat_op = std::move(v); },
-    [](NotaFixture& n, std::string&& v) { n.tp_emis = std::move(v); },
-    [](NotaFixture& n, std::string&& v) { n.extra_ide = elemento_xml("dhCont", v) + elemento_xml("xJust", v); },
-    [](NotaFixture& n, std::string&& v) { n.itens[0].ncm = std::move(v); },
-    [](NotaFixture& n, std::string&& v) { n.itens[0].cfop = std::move(v); },
-    [](NotaFixture& n, std::string&& v) {
-        n.extra_infnfe = "<cobr><fat>" + elemento_xml("nFat", "1") + elemento_xml("vOrig", n.v_nf) +
-                         elemento_xml("vLiq", n.v_nf) + "</fat><dup>" + elemento_xml("nDup", "001") +
-                         elemento_xml("dVenc", v) + elemento_xml("vDup", v) + "</dup></cobr>";
-    },
+// What the fixture builder cannot vary, kept as XML already escaped.
+struct Extras {
+    std::string transp;     // replaces the fixture's fixed transp
+    std::string inf_adic;   // appended inside infAdic
+    std::string eventos;    // beside the note in nfeProc
 };
+
+struct Documento {
+    NotaFixture nota;
+    Extras extras;
+};
+
+using Aplicar = void (*)(Documento&, std::string&&);
+
+#define ITEM(campo) [](Documento& d, std::string&& v) { d.nota.itens[0].campo = std::move(v); }
+#define NOTA(campo) [](Documento& d, std::string&& v) { d.nota.campo = std::move(v); }
+
+constexpr auto CAMPOS = std::to_array<Aplicar>({
+    ITEM(descricao), ITEM(quantidade), ITEM(valor_unitario), ITEM(valor_total), ITEM(unidade), ITEM(codigo),
+    ITEM(inf_ad_prod), NOTA(emit_nome), NOTA(emit_cnpj), NOTA(emit_ie), NOTA(emit_lgr), NOTA(emit_nro),
+    NOTA(emit_bairro), NOTA(emit_mun), NOTA(emit_uf), NOTA(dh_emi), NOTA(numero), NOTA(serie), NOTA(chave),
+    NOTA(v_prod), NOTA(v_desc), NOTA(v_nf), NOTA(v_tot_trib),
+    [](Documento& d, std::string&& v) { d.nota.pagamentos[0].tpag = std::move(v); },
+    [](Documento& d, std::string&& v) { d.nota.pagamentos[0].vpag = std::move(v); },
+    NOTA(v_troco),
+    [](Documento& d, std::string&& v) { d.nota.dest->cpf = std::move(v); },
+    [](Documento& d, std::string&& v) { d.nota.dest->cnpj = std::move(v); },
+    [](Documento& d, std::string&& v) { d.nota.dest->nome = std::move(v); },
+    NOTA(tp_amb), NOTA(qr_code), NOTA(url_chave), NOTA(n_prot), NOTA(dh_recbto), NOTA(c_stat), NOTA(infcpl),
+    NOTA(nat_op), NOTA(tp_emis),
+    [](Documento& d, std::string&& v) { d.nota.extra_ide = elemento_xml("dhCont", v) + elemento_xml("xJust", v); },
+    ITEM(ncm), ITEM(cfop),
+    [](Documento& d, std::string&& v) {
+        d.nota.extra_infnfe = "<cobr><fat>" + elemento_xml("nFat", "1") + elemento_xml("vOrig", d.nota.v_nf) +
+                              elemento_xml("vLiq", d.nota.v_nf) + "</fat><dup>" + elemento_xml("nDup", "001") +
+                              elemento_xml("dVenc", v) + elemento_xml("vDup", v) + "</dup></cobr>";
+    },
+    // The DANFE's transport, additional information and events.
+    [](Documento& d, std::string&& v) { d.extras.transp += elemento_xml("modFrete", v); },
+    [](Documento& d, std::string&& v) {
+        d.extras.transp += "<transporta>" + elemento_xml("CNPJ", v) + elemento_xml("xNome", v) +
+                           elemento_xml("IE", v) + elemento_xml("xEnder", v) + elemento_xml("xMun", v) +
+                           elemento_xml("UF", v) + "</transporta>";
+    },
+    [](Documento& d, std::string&& v) {
+        d.extras.transp += "<veicTransp>" + elemento_xml("placa", v) + elemento_xml("UF", v) +
+                           elemento_xml("RNTC", v) + "</veicTransp>";
+    },
+    [](Documento& d, std::string&& v) {
+        d.extras.transp += "<vol>" + elemento_xml("qVol", v) + elemento_xml("esp", v) + elemento_xml("marca", v) +
+                           elemento_xml("nVol", v) + elemento_xml("pesoL", v) + elemento_xml("pesoB", v) + "</vol>";
+    },
+    [](Documento& d, std::string&& v) { d.extras.inf_adic += elemento_xml("infAdFisco", v); },
+    [](Documento& d, std::string&& v) {
+        d.extras.inf_adic += "<obsCont xCampo=\"" + escapar_xml(v) + "\">" + elemento_xml("xTexto", v) + "</obsCont>";
+    },
+    [](Documento& d, std::string&& v) {
+        d.extras.eventos += "<procEventoNFe><evento><infEvento>" + elemento_xml("chNFe", d.nota.chave) +
+                            elemento_xml("tpEvento", v) + "</infEvento></evento></procEventoNFe>";
+    },
+});
+
+#undef ITEM
+#undef NOTA
+
+void _substituir(std::string& xml, std::string_view de, std::string_view para) {
+    const std::size_t pos = xml.find(de);
+    if (pos != std::string::npos) xml.replace(pos, de.size(), para);
+}
 
 } // namespace
 
-teste::NotaFixture nota_dos_campos(teste::NotaFixture n, std::string_view dados) {
+std::string xml_dos_campos(teste::NotaFixture base, std::string_view dados) {
     const unsigned char c0 = dados.size() > 0 ? static_cast<unsigned char>(dados[0]) : 0;
     const unsigned char c1 = dados.size() > 1 ? static_cast<unsigned char>(dados[1]) : 0;
     dados.remove_prefix(std::min<std::size_t>(dados.size(), 2));
 
     // Every optional part present while the fields are applied, so that each one lands;
     // the control bytes then take parts away.
+    Documento d{std::move(base), {}};
+    NotaFixture& n = d.nota;
     if (n.itens.empty()) n.itens.emplace_back();
     if (n.pagamentos.empty()) n.pagamentos.emplace_back();
     if (!n.dest) n.dest = teste::DestFixture{"12345678901", "", "CONSUMIDOR"};
@@ -81,7 +102,7 @@ teste::NotaFixture nota_dos_campos(teste::NotaFixture n, std::string_view dados)
     if (!n.url_chave) n.url_chave = "nfce.exemplo";
 
     const auto campos = dividir_campos(dados);
-    for (std::size_t i = 0; i < campos.size() && i < CAMPOS.size(); ++i) CAMPOS[i](n, texto_xml(campos[i]));
+    for (std::size_t i = 0; i < campos.size() && i < CAMPOS.size(); ++i) CAMPOS[i](d, texto_xml(campos[i]));
 
     const teste::ItemFixture item = n.itens.front();
     n.itens.assign(1 + (c0 & 0x3F), item);
@@ -94,7 +115,14 @@ teste::NotaFixture nota_dos_campos(teste::NotaFixture n, std::string_view dados)
     if (c1 & 0x10) n.v_troco.reset();
     if (c1 & 0x20) n.com_pag = false;
     if (c1 & 0x40) n.itens.front().sem_prod = true;
-    return n;
+
+    if (!d.extras.inf_adic.empty() && n.infcpl.empty()) n.infcpl = "-";
+    n.extra_raiz += d.extras.eventos;
+    std::string xml = teste::gerar_xml(n);
+    if (!d.extras.transp.empty())
+        _substituir(xml, "<transp><modFrete>9</modFrete></transp>", "<transp>" + d.extras.transp + "</transp>");
+    _substituir(xml, "</infCpl></infAdic>", "</infCpl>" + d.extras.inf_adic + "</infAdic>");
+    return xml;
 }
 
 } // namespace talvora::fuzz

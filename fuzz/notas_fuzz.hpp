@@ -14,8 +14,8 @@
 
 namespace talvora::fuzz {
 
-// `base` with the fields of `dados` applied.
-teste::NotaFixture nota_dos_campos(teste::NotaFixture base, std::string_view dados);
+// The XML text of `base` with the fields of `dados` applied.
+std::string xml_dos_campos(teste::NotaFixture base, std::string_view dados);
 
 // An input that starts with '<' is a whole document, given to the renderer as it is.
 inline bool documento_inteiro(std::string_view dados) { return dados.starts_with('<'); }
