@@ -26,6 +26,12 @@ double _pt(double mm) { return mm * PT_POR_MM; }
 
 bool _mesma_cor(const Cor& a, const Cor& b) { return a.r == b.r && a.g == b.g && a.b == b.b; }
 
+// Printable ASCII reads the same in UTF-8 and in Windows-1252, byte for byte: such text
+// (nearly every field of an NF-e) is measured and broken without transcoding it.
+bool _ascii_imprimivel(std::string_view texto) {
+    return std::all_of(texto.begin(), texto.end(), [](char c) { return c >= 0x20 && c < 0x7F; });
+}
+
 std::string _hex(unsigned long valor) {
     static constexpr char DIGITOS[] = "0123456789ABCDEF";
     std::string s;
@@ -278,16 +284,6 @@ void DocumentoPdf::ir_para_pagina(int indice) {
 
 double DocumentoPdf::largura_pagina_mm() const { return _e->pagina("ler a página").largura_mm; }
 double DocumentoPdf::altura_pagina_mm() const { return _e->pagina("ler a página").altura_mm; }
-
-namespace {
-
-// Printable ASCII reads the same in UTF-8 and in Windows-1252, byte for byte: such text
-// (nearly every field of an NF-e) is measured and broken without transcoding it.
-bool _ascii_imprimivel(std::string_view texto) {
-    return std::all_of(texto.begin(), texto.end(), [](char c) { return c >= 0x20 && c < 0x7F; });
-}
-
-} // namespace
 
 double DocumentoPdf::largura_texto(std::string_view texto, Fonte fonte, double tamanho_pt) const {
     if (_ascii_imprimivel(texto)) return _e->largura_pt(texto, fonte, tamanho_pt) / PT_POR_MM;
