@@ -5,6 +5,7 @@
 //
 //   bench_merge [quantidade=1000] [rodadas=5]
 #include "postproc.hpp"
+#include "support/pdf_minimo.hpp"
 
 #include <algorithm>
 #include <charconv>
@@ -63,21 +64,7 @@ std::string recibo(int numero) {
             std::to_string(imagem.size()) + " >>\nstream\n" + imagem + "\nendstream",
         "<< /Title (NFC-e " + std::to_string(numero) + ") /Producer (bench) >>",
     };
-    std::string pdf = "%PDF-1.3\n";
-    std::vector<std::size_t> posicoes;
-    for (std::size_t i = 0; i < objs.size(); ++i) {
-        posicoes.push_back(pdf.size());
-        pdf += std::to_string(i + 1) + " 0 obj\n" + objs[i] + "\nendobj\n";
-    }
-    const std::size_t xref = pdf.size();
-    pdf += "xref\n0 " + std::to_string(objs.size() + 1) + "\n0000000000 65535 f \n";
-    for (std::size_t pos : posicoes) {
-        std::string n = std::to_string(pos);
-        pdf += std::string(10 - n.size(), '0') + n + " 00000 n \n";
-    }
-    pdf += "trailer\n<< /Size " + std::to_string(objs.size() + 1) + " /Root 1 0 R /Info 7 0 R >>\nstartxref\n" +
-           std::to_string(xref) + "\n%%EOF\n";
-    return pdf;
+    return talvora::teste::montar_pdf(objs, "1.3", "/Info 7 0 R");
 }
 
 template <class F>

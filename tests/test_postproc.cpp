@@ -12,6 +12,7 @@
 #include "erro.hpp"
 #include "postproc.hpp"
 #include "support/ferramentas_pdf.hpp"
+#include "support/pdf_minimo.hpp"
 
 using namespace talvora;
 using namespace talvora::teste;
@@ -75,21 +76,7 @@ std::string pdf_texto(const std::vector<PaginaTeste>& paginas, const FormaPdf& f
         objs.push_back(item + " >>");
     }
 
-    std::string pdf = "%PDF-" + forma.versao + "\n%\xE2\xE3\xCF\xD3\n";
-    std::vector<std::size_t> posicoes;
-    for (std::size_t i = 0; i < objs.size(); ++i) {
-        posicoes.push_back(pdf.size());
-        pdf += std::to_string(i + 1) + " 0 obj\n" + objs[i] + "\nendobj\n";
-    }
-    const std::size_t xref = pdf.size();
-    pdf += "xref\n0 " + std::to_string(objs.size() + 1) + "\n0000000000 65535 f \n";
-    for (std::size_t pos : posicoes) {
-        std::string num = std::to_string(pos);
-        pdf += std::string(10 - num.size(), '0') + num + " 00000 n \n";
-    }
-    pdf += "trailer\n<< /Size " + std::to_string(objs.size() + 1) + " /Root 1 0 R >>\nstartxref\n" +
-           std::to_string(xref) + "\n%%EOF\n";
-    return pdf;
+    return montar_pdf(objs, forma.versao);
 }
 
 // Pages named "<doc> p<k>", with the given sizes.

@@ -2,6 +2,7 @@
 
 #include "caminhos.hpp"
 #include "support/ferramentas_pdf.hpp"
+#include "support/pdf_minimo.hpp"
 
 #include <chrono>
 #include <string_view>
@@ -19,20 +20,7 @@ void escrever_pdf_minimo(const std::filesystem::path& destino, const std::string
         "<< /Length " + std::to_string(conteudo.size()) + " >>\nstream\n" + conteudo + "\nendstream",
         "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica >>",
     };
-    std::string pdf = "%PDF-1.4\n";
-    std::vector<std::size_t> posicoes;
-    for (std::size_t i = 0; i < objetos.size(); ++i) {
-        posicoes.push_back(pdf.size());
-        pdf += std::to_string(i + 1) + " 0 obj\n" + objetos[i] + "\nendobj\n";
-    }
-    const std::size_t xref = pdf.size();
-    pdf += "xref\n0 " + std::to_string(objetos.size() + 1) + "\n0000000000 65535 f \n";
-    for (std::size_t posicao : posicoes) {
-        std::string numero = std::to_string(posicao);
-        pdf += std::string(10 - numero.size(), '0') + numero + " 00000 n \n";
-    }
-    pdf += "trailer\n<< /Size " + std::to_string(objetos.size() + 1) + " /Root 1 0 R >>\nstartxref\n" +
-           std::to_string(xref) + "\n%%EOF\n";
+    const std::string pdf = montar_pdf(objetos);
     escrever_arquivo(destino, pdf);
 }
 
