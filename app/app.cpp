@@ -304,6 +304,9 @@ void App::_adicionar_resultado(const ResultadoItem& resultado) {
          _q(resultado.mensagem)});
     linha->setData(COLUNA_ARQUIVO, PAPEL_ID_LINHA, QVariant::fromValue<qulonglong>(id));
     linha->setTextAlignment(COLUNA_STATUS, Qt::AlignCenter);
+    // Long names and messages are elided in their cells; the tooltip gives them whole.
+    linha->setToolTip(COLUNA_ARQUIVO, _q(resultado.caminho));
+    linha->setToolTip(COLUNA_MENSAGEM, _q(resultado.mensagem));
     const QColor cor(resultado.ok ? COR_OK : COR_ERRO);
     for (int coluna = 0; coluna < 3; ++coluna) linha->setForeground(coluna, cor);
     tree->addTopLevelItem(linha);

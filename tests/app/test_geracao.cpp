@@ -90,6 +90,9 @@ TEST_F(Geracao, RodadaComOkEErro) {
         const QColor cor(item->text(1) == QStringLiteral("OK") ? "#1a7f37" : "#c0392b");
         for (int coluna = 0; coluna < 3; ++coluna) EXPECT_EQ(item->foreground(coluna).color(), cor) << i;
         EXPECT_EQ(item->textAlignment(1) & Qt::AlignHorizontal_Mask, Qt::AlignHCenter);
+        // An elided name or message can still be read whole.
+        EXPECT_TRUE(item->toolTip(0).endsWith(QStringLiteral("/") + item->text(0))) << i;
+        EXPECT_EQ(item->toolTip(2), item->text(2)) << i;
     }
     EXPECT_EQ(janela->progress->value(), 5);
     EXPECT_EQ(resumo(), "3 de 5 arquivo(s) gerado(s) com sucesso.");
