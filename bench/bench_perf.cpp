@@ -3,7 +3,8 @@
 //      the instructions it takes where the system can count them;
 //   2. batch throughput through processar_lote with 1, 2, 8 and all hardware threads,
 //      against 0.7 x min(threads, 8) x the one-thread figure;
-//   3. peak memory of a 10,000-file batch against a 100-file batch, each in a fresh process.
+//   3. peak memory of a 10,000-file batch against 100-file batches with 1, 2, 8 and all
+//      threads (what each render thread holds), each batch in a fresh process.
 // Inputs are generated with the test fixture builder: an NFC-e of 3 items with its QR
 // Code, an NF-e of 5 items (one page) and an NF-e of 200 items.
 //
