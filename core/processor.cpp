@@ -41,8 +41,16 @@ std::string _texto_da_falha() {
 
 _Conversao _falha(std::string mensagem) { return _Conversao{false, std::move(mensagem), {}}; }
 
-std::string _renderizar(const DocumentoFiscal& doc) {
-    std::string pdf = doc.modelo == "55" ? Danfe(doc.xml).renderizar() : renderizar_danfce(doc.root.raiz());
+std::string _renderizar(DocumentoFiscal& doc) {
+    std::string pdf;
+    if (doc.modelo == "55") {
+        // The DANFE renderer reads the text on its own: the loader's tree is freed first, so
+        // a render thread never holds two trees of the same large document.
+        doc.root = ArvoreXml();
+        pdf = Danfe(doc.xml).renderizar();
+    } else {
+        pdf = renderizar_danfce(doc.root.raiz());
+    }
     if (pdf.empty()) throw Erro("o gerador não produziu nenhum conteúdo");
     return pdf;
 }
