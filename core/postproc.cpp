@@ -13,7 +13,11 @@
 #include <qpdf/QPDFWriter.hh>
 
 #include <filesystem>
+#include <functional>
 #include <memory>
+#include <optional>
+#include <string>
+#include <vector>
 #include <system_error>
 
 namespace talvora {
@@ -77,9 +81,26 @@ void _anexar(const std::string& caminho, _Entrada& entrada, QPDFPageDocumentHelp
     }
 }
 
+// qpdf works around damage it meets while opening an input, copying its pages or reading
+// their contents while writing: an object it cannot read becomes a warning and, silently,
+// an empty page. An input that needed any such repair fails the merge, so no invoice is
+// lost from it unnoticed.
+std::optional<std::string> _falha_de_leitura(const std::vector<std::string>& caminhos,
+                                             const std::vector<_Entrada>& entradas) {
+    for (std::size_t i = 0; i < entradas.size(); ++i) {
+        if (!entradas[i].pdf->anyWarnings()) continue;
+        const std::vector<QPDFExc> avisos = entradas[i].pdf->getWarnings();
+        return "Não foi possível ler o PDF '" + caminhos[i] + "': " + _motivo(avisos.front());
+    }
+    return std::nullopt;
+}
+
 // Writes `saida` to a new file beside `destino` and renames it over `destino` only once
-// it is complete, so a failure at any point leaves an existing destination as it was.
-void _gravar_substituindo(QPDFWriter& escritor, const std::string& destino) {
+// it is complete and `conferir` finds nothing wrong, so a failure at any point leaves an
+// existing destination as it was. The new file takes the permissions of the one it
+// replaces (a private temporary file stays private).
+void _gravar_substituindo(QPDFWriter& escritor, const std::string& destino,
+                          const std::function<std::optional<std::string>()>& conferir) {
     std::filesystem::path alvo = _caminho(destino);
     std::filesystem::path pasta = alvo.parent_path();
     std::string temporario;
@@ -88,15 +109,25 @@ void _gravar_substituindo(QPDFWriter& escritor, const std::string& destino) {
     } catch (const std::system_error& e) {
         throw Erro("Não foi possível gravar o PDF '" + destino + "': " + _motivo(e));
     }
+    std::optional<std::string> falha;
     try {
         escritor.setOutputFilename(temporario.c_str());
         escritor.write();
-        std::filesystem::rename(_caminho(temporario), alvo);
+        falha = conferir();
+        if (!falha) {
+            std::error_code sem_destino;
+            const auto anterior = std::filesystem::status(alvo, sem_destino);
+            if (!sem_destino && std::filesystem::exists(anterior))
+                std::filesystem::permissions(_caminho(temporario), anterior.permissions(), sem_destino);
+            std::filesystem::rename(_caminho(temporario), alvo);
+            return;
+        }
     } catch (const std::exception& e) {
-        std::error_code ignorado;
-        std::filesystem::remove(_caminho(temporario), ignorado);
-        throw Erro("Não foi possível gravar o PDF '" + destino + "': " + _motivo(e));
+        falha = "Não foi possível gravar o PDF '" + destino + "': " + _motivo(e);
     }
+    std::error_code ignorado;
+    std::filesystem::remove(_caminho(temporario), ignorado);
+    throw Erro(*falha);
 }
 
 } // namespace
@@ -115,7 +146,7 @@ void unir_pdfs(const std::vector<std::string>& caminhos, const std::string& dest
     // Never below the newest input's version, whose features the pages may use.
     for (const _Entrada& entrada : entradas)
         escritor.setMinimumPDFVersion(entrada.pdf->getPDFVersion(), entrada.pdf->getExtensionLevel());
-    _gravar_substituindo(escritor, destino);
+    _gravar_substituindo(escritor, destino, [&] { return _falha_de_leitura(caminhos, entradas); });
 }
 
 void imprimir_arquivo(const std::string& caminho) {

@@ -195,6 +195,9 @@ TEST(UnirPdfs, EntradaIlegivelNaoTocaODestino) {
         bool pasta = false;                   // a folder of that name instead of a file
     };
     const std::string valido = pdf_texto(paginas_de("X", {A4}));
+    // Opens fine, but the page's content stream cannot be read when it is copied out.
+    std::string conteudo_ilegivel = valido;
+    conteudo_ilegivel.replace(conteudo_ilegivel.find(" 0 obj\n<< /Length"), 6, " 0 xbj");
     const Caso casos[] = {
         {"ausente.pdf", std::nullopt, "arquivo ou pasta não encontrado"},
         {"lixo.pdf", "isto não é um PDF\n", ""},
@@ -202,6 +205,7 @@ TEST(UnirPdfs, EntradaIlegivelNaoTocaODestino) {
         {"truncado.pdf", valido.substr(0, valido.size() / 2), ""},
         {"sem paginas.pdf", pdf_texto({}), "o documento não tem páginas"},
         {"pasta.pdf", std::nullopt, "é uma pasta", true},
+        {"conteudo ilegivel.pdf", conteudo_ilegivel, ""},
     };
     for (const Caso& caso : casos) {
         for (bool destino_existe : {true, false}) {
@@ -344,6 +348,8 @@ TEST(Imprimir, VariosDeixaOPdfUnidoNoTemporario) {
     EXPECT_EQ(unido.extension(), ".pdf");
     EXPECT_EQ(textos_por_pagina(unido), (std::vector<std::string>{"A p1", "B p1", "B p2"}));
     EXPECT_TRUE(qpdf_ok(unido));
+    // The invoices in a shared temporary folder are readable by their owner only.
+    EXPECT_EQ(fs::status(unido).permissions() & (fs::perms::group_all | fs::perms::others_all), fs::perms::none);
 
     // Every call makes a new file; a failed merge leaves its (empty) file behind too.
     EXPECT_EQ(mensagem_de_impressao({a}), "Impressão automática só é suportada no Windows.");
