@@ -252,8 +252,9 @@ void App::gerar() {
     try {
         std::thread(&App::_processar_em_thread, fila_resultados, _motor.processar_lote, arquivos, std::move(pasta))
             .detach();
-    } catch (const std::system_error&) {
-        // No worker, so no end marker will come: end the run now, as a run without rows.
+    } catch (const std::exception&) {
+        // No worker (no thread, or no memory for its copies), so no end marker will come:
+        // end the run now, as a run without rows.
         _finalizar_processamento();
         return;
     }
@@ -397,7 +398,7 @@ void App::_iniciar_checagem_atualizacao() {
     if (!_motor.verificar_atualizacao) return;
     try {
         std::thread(&App::_checar_atualizacao_thread, QPointer<App>(this), _motor.verificar_atualizacao).detach();
-    } catch (const std::system_error&) {
+    } catch (const std::exception&) {
         // No thread, no check: the window works without it.
     }
 }
