@@ -1,5 +1,6 @@
 #include "xml_utils.hpp"
 
+#include <algorithm>
 #include <cerrno>
 #include <charconv>
 #include <filesystem>
@@ -46,12 +47,34 @@ std::string _numero(int n) {
 std::string _descrever_erro(const xmlError* erro) {
     if (!erro || !erro->message) return "documento vazio ou ilegível";
     std::string msg(aparar(_sv(reinterpret_cast<const xmlChar*>(erro->message))));
+    // Some descriptions run over two lines; a result row shows one.
+    std::replace(msg.begin(), msg.end(), '\n', ' ');
     if (erro->line > 0) {
         msg += " (linha " + _numero(erro->line);
         if (erro->int2 > 0) msg += ", coluna " + _numero(erro->int2);
         msg += ")";
     }
     return msg;
+}
+
+// The first error of a parse, kept by the context's own handler: libxml2 goes on after the
+// first fault and its last error ("Premature end of data") rarely says what went wrong.
+struct _PrimeiroErro {
+    bool visto = false;
+    std::string descricao;
+};
+
+// Called from inside libxml2: nothing may escape it.
+void _guardar_primeiro_erro(void* dados, xmlErrorPtr erro) {
+    const auto* ctxt = static_cast<const xmlParserCtxt*>(dados);
+    auto* primeiro = ctxt ? static_cast<_PrimeiroErro*>(ctxt->_private) : nullptr;
+    if (!primeiro || primeiro->visto || !erro || erro->level < XML_ERR_ERROR) return;
+    try {
+        primeiro->descricao = _descrever_erro(erro);
+        primeiro->visto = true;
+    } catch (...) {
+        // Out of memory: the context's last error still describes the failure.
+    }
 }
 
 struct _LiberarContexto {
@@ -161,6 +184,9 @@ ArvoreXml analisar_xml(std::string_view texto_utf8) {
     _iniciar_libxml();
     std::unique_ptr<xmlParserCtxt, _LiberarContexto> ctxt(xmlNewParserCtxt());
     if (!ctxt) throw ErroAnaliseXml("memória insuficiente para analisar o XML");
+    _PrimeiroErro primeiro;
+    ctxt->_private = &primeiro;
+    ctxt->sax->serror = _guardar_primeiro_erro;  // libxml2 hands it ctxt->userData, the context itself
     // NOENT expands internal entities into the text; the refusing loader keeps external
     // ones out. Without XML_PARSE_HUGE libxml2 rejects runaway entity expansion.
     const int opcoes = XML_PARSE_NOENT | XML_PARSE_NONET | XML_PARSE_NOERROR | XML_PARSE_NOWARNING |
@@ -176,7 +202,9 @@ ArvoreXml analisar_xml(std::string_view texto_utf8) {
                                       adivinharia ? "UTF-8" : nullptr, opcoes);
     ArvoreXml arvore;
     arvore._doc.reset(doc);
-    if (!doc || !ctxt->wellFormed) throw ErroAnaliseXml(_descrever_erro(xmlCtxtGetLastError(ctxt.get())));
+    // A prefix bound to no namespace is as much a fault as a mismatched tag.
+    if (!doc || !ctxt->wellFormed || !ctxt->nsWellFormed)
+        throw ErroAnaliseXml(primeiro.visto ? primeiro.descricao : _descrever_erro(xmlCtxtGetLastError(ctxt.get())));
     if (!xmlDocGetRootElement(doc)) throw ErroAnaliseXml("documento sem elemento raiz");
     return arvore;
 }

@@ -132,6 +132,13 @@ TEST(Loader, MalFormado) {
         EXPECT_GT(msg.size(), std::string("XML mal formado: ").size());
     }
     EXPECT_NE(mensagem_xml_invalido("<a>\n</b>").find("linha 2"), std::string::npos);
+    // The first fault is the one reported, not what the parser met after it.
+    const std::string primeiro = mensagem_xml_invalido("<a>\n<b>\n</a>\n");
+    EXPECT_NE(primeiro.find("mismatch"), std::string::npos) << primeiro;
+    EXPECT_NE(primeiro.find("linha 3"), std::string::npos) << primeiro;
+    // A prefix bound to no namespace.
+    const std::string prefixo = mensagem_xml_invalido(nfe("<ide><mod>55</mod><x:y/></ide>"));
+    EXPECT_EQ(prefixo.rfind("XML mal formado: ", 0), 0u) << prefixo;
 }
 
 TEST(Loader, PrefixoENamespacePadraoSaoIguais) {
