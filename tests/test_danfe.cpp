@@ -621,7 +621,8 @@ std::string chave_do_arquivo(const std::string& xml) {
     return chave.rfind("NFe", 0) == 0 ? chave.substr(3) : chave;
 }
 
-// Every model-55 file of the corpus index (its fifth column), except the Envelope the loader rejects.
+// Every model-55 file of the corpus index (its fifth column). The SOAP envelope holds one
+// unsent NF-e, which the loader finds and renders like any other.
 std::vector<fs::path> corpus_modelo55() {
     std::ifstream indice(fs::path(TALVORA_CORPUS_DIR) / "INDEX.tsv");
     std::vector<fs::path> arquivos;
@@ -631,7 +632,7 @@ std::vector<fs::path> corpus_modelo55() {
         std::vector<std::string> col;
         std::istringstream in(linha);
         for (std::string c; std::getline(in, c, '\t');) col.push_back(c);
-        if (col.size() > 5 && col[4] == "55" && col[5] != "Envelope")
+        if (col.size() > 4 && col[4] == "55")
             arquivos.push_back(fs::path(TALVORA_CORPUS_DIR) / col[0]);
     }
     return arquivos;
