@@ -308,8 +308,15 @@ TabelaProdutos _produtos(const Nota& n, const Medidor& m, const Geometria& g) {
         LinhaItem linha;
         for (std::size_t c = 0; c < t.colunas.size(); ++c) {
             const Coluna& col = t.colunas[c];
-            linha.colunas.push_back(
-                m.quebrar(valores[c], col.largura - 2 * FOLGA_H, Fonte::TimesRoman, TAM_ITEM, col.alinhamento));
+            const double util = col.largura - 2 * FOLGA_H;
+            // A number is never broken across lines when the smallest allowed size keeps it
+            // on one (a unit price with ten decimals, say).
+            const bool numero = col.alinhamento == Alinhamento::Direita;
+            const double tamanho = numero && m.largura(valores[c], Fonte::TimesRoman, TAM_ITEM) > util &&
+                                           m.largura(valores[c], Fonte::TimesRoman, TAM_ITEM_MINIMO) <= util
+                                       ? TAM_ITEM_MINIMO
+                                       : TAM_ITEM;
+            linha.colunas.push_back(m.quebrar(valores[c], util, Fonte::TimesRoman, tamanho, col.alinhamento));
             linha.linhas = std::max(linha.linhas, static_cast<int>(linha.colunas.back().linhas.size()));
         }
         t.itens.push_back(std::move(linha));

@@ -240,7 +240,9 @@ void _item(DocumentoPdf& pdf, const Diagramacao& d, const Faixa& f, bool primeir
     const LinhaItem& it = t.itens[static_cast<std::size_t>(f.indice)];
     for (std::size_t c = 0; c < t.colunas.size(); ++c) {
         const Coluna& col = t.colunas[c];
-        _linhas(pdf, it.colunas[c], col.x + FOLGA_H, f.y + FOLGA_V, col.largura - 2 * FOLGA_H,
+        // A number set smaller shares its neighbours' baseline.
+        const double ajuste = ascendente(TAM_ITEM) - ascendente(it.colunas[c].tamanho);
+        _linhas(pdf, it.colunas[c], col.x + FOLGA_H, f.y + FOLGA_V + ajuste, col.largura - 2 * FOLGA_H,
                 static_cast<std::size_t>(f.linha_ini), static_cast<std::size_t>(f.linha_fim));
     }
 }

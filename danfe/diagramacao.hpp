@@ -53,7 +53,7 @@ struct Coluna {
 };
 
 struct LinhaItem {
-    std::vector<Texto> colunas;  // one per column, all in TAM_ITEM
+    std::vector<Texto> colunas;  // one per column, in TAM_ITEM (a one-line number may be smaller)
     int linhas = 1;              // visual lines: the tallest column
 };
 

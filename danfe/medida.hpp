@@ -16,6 +16,7 @@ inline constexpr double TAM_ROTULO = 6;          // field labels, capitals (min.
 inline constexpr double TAM_ROTULO_TABELA = 5.5; // product column labels (min. 5)
 inline constexpr double TAM_VALOR = 10;          // contents of the other fields (min. 10)
 inline constexpr double TAM_ITEM = 7;            // contents of the product table (min. 6)
+inline constexpr double TAM_ITEM_MINIMO = 6;     // a product table number too wide at TAM_ITEM
 inline constexpr double TAM_INFO = 7;            // additional information (min. 6)
 inline constexpr double TAM_EMIT_NOME = 12;      // issuer's name, bold (min. 12)
 inline constexpr double TAM_EMIT_DADOS = 8;      // issuer's address, bold (min. 8)

@@ -485,6 +485,13 @@ TEST(Danfe, ValoresExatosDoTextoDecimal) {
     EXPECT_NE(t.find("12.345.678,90"), std::string::npos);
 }
 
+TEST(Danfe, PrecoComDezDecimaisNumaSoLinha) {
+    NotaFixture n = nfe_producao(1);
+    n.itens[0].valor_unitario = "16.9100000000";  // too wide for its column at the usual size
+    const std::string t = teste::texto_pdf(gerar(n)->caminho);
+    EXPECT_NE(t.find("16,9100000000"), std::string::npos) << t;
+}
+
 // ---- robustness ----------------------------------------------------------------------------
 
 TEST(Danfe, ElementosAusentesViramCamposVazios) {
