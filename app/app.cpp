@@ -21,6 +21,7 @@
 #include <QPushButton>
 #include <QTimer>
 #include <QTreeWidgetItem>
+#include <QUrl>
 #include <QVBoxLayout>
 
 #include <algorithm>
@@ -62,6 +63,16 @@ QLabel* _rotulo(const QString& texto, const QString& cor = {}) {
     rotulo->setTextFormat(Qt::PlainText);
     if (!cor.isEmpty()) rotulo->setStyleSheet(QStringLiteral("QLabel { color: %1; }").arg(cor));
     return rotulo;
+}
+
+// The download page the version file names, when it is a web address. Any other scheme
+// (file:, a custom handler) would have the shell open or run something other than a page
+// in the browser, so it gives way to the product's page.
+bool _pagina_web(const std::string& endereco) {
+    const QUrl url(_q(endereco), QUrl::StrictMode);
+    const QString esquema = url.scheme().toLower();
+    return url.isValid() && (esquema == QLatin1String("https") || esquema == QLatin1String("http")) &&
+           !url.host().isEmpty();
 }
 
 } // namespace
@@ -427,7 +438,7 @@ void App::_mostrar_banner_atualizacao(const InfoAtualizacao& info) {
     std::string pagina(UPDATE_HOST);
     if (info.objeto.is_object()) {
         const auto url = info.objeto.find("url");
-        if (url != info.objeto.end() && url->is_string() && !url->get_ref<const std::string&>().empty())
+        if (url != info.objeto.end() && url->is_string() && _pagina_web(url->get_ref<const std::string&>()))
             pagina = url->get<std::string>();
     }
 

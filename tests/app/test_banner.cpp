@@ -58,6 +58,12 @@ TEST_F(Banner, UrlDaResposta) {
         {R"({"versao": "2.0.0", "url": ""})", std::string(UPDATE_HOST)},
         {R"({"versao": "2.0.0", "url": null})", std::string(UPDATE_HOST)},
         {R"({"versao": 2, "url": 5})", std::string(UPDATE_HOST)},
+        {R"({"versao": "2.0.0", "url": "HTTP://exemplo.com.br/"})", "HTTP://exemplo.com.br/"},
+        // Only a web page is opened: the shell would run or open anything else.
+        {R"({"versao": "2.0.0", "url": "file:///C:/Windows/System32/calc.exe"})", std::string(UPDATE_HOST)},
+        {R"j({"versao": "2.0.0", "url": "javascript:alert(1)"})j", std::string(UPDATE_HOST)},
+        {R"({"versao": "2.0.0", "url": "ms-settings:"})", std::string(UPDATE_HOST)},
+        {R"({"versao": "2.0.0", "url": "https://"})", std::string(UPDATE_HOST)},
     };
     for (const auto& caso : casos) {
         abrir_com_resposta(caso.json);
