@@ -21,7 +21,30 @@ std::string _normalizar(std::string_view texto) {
     return s;
 }
 
+bool _numero_formatado(std::string_view texto) {
+    return texto.find_first_of("0123456789") != std::string_view::npos &&
+           texto.find_first_not_of("0123456789.,-") == std::string_view::npos;
+}
+
 } // namespace
+
+// A formatted number too wide for its cell ("123.456.789,12") breaks after a thousands
+// point, never inside a group of digits, so that no line reads as an amount of its own.
+std::string Medidor::_quebrar_numero(std::string_view numero, double largura_mm, Fonte fonte, double tamanho) const {
+    std::string resultado, linha;
+    for (std::size_t ini = 0; ini < numero.size();) {
+        const std::size_t ponto = numero.find('.', ini);
+        const std::size_t fim = ponto == std::string_view::npos ? numero.size() : ponto + 1;
+        const std::string_view grupo = numero.substr(ini, fim - ini);
+        if (!linha.empty() && largura(linha + std::string(grupo), fonte, tamanho) > largura_mm) {
+            resultado += linha + '\n';
+            linha.clear();
+        }
+        linha += grupo;
+        ini = fim;
+    }
+    return resultado + linha;
+}
 
 Texto Medidor::quebrar(std::string_view texto, double largura, Fonte fonte, double tamanho, Alinhamento alinhamento,
                        int max_linhas) const {
@@ -30,8 +53,11 @@ Texto Medidor::quebrar(std::string_view texto, double largura, Fonte fonte, doub
     t.tamanho = tamanho;
     t.alinhamento = alinhamento;
     const bool limpo = texto.find_first_of("\t\r") == std::string_view::npos;
-    t.linhas = _pdf.quebrar_linhas(limpo ? texto : std::string_view(_normalizar(texto)), std::max(largura, 1.0), fonte,
-                                   tamanho);
+    const double util = std::max(largura, 1.0);
+    if (_numero_formatado(texto) && this->largura(texto, fonte, tamanho) > util)
+        t.linhas = _pdf.quebrar_linhas(_quebrar_numero(texto, util, fonte, tamanho), util, fonte, tamanho);
+    else
+        t.linhas = _pdf.quebrar_linhas(limpo ? texto : std::string_view(_normalizar(texto)), util, fonte, tamanho);
     if (max_linhas > 0 && t.linhas.size() > static_cast<std::size_t>(max_linhas)) {
         t.linhas.resize(static_cast<std::size_t>(max_linhas));
         std::string& ultima = t.linhas.back();

@@ -82,6 +82,8 @@ public:
                       double tamanho_valor = TAM_VALOR) const;
 
 private:
+    std::string _quebrar_numero(std::string_view numero, double largura_mm, Fonte fonte, double tamanho) const;
+
     const DocumentoPdf& _pdf;
 };
 

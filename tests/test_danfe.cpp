@@ -485,11 +485,18 @@ TEST(Danfe, ValoresExatosDoTextoDecimal) {
     EXPECT_NE(t.find("12.345.678,90"), std::string::npos);
 }
 
-TEST(Danfe, PrecoComDezDecimaisNumaSoLinha) {
-    NotaFixture n = nfe_producao(1);
-    n.itens[0].valor_unitario = "16.9100000000";  // too wide for its column at the usual size
-    const std::string t = teste::texto_pdf(gerar(n)->caminho);
-    EXPECT_NE(t.find("16,9100000000"), std::string::npos) << t;
+// A number too wide for its cell is never cut inside a group of digits, where each part
+// would read as an amount of its own.
+TEST(Danfe, NumeroLargoNaoSePartePeloMeio) {
+    NotaFixture preco = nfe_producao(1);
+    preco.itens[0].valor_unitario = "16.9100000000";  // fits on one line at the table's smaller size
+    EXPECT_NE(teste::texto_pdf(gerar(preco)->caminho).find("16,9100000000"), std::string::npos);
+
+    NotaFixture total = nfe_producao(1);
+    total.v_nf = "123456789.12";  // wider than its cell among the totals
+    const std::string t = teste::texto_pdf(gerar(total)->caminho);
+    EXPECT_EQ(t.find("123.456.789,1\n"), std::string::npos) << t;
+    EXPECT_NE(corrido(t).find("123.456. 789,12"), std::string::npos) << t;
 }
 
 // ---- robustness ----------------------------------------------------------------------------
