@@ -365,24 +365,30 @@ void DocumentoPdf::linha_tracejada(double x1_mm, double x2_mm, double y_mm, doub
     auto& p = _e->pagina(OPERACAO);
     const double comprimento = x2_mm - x1_mm;
     if (comprimento <= _EPSILON_MM) return;
-    _e->aplicar_linha(p);
     // Drawn in a millimetre space whose origin is the line's start, so that the many dash
     // ends are short numbers (whole ones for whole-millimetre dashes) in the content.
     _e->verificar(HPDF_Page_GSave(p.h), OPERACAO);
     _e->verificar(HPDF_Page_Concat(p.h, static_cast<HPDF_REAL>(PT_POR_MM), 0, 0, static_cast<HPDF_REAL>(PT_POR_MM),
                                    static_cast<HPDF_REAL>(_pt(x1_mm)), static_cast<HPDF_REAL>(_e->y_pt(p, y_mm))),
                   OPERACAO);
-    _e->verificar(HPDF_Page_SetLineWidth(p.h, static_cast<HPDF_REAL>(_e->espessura_mm)), OPERACAO);
-    // Separate segments, the first starting at x1; the last one stops at x2.
+    // Each dash is a bar in the line's colour, as tall as the line is wide: exactly what a
+    // stroked segment with butt ends covers, in one content operator instead of two.
+    const Cor& cor = _e->linha;
+    _e->verificar(HPDF_Page_SetRGBFill(p.h, static_cast<HPDF_REAL>(cor.r), static_cast<HPDF_REAL>(cor.g),
+                                       static_cast<HPDF_REAL>(cor.b)),
+                  OPERACAO);
+    const double espessura = _e->espessura_mm;
+    // Separate dashes, the first starting at x1; the last one stops at x2.
     for (int k = 0;; ++k) {
         const double inicio = k * (traco_mm + espaco_mm);
         if (inicio >= comprimento - _EPSILON_MM) break;
         const double fim = std::min(inicio + traco_mm, comprimento);
-        _e->verificar(HPDF_Page_MoveTo(p.h, static_cast<HPDF_REAL>(inicio), 0), OPERACAO);
-        _e->verificar(HPDF_Page_LineTo(p.h, static_cast<HPDF_REAL>(fim), 0), OPERACAO);
+        _e->verificar(HPDF_Page_Rectangle(p.h, static_cast<HPDF_REAL>(inicio), static_cast<HPDF_REAL>(-espessura / 2),
+                                          static_cast<HPDF_REAL>(fim - inicio), static_cast<HPDF_REAL>(espessura)),
+                      OPERACAO);
     }
-    _e->verificar(HPDF_Page_Stroke(p.h), OPERACAO);
-    _e->verificar(HPDF_Page_GRestore(p.h), OPERACAO);  // back to the tracked line width
+    _e->verificar(HPDF_Page_Fill(p.h), OPERACAO);
+    _e->verificar(HPDF_Page_GRestore(p.h), OPERACAO);  // back to the tracked fill colour
 }
 
 void DocumentoPdf::retangulo(double x_mm, double y_mm, double largura_mm, double altura_mm) {

@@ -142,29 +142,28 @@ TEST(PdfDoc, TracejadoEmSegmentosDeUmMilimetro) {
     PastaTemporaria pasta;
     const std::string qdf = operadores(salvar(pdf, pasta), pasta);
 
-    // Segment ends mapped through the transformation matrix in force (cm), back to mm.
+    // Dash bars mapped through the transformation matrix in force (cm), back to mm.
     std::vector<std::pair<double, double>> segmentos;  // x start and end
     std::istringstream linhas(qdf);
     std::string linha;
     std::vector<double> cm = {1, 0, 0, 1, 0, 0};
-    const auto x_mm = [&](const std::vector<double>& v) { return (cm[0] * v[0] + cm[2] * v[1] + cm[4]) / PT_POR_MM; };
-    const auto y_mm = [&](const std::vector<double>& v) { return (cm[1] * v[0] + cm[3] * v[1] + cm[5]) / PT_POR_MM; };
-    double inicio = -1;
-    double espessura_mm = 0;
+    const auto x_mm = [&](double x, double y) { return (cm[0] * x + cm[2] * y + cm[4]) / PT_POR_MM; };
+    const auto y_mm = [&](double x, double y) { return (cm[1] * x + cm[3] * y + cm[5]) / PT_POR_MM; };
+    std::string cor;
     while (std::getline(linhas, linha)) {
         const auto v = numeros(linha);
         if (linha.ends_with(" cm") && v.size() == 6) {
             cm = v;
-        } else if (linha.ends_with(" w") && v.size() == 1) {
-            espessura_mm = v[0] * cm[0] / PT_POR_MM;
-        } else if (linha.ends_with(" m") && v.size() == 2) {
-            inicio = x_mm(v);
-            EXPECT_NEAR(y_mm(v), 297 - 10, 0.001);
-        } else if (linha.ends_with(" l") && v.size() == 2) {
-            segmentos.emplace_back(inicio, x_mm(v));
+        } else if (linha.ends_with(" rg")) {
+            cor = linha;
+        } else if (linha.ends_with(" re") && v.size() == 4) {
+            segmentos.emplace_back(x_mm(v[0], v[1]), x_mm(v[0] + v[2], v[1]));
+            // As tall as the line is wide, centred on it.
+            EXPECT_NEAR(y_mm(v[0], v[1] + v[3]) - y_mm(v[0], v[1]), ESPESSURA_LINHA_PADRAO_MM, 0.001);
+            EXPECT_NEAR(y_mm(v[0], v[1] + v[3] / 2), 297 - 10, 0.001);
         }
     }
-    EXPECT_NEAR(espessura_mm, ESPESSURA_LINHA_PADRAO_MM, 0.001);
+    EXPECT_EQ(cor, "0 0 0 rg");  // the line's colour
     ASSERT_EQ(segmentos.size(), 37u);  // 74 mm of 1 mm dashes and 1 mm gaps
     for (std::size_t i = 0; i < segmentos.size(); ++i) {
         EXPECT_NEAR(segmentos[i].first, 3.0 + 2.0 * static_cast<double>(i), 0.001);
