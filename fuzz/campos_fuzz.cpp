@@ -1,5 +1,6 @@
 #include "campos_fuzz.hpp"
 
+#include "support/fixtures.hpp"
 #include "text_utils.hpp"
 
 namespace talvora::fuzz {
@@ -35,23 +36,8 @@ std::string texto_xml(std::string_view bytes) {
     return saida;
 }
 
-std::string escapar_xml(std::string_view texto) {
-    std::string saida;
-    saida.reserve(texto.size());
-    for (char c : texto) {
-        switch (c) {
-        case '&': saida += "&amp;"; break;
-        case '<': saida += "&lt;"; break;
-        case '>': saida += "&gt;"; break;
-        case '"': saida += "&quot;"; break;
-        default: saida += c;
-        }
-    }
-    return saida;
-}
-
 std::string elemento_xml(std::string_view tag, std::string_view texto) {
-    return "<" + std::string(tag) + ">" + escapar_xml(texto) + "</" + std::string(tag) + ">";
+    return "<" + std::string(tag) + ">" + teste::escapar_xml(texto) + "</" + std::string(tag) + ">";
 }
 
 } // namespace talvora::fuzz

@@ -20,9 +20,6 @@ std::vector<std::string> dividir_campos(std::string_view dados);
 // CDATA section. Not escaped.
 std::string texto_xml(std::string_view bytes);
 
-// &, <, > and " as references: fit for element text and quoted attribute values.
-std::string escapar_xml(std::string_view texto);
-
 // <tag>texto</tag>, escaped.
 std::string elemento_xml(std::string_view tag, std::string_view texto);
 

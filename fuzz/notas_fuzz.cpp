@@ -65,7 +65,7 @@ constexpr auto CAMPOS = std::to_array<Aplicar>({
     },
     [](Documento& d, std::string&& v) { d.extras.inf_adic += elemento_xml("infAdFisco", v); },
     [](Documento& d, std::string&& v) {
-        d.extras.inf_adic += "<obsCont xCampo=\"" + escapar_xml(v) + "\">" + elemento_xml("xTexto", v) + "</obsCont>";
+        d.extras.inf_adic += "<obsCont xCampo=\"" + teste::escapar_xml(v) + "\">" + elemento_xml("xTexto", v) + "</obsCont>";
     },
     [](Documento& d, std::string&& v) {
         d.extras.eventos += "<procEventoNFe><evento><infEvento>" + elemento_xml("chNFe", d.nota.chave) +

@@ -4,12 +4,10 @@
 
 namespace talvora::teste {
 
-namespace {
-
-std::string _escapar(const std::string& s) {
+std::string escapar_xml(std::string_view texto) {
     std::string r;
-    r.reserve(s.size());
-    for (char c : s) {
+    r.reserve(texto.size());
+    for (char c : texto) {
         switch (c) {
         case '&': r += "&amp;"; break;
         case '<': r += "&lt;"; break;
@@ -21,9 +19,11 @@ std::string _escapar(const std::string& s) {
     return r;
 }
 
+namespace {
+
 // <tag>value</tag>, escaped.
 std::string _e(const char* tag, const std::string& valor) {
-    return std::string("<") + tag + ">" + _escapar(valor) + "</" + tag + ">";
+    return std::string("<") + tag + ">" + escapar_xml(valor) + "</" + tag + ">";
 }
 
 std::string _ide(const NotaFixture& n) {
@@ -106,7 +106,7 @@ std::string gerar_xml(const NotaFixture& n) {
     const std::string ns = "http://www.portalfiscal.inf.br/nfe";
     std::string x = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>";
     if (n.com_protocolo) x += "<nfeProc xmlns=\"" + ns + "\" versao=\"4.00\">";
-    x += "<NFe xmlns=\"" + ns + "\"><infNFe Id=\"NFe" + _escapar(n.chave) + "\" versao=\"4.00\">";
+    x += "<NFe xmlns=\"" + ns + "\"><infNFe Id=\"NFe" + escapar_xml(n.chave) + "\" versao=\"4.00\">";
     x += _ide(n) + _emit(n) + _dest(n);
     for (std::size_t i = 0; i < n.itens.size(); ++i) x += _det(n.itens[i], static_cast<int>(i + 1));
     x += _total(n) + "<transp><modFrete>9</modFrete></transp>" + _pag(n);

@@ -3,6 +3,7 @@
 // XML text built from it. Defaults give a complete, authorised NFC-e with two items.
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace talvora::teste {
@@ -82,6 +83,9 @@ struct NotaFixture {
     std::string extra_infnfe;   // raw XML appended at the end of infNFe
     std::string extra_raiz;     // raw XML appended inside nfeProc after protNFe (e.g. events)
 };
+
+// &, <, > and " as references: fit for element text and quoted attribute values.
+std::string escapar_xml(std::string_view texto);
 
 // The document as UTF-8 XML text (nfeProc when com_protocolo, bare NFe otherwise).
 std::string gerar_xml(const NotaFixture& nota);
