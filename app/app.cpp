@@ -75,7 +75,7 @@ bool _pagina_web(const std::string& endereco) {
            !url.host().isEmpty();
 }
 
-} // namespace
+}  // namespace
 
 App::App(Dialogos& dialogos, Motor motor, QWidget* pai) : QWidget(pai), _dialogos(dialogos), _motor(std::move(motor)) {
     setWindowTitle(QString::fromUtf8(APP_TITLE));
@@ -180,8 +180,8 @@ void App::_montar_widgets() {
     auto* rodape = new QHBoxLayout;
     rodape->setContentsMargins(0, 2, MARGEM, 8);
     rodape->addStretch();
-    auto* assinatura = _rotulo(_q(std::string(APP_TITLE) + " v" + APP_VERSION + " — " + APP_FABRICANTE),
-                               QStringLiteral("#9aa5ab"));
+    auto* assinatura =
+        _rotulo(_q(std::string(APP_TITLE) + " v" + APP_VERSION + " — " + APP_FABRICANTE), QStringLiteral("#9aa5ab"));
     assinatura->setFont(QFont(QStringLiteral("Segoe UI"), 8));
     rodape->addWidget(assinatura);
     _pilha->addLayout(rodape);
@@ -282,8 +282,7 @@ void App::_processar_em_thread(std::shared_ptr<FilaResultados> fila, Motor::Conv
     }
     try {
         fila->colocar(FimDoLote{});
-    } catch (...) {
-    }
+    } catch (...) {}
 }
 
 void App::_checar_fila() {
@@ -311,9 +310,9 @@ void App::_checar_fila() {
 
 void App::_adicionar_resultado(const ResultadoItem& resultado) {
     const std::uint64_t id = _proxima_linha++;
-    auto* linha = new QTreeWidgetItem(
-        {_q(nome_de(resultado.caminho)), resultado.ok ? QStringLiteral("OK") : QStringLiteral("ERRO"),
-         _q(resultado.mensagem)});
+    auto* linha =
+        new QTreeWidgetItem({_q(nome_de(resultado.caminho)),
+                             resultado.ok ? QStringLiteral("OK") : QStringLiteral("ERRO"), _q(resultado.mensagem)});
     linha->setData(COLUNA_ARQUIVO, PAPEL_ID_LINHA, QVariant::fromValue<qulonglong>(id));
     linha->setTextAlignment(COLUNA_STATUS, Qt::AlignCenter);
     // Long names and messages are elided in their cells; the tooltip gives them whole.
@@ -383,8 +382,8 @@ void App::unir_em_pdf_unico() {
         _dialogos.erro(APP_TITLE, std::string("Não foi possível unir os PDFs:\n") + falha.what());
         return;
     }
-    if (_dialogos.perguntar(APP_TITLE, "PDF único gerado com " + _contagem(_pdfs_gerados.size()) +
-                                           " documento(s):\n" + *destino + "\n\nAbrir agora?"))
+    if (_dialogos.perguntar(APP_TITLE, "PDF único gerado com " + _contagem(_pdfs_gerados.size()) + " documento(s):\n" +
+                                           *destino + "\n\nAbrir agora?"))
         _abrir_arquivo(*destino);
 }
 
@@ -442,12 +441,12 @@ void App::_mostrar_banner_atualizacao(const InfoAtualizacao& info) {
             pagina = url->get<std::string>();
     }
 
-    _banner_atualizacao = new BannerAtualizacao(_q("⬆ Nova versão disponível: " + info.versao + " (você está na " +
-                                                   APP_VERSION + ") — clique para baixar"),
-                                                this);
+    _banner_atualizacao = new BannerAtualizacao(
+        _q("⬆ Nova versão disponível: " + info.versao + " (você está na " + APP_VERSION + ") — clique para baixar"),
+        this);
     connect(_banner_atualizacao, &BannerAtualizacao::pressionado, this,
             [this, pagina] { _dialogos.abrir_endereco(pagina); });
     _pilha->insertWidget(_pilha->indexOf(topo_frame), _banner_atualizacao);
 }
 
-} // namespace talvora
+}  // namespace talvora

@@ -91,4 +91,4 @@ private:
     BannerAtualizacao* _banner_atualizacao = nullptr;
 };
 
-} // namespace talvora
+}  // namespace talvora

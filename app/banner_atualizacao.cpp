@@ -17,4 +17,4 @@ void BannerAtualizacao::mousePressEvent(QMouseEvent* evento) {
     QLabel::mousePressEvent(evento);
 }
 
-} // namespace talvora
+}  // namespace talvora

@@ -16,4 +16,4 @@ protected:
     void mousePressEvent(QMouseEvent* evento) override;
 };
 
-} // namespace talvora
+}  // namespace talvora

@@ -13,9 +13,7 @@ namespace fs = std::filesystem;
 
 namespace {
 
-char _minuscula_ascii(char c) {
-    return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
-}
+char _minuscula_ascii(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
 
 bool _termina_com(const std::string& nome, const std::string& sufixo, bool ignorar_caixa) {
     if (nome.size() < sufixo.size()) return false;
@@ -47,7 +45,7 @@ void _listar(const fs::path& pasta, std::vector<std::string>& achados, std::vect
     }
 }
 
-} // namespace
+}  // namespace
 
 bool nome_xml(const std::string& nome) {
     return nome.size() > 4 && nome.front() != '.' && _termina_com(nome, ".xml", plataforma::NOMES_IGNORAM_CAIXA);
@@ -66,4 +64,4 @@ std::vector<std::string> buscar_xmls(const std::string& pasta) {
     return achados;
 }
 
-} // namespace talvora
+}  // namespace talvora

@@ -17,4 +17,4 @@ std::vector<std::string> buscar_xmls(const std::string& pasta);
 // True when a file name (without folder) matches "*.xml" as the search matches it.
 bool nome_xml(const std::string& nome);
 
-} // namespace talvora
+}  // namespace talvora

@@ -13,13 +13,9 @@ std::string utf8_de_caminho(const std::filesystem::path& caminho) {
     return std::string(texto.begin(), texto.end());
 }
 
-std::string nome_de(const std::string& caminho) {
-    return utf8_de_caminho(caminho_de_utf8(caminho).filename());
-}
+std::string nome_de(const std::string& caminho) { return utf8_de_caminho(caminho_de_utf8(caminho).filename()); }
 
-std::string pasta_de(const std::string& caminho) {
-    return utf8_de_caminho(caminho_de_utf8(caminho).parent_path());
-}
+std::string pasta_de(const std::string& caminho) { return utf8_de_caminho(caminho_de_utf8(caminho).parent_path()); }
 
 std::string irma_na_pasta(const std::string& caminho, const std::string& nome) {
     return utf8_de_caminho(caminho_de_utf8(caminho).parent_path() / caminho_de_utf8(nome));
@@ -35,4 +31,4 @@ bool existe_pasta(const std::string& caminho) {
     return std::filesystem::is_directory(caminho_de_utf8(caminho), erro);
 }
 
-} // namespace talvora
+}  // namespace talvora

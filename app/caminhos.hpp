@@ -23,4 +23,4 @@ std::string pasta_de(const std::string& caminho);
 bool existe_arquivo(const std::string& caminho);
 bool existe_pasta(const std::string& caminho);
 
-} // namespace talvora
+}  // namespace talvora

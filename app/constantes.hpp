@@ -7,4 +7,4 @@ inline constexpr char APP_TAGLINE[] = "Leitor de XML de NFe/NFCe → PDF";
 inline constexpr char APP_VERSION[] = "1.0.0";
 inline constexpr char APP_FABRICANTE[] = "Quenfor";
 
-} // namespace talvora
+}  // namespace talvora

@@ -44,4 +44,4 @@ public:
     virtual void abrir_endereco(const std::string& endereco) = 0;
 };
 
-} // namespace talvora
+}  // namespace talvora

@@ -33,7 +33,7 @@ int _caixa(QMessageBox::Icon icone, const std::string& titulo, const std::string
     return caixa.exec();
 }
 
-} // namespace
+}  // namespace
 
 std::vector<std::string> DialogosQt::abrir_arquivos(const std::string& titulo, const FiltroArquivo& filtro) {
     std::vector<std::string> caminhos;
@@ -78,8 +78,6 @@ bool DialogosQt::perguntar(const std::string& titulo, const std::string& texto) 
 
 void DialogosQt::abrir_caminho(const std::string& caminho) { plataforma::abrir_com_sistema(caminho); }
 
-void DialogosQt::abrir_endereco(const std::string& endereco) {
-    QDesktopServices::openUrl(QUrl(_q(endereco)));
-}
+void DialogosQt::abrir_endereco(const std::string& endereco) { QDesktopServices::openUrl(QUrl(_q(endereco))); }
 
-} // namespace talvora
+}  // namespace talvora

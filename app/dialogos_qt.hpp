@@ -18,4 +18,4 @@ public:
     void abrir_endereco(const std::string& endereco) override;
 };
 
-} // namespace talvora
+}  // namespace talvora

@@ -17,4 +17,4 @@ std::optional<ItemFila> FilaResultados::tirar() {
     return item;
 }
 
-} // namespace talvora
+}  // namespace talvora

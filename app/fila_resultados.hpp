@@ -27,4 +27,4 @@ private:
     std::deque<ItemFila> _itens;
 };
 
-} // namespace talvora
+}  // namespace talvora

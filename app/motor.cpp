@@ -13,4 +13,4 @@ Motor motor_padrao() {
     };
 }
 
-} // namespace talvora
+}  // namespace talvora

@@ -12,8 +12,8 @@
 namespace talvora {
 
 struct Motor {
-    using ConverterLote = std::function<std::vector<ResultadoItem>(
-        const std::vector<std::string>&, const std::string&, std::function<void(const ResultadoItem&)>)>;
+    using ConverterLote = std::function<std::vector<ResultadoItem>(const std::vector<std::string>&, const std::string&,
+                                                                   std::function<void(const ResultadoItem&)>)>;
     using VerificarAtualizacao = std::function<std::optional<InfoAtualizacao>(const std::string&)>;
 
     // Called on the run's worker thread; merge and print on the GUI thread; the check on
@@ -27,4 +27,4 @@ struct Motor {
 // processar_lote, unir_pdfs, imprimir_varios and verificar_atualizacao of the engine.
 Motor motor_padrao();
 
-} // namespace talvora
+}  // namespace talvora

@@ -26,4 +26,4 @@ QIcon carregar_icone(const std::string& caminho) {
     return icone;
 }
 
-} // namespace talvora
+}  // namespace talvora

@@ -14,4 +14,4 @@ std::string resource_path(const std::string& nome);
 // missing, unreadable or not an image Qt can decode.
 QIcon carregar_icone(const std::string& caminho);
 
-} // namespace talvora
+}  // namespace talvora

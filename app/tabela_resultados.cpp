@@ -31,4 +31,4 @@ void TabelaResultados::mouseDoubleClickEvent(QMouseEvent* evento) {
     if (evento->button() == Qt::LeftButton) emit duploClique();
 }
 
-} // namespace talvora
+}  // namespace talvora

@@ -23,4 +23,4 @@ private:
     int _linhas_visiveis;
 };
 
-} // namespace talvora
+}  // namespace talvora

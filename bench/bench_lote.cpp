@@ -79,14 +79,14 @@ void _relatar(const char* tipo, std::size_t arquivos, unsigned threads, const Me
     std::fflush(stdout);
 }
 
-} // namespace
+}  // namespace
 
 int main(int argc, char** argv) {
     const std::size_t arquivos = argc > 1 ? std::strtoul(argv[1], nullptr, 10) : 1000;
     const unsigned todas = std::max(1U, std::thread::hardware_concurrency());
-    const fs::path raiz = fs::temp_directory_path() /
-                          ("talvora-bench-lote-" +
-                           std::to_string(std::chrono::system_clock::now().time_since_epoch().count()));
+    const fs::path raiz =
+        fs::temp_directory_path() /
+        ("talvora-bench-lote-" + std::to_string(std::chrono::system_clock::now().time_since_epoch().count()));
 
     teste::NotaFixture nfce5;
     nfce5.itens.assign(5, teste::ItemFixture{});

@@ -103,7 +103,7 @@ int ler_int(const char* texto, int padrao) {
     return v > 0 ? v : padrao;
 }
 
-} // namespace
+}  // namespace
 
 int main(int argc, char** argv) {
     const int quantidade = argc > 1 ? ler_int(argv[1], 1000) : 1000;
@@ -138,14 +138,13 @@ int main(int argc, char** argv) {
         }
 #endif
     }
-    std::printf("unir_pdfs:                mediana %.3f s (%ju bytes)\n", mediana(nosso),
-                fs::file_size(destino));
+    std::printf("unir_pdfs:                mediana %.3f s (%ju bytes)\n", mediana(nosso), fs::file_size(destino));
     if (!comando.empty()) {
         std::printf("qpdf --empty --pages ...: mediana %.3f s (%ju bytes)\n", mediana(comando),
                     fs::file_size(pasta / "qpdf.pdf"));
         std::printf("  --keep-files-open=y:    mediana %.3f s\n", mediana(comando_aberto));
-        std::printf("razão unir_pdfs / qpdf:   %.2f (com --keep-files-open=y: %.2f)\n", mediana(nosso) / mediana(comando),
-                    mediana(nosso) / mediana(comando_aberto));
+        std::printf("razão unir_pdfs / qpdf:   %.2f (com --keep-files-open=y: %.2f)\n",
+                    mediana(nosso) / mediana(comando), mediana(nosso) / mediana(comando_aberto));
     }
     fs::remove_all(pasta);
     return 0;

@@ -52,8 +52,8 @@ namespace {
 struct Tipo {
     const char* nome;
     std::string xml;
-    double alvo_ms;           // target per document, one core
-    std::size_t lote;         // files in the throughput batch
+    double alvo_ms;    // target per document, one core
+    std::size_t lote;  // files in the throughput batch
 };
 
 double _mediana(std::vector<double> v) {
@@ -164,8 +164,9 @@ std::vector<std::string> _entradas(const fs::path& pasta, const Tipo& tipo, std:
 
 void _tabela_por_documento(const std::vector<Tipo>& tipos, const fs::path& raiz, int rodadas) {
     std::printf("\n## Tempo por documento, uma thread (mediana de %d rodadas)\n\n", rodadas);
-    std::printf("| documento | bytes XML | páginas | ler (ms) | desenhar (ms) | total (ms) | menor rodada (ms) | "
-                "instruções | alvo | |\n");
+    std::printf(
+        "| documento | bytes XML | páginas | ler (ms) | desenhar (ms) | total (ms) | menor rodada (ms) | "
+        "instruções | alvo | |\n");
     std::printf("|---|---:|---:|---:|---:|---:|---:|---:|---:|---|\n");
     ContadorInstrucoes contador;
     for (const Tipo& tipo : tipos) {
@@ -192,8 +193,9 @@ void _tabela_por_documento(const std::vector<Tipo>& tipos, const fs::path& raiz,
         std::fflush(stdout);
         fs::remove_all(pasta);
     }
-    std::printf("\nler = carregar_documento (arquivo, análise, classificação); desenhar = o PDF em memória a partir do "
-                "documento lido; total = as duas etapas, como cada thread do lote as faz (sem gravar).\n");
+    std::printf(
+        "\nler = carregar_documento (arquivo, análise, classificação); desenhar = o PDF em memória a partir do "
+        "documento lido; total = as duas etapas, como cada thread do lote as faz (sem gravar).\n");
 }
 
 // ---- 2. throughput ------------------------------------------------------------------
@@ -211,7 +213,9 @@ double _cpu_segundos() {
 #ifdef __linux__
     rusage uso{};
     getrusage(RUSAGE_SELF, &uso);
-    const auto s = [](const timeval& t) { return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_usec) / 1e6; };
+    const auto s = [](const timeval& t) {
+        return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_usec) / 1e6;
+    };
     return s(uso.ru_utime) + s(uso.ru_stime);
 #else
     return 0;
@@ -220,8 +224,9 @@ double _cpu_segundos() {
 
 void _tabela_vazao(const std::vector<Tipo>& tipos, const fs::path& raiz, unsigned todas, int rodadas) {
     std::printf("\n## Vazão do lote (processar_lote, gravando os PDFs; mediana de %d rodadas)\n\n", rodadas);
-    std::printf("| documento | arquivos | threads | arquivos/s | × uma thread | alvo 0,7 × min(threads, 8) | | "
-                "CPU por arquivo (ms) |\n");
+    std::printf(
+        "| documento | arquivos | threads | arquivos/s | × uma thread | alvo 0,7 × min(threads, 8) | | "
+        "CPU por arquivo (ms) |\n");
     std::printf("|---|---:|---:|---:|---:|---:|---|---:|\n");
     for (const Tipo& tipo : tipos) {
         const fs::path entrada = raiz / "entrada";
@@ -251,8 +256,9 @@ void _tabela_vazao(const std::vector<Tipo>& tipos, const fs::path& raiz, unsigne
         }
         fs::remove_all(entrada);
     }
-    std::printf("\nCPU por arquivo = tempo de CPU do processo (todas as threads) / arquivos: se sobe com as threads, o "
-                "custo é do programa; se não sobe e a vazão não acompanha, faltaram núcleos livres.\n");
+    std::printf(
+        "\nCPU por arquivo = tempo de CPU do processo (todas as threads) / arquivos: se sobe com as threads, o "
+        "custo é do programa; se não sobe e a vazão não acompanha, faltaram núcleos livres.\n");
 }
 
 // ---- 3. peak memory -----------------------------------------------------------------
@@ -346,8 +352,9 @@ void _tabela_memoria(const std::vector<Tipo>& tipos, const fs::path& raiz, std::
         fs::remove_all(pequeno);
         fs::remove_all(maior);
     }
-    std::printf("\nPico = VmHWM do processo filho: o programa, as bibliotecas, a lista de caminhos e a de resultados, "
-                "e o que cada thread de desenho tem em mãos.\n");
+    std::printf(
+        "\nPico = VmHWM do processo filho: o programa, as bibliotecas, a lista de caminhos e a de resultados, "
+        "e o que cada thread de desenho tem em mãos.\n");
 #else
     (void)tipos, (void)raiz, (void)grande, (void)todas;
     std::printf("(medido só no Linux)\n");
@@ -357,8 +364,8 @@ void _tabela_memoria(const std::vector<Tipo>& tipos, const fs::path& raiz, std::
 std::vector<Tipo> _tipos(bool rapido) {
     teste::NotaFixture nfce;
     nfce.tp_amb = "1";
-    nfce.itens.push_back(teste::ItemFixture{"003", "TERCEIRO PRODUTO", "61091000", "5102", "UN", "3.0000", "1.50",
-                                            "4.50", "", false});
+    nfce.itens.push_back(
+        teste::ItemFixture{"003", "TERCEIRO PRODUTO", "61091000", "5102", "UN", "3.0000", "1.50", "4.50", "", false});
     nfce.v_prod = nfce.v_nf = "24.50";
     nfce.pagamentos = {teste::PagamentoFixture{"01", "30.00"}};
     nfce.v_troco = "5.50";
@@ -382,7 +389,7 @@ int _perfil(int indice, int vezes) {
     return falhas == 0 ? 0 : 1;
 }
 
-} // namespace
+}  // namespace
 
 int main(int argc, char** argv) {
 #ifdef __linux__
@@ -392,7 +399,9 @@ int main(int argc, char** argv) {
     if (argc == 4 && std::strcmp(argv[1], "--perfil") == 0) return _perfil(std::atoi(argv[2]), std::atoi(argv[3]));
     const bool rapido = argc > 1 && std::strcmp(argv[1], "--rapido") == 0;
     const unsigned todas = std::max(1U, std::thread::hardware_concurrency());
-    const fs::path raiz = fs::temp_directory_path() / ("talvora-bench-perf-" + std::to_string(std::chrono::system_clock::now().time_since_epoch().count()));
+    const fs::path raiz =
+        fs::temp_directory_path() /
+        ("talvora-bench-perf-" + std::to_string(std::chrono::system_clock::now().time_since_epoch().count()));
     fs::remove_all(raiz);
     const std::vector<Tipo> tipos = _tipos(rapido);
 

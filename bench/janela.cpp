@@ -132,7 +132,7 @@ void _rodar(AplicacaoMedida& aplicacao, const char* nome, Motor motor, const std
     fs::remove_all(saida);
 }
 
-} // namespace
+}  // namespace
 
 int main(int argc, char** argv) {
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
@@ -160,8 +160,9 @@ int main(int argc, char** argv) {
 
     std::printf("# A janela durante um lote grande (plataforma %s, %u threads de hardware)\n\n",
                 qgetenv("QT_QPA_PLATFORM").constData(), std::max(1U, std::thread::hardware_concurrency()));
-    std::printf("| execução | arquivos | linhas | tempo (s) | polls | maior poll (ms) | maior evento (ms) | eventos > 50 ms | "
-                "> 100 ms |\n|---|---:|---:|---:|---:|---:|---|---:|---:|\n");
+    std::printf(
+        "| execução | arquivos | linhas | tempo (s) | polls | maior poll (ms) | maior evento (ms) | eventos > 50 ms | "
+        "> 100 ms |\n|---|---:|---:|---:|---:|---:|---|---:|---:|\n");
 
     // Every result at once: the converter reports them all before the first poll.
     _rodar(aplicacao, "rajada (todos de uma vez)",
@@ -179,8 +180,9 @@ int main(int argc, char** argv) {
     Motor real = motor_padrao();
     _rodar(aplicacao, "real (NFC-e, processar_lote)", _motor(real.processar_lote), arquivos, raiz / "saida");
 
-    std::printf("\npoll = a chamada a cada 80 ms que passa os resultados da fila para a tabela; "
-                "maior evento = o evento mais longo de qualquer tipo (pinturas incluídas).\n");
+    std::printf(
+        "\npoll = a chamada a cada 80 ms que passa os resultados da fila para a tabela; "
+        "maior evento = o evento mais longo de qualquer tipo (pinturas incluídas).\n");
     fs::remove_all(raiz);
     return 0;
 }

@@ -12,8 +12,8 @@ namespace talvora {
 
 namespace {
 
-constexpr int _QR_NIVEL_M = 2;          // zint's option_1 for error correction level M
-constexpr int _QR_ZONA_SILENCIO = 4;    // modules on each side, as the QR Code standard asks
+constexpr int _QR_NIVEL_M = 2;        // zint's option_1 for error correction level M
+constexpr int _QR_ZONA_SILENCIO = 4;  // modules on each side, as the QR Code standard asks
 // Whole pixels per module keep every module edge sharp in the image itself; 4 gives about
 // 120 dpi at 45 mm, so a printer or viewer scales it less than 2x.
 constexpr int _QR_PIXELS_POR_MODULO = 4;
@@ -32,10 +32,9 @@ _Simbolo _codificar(int simbologia, std::string_view dados, int opcao_1, const c
     if (opcao_1) s->option_1 = opcao_1;
     if (dados.size() > static_cast<std::size_t>(INT_MAX))
         throw Erro(std::string("não foi possível gerar o ") + nome + ": dados longos demais");
-    const int rc = ZBarcode_Encode(s.get(), reinterpret_cast<const unsigned char*>(dados.data()),
-                                   static_cast<int>(dados.size()));
-    if (rc >= ZINT_ERROR)
-        throw Erro(std::string("não foi possível gerar o ") + nome + " (" + s->errtxt + ")");
+    const int rc =
+        ZBarcode_Encode(s.get(), reinterpret_cast<const unsigned char*>(dados.data()), static_cast<int>(dados.size()));
+    if (rc >= ZINT_ERROR) throw Erro(std::string("não foi possível gerar o ") + nome + " (" + s->errtxt + ")");
     return s;
 }
 
@@ -95,14 +94,13 @@ bool _escrever_png_cinza1(const std::vector<unsigned char>& linhas, png_uint_32 
     // into the PDF, so compressing here only costs time.
     png_set_compression_level(png, 0);
     png_write_info(png, info);
-    for (png_uint_32 y = 0; y < altura; ++y)
-        png_write_row(png, const_cast<png_bytep>(linhas.data() + y * bytes_linha));
+    for (png_uint_32 y = 0; y < altura; ++y) png_write_row(png, const_cast<png_bytep>(linhas.data() + y * bytes_linha));
     png_write_end(png, info);
     png_destroy_write_struct(&png, &info);
     return true;
 }
 
-} // namespace
+}  // namespace
 
 std::vector<unsigned char> qrcode_png(std::string_view texto) {
     const _Simbolo s = _codificar(BARCODE_QRCODE, texto, _QR_NIVEL_M, "QR Code");
@@ -156,4 +154,4 @@ void desenhar_code128(DocumentoPdf& pdf, std::string_view dados, double x_mm, do
     pdf.cor_preenchimento(anterior);
 }
 
-} // namespace talvora
+}  // namespace talvora

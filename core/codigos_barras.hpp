@@ -18,4 +18,4 @@ std::vector<unsigned char> qrcode_png(std::string_view texto);
 void desenhar_code128(DocumentoPdf& pdf, std::string_view dados, double x_mm, double y_mm, double largura_mm,
                       double altura_mm, int zona_silencio_modulos = 10);
 
-} // namespace talvora
+}  // namespace talvora

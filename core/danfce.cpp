@@ -40,7 +40,7 @@ Fonte _variante(Fonte familia, bool bold) {
 // Baseline of a line of text `h` mm tall whose top is at y: the text sits centred.
 double _linha_base(double y_topo, double h, double tamanho_pt) { return y_topo + h / 2 + 0.3 * tamanho_pt / PT_POR_MM; }
 
-} // namespace
+}  // namespace
 
 std::string_view rotulo_pagamento(std::string_view codigo) {
     for (const auto& f : FORMAS_PAGAMENTO)
@@ -252,4 +252,4 @@ void gerar_danfce(const Elemento& xml_root, const std::string& output_path) {
     gravar_arquivo(output_path, bytes);
 }
 
-} // namespace talvora
+}  // namespace talvora

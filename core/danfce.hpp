@@ -14,4 +14,4 @@ std::string renderizar_danfce(const Elemento& xml_root);
 // file at `output_path`.
 void gerar_danfce(const Elemento& xml_root, const std::string& output_path);
 
-} // namespace talvora
+}  // namespace talvora

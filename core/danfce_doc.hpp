@@ -113,4 +113,4 @@ private:
     DadosDanfce _dados;
 };
 
-} // namespace talvora
+}  // namespace talvora

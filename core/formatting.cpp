@@ -69,8 +69,7 @@ std::optional<_Literal> _validar_literal(std::string_view t) {
         ++i;
     }
     const std::string_view resto = t.substr(i);
-    if (_igual_sem_caixa(resto, "inf") || _igual_sem_caixa(resto, "infinity") ||
-        _igual_sem_caixa(resto, "nan")) {
+    if (_igual_sem_caixa(resto, "inf") || _igual_sem_caixa(resto, "infinity") || _igual_sem_caixa(resto, "nan")) {
         lit.texto += resto;
         return lit;
     }
@@ -84,8 +83,8 @@ std::optional<_Literal> _validar_literal(std::string_view t) {
     bool viu_ponto = false;
     bool viu_digito = false;
     bool viu_significativo = false;
-    long long digitos_inteiros = 0; // of the integer part, from the first significant one
-    long long zeros_fracao = 0;     // fraction zeros before the first significant digit
+    long long digitos_inteiros = 0;  // of the integer part, from the first significant one
+    long long zeros_fracao = 0;      // fraction zeros before the first significant digit
     for (; i < t.size(); ++i) {
         const char c = t[i];
         if (_digito(c)) {
@@ -145,7 +144,7 @@ std::string _agrupar_milhares(std::string_view digitos, char separador) {
     return saida;
 }
 
-} // namespace
+}  // namespace
 
 std::optional<double> ler_numero(std::string_view texto) {
     const auto lit = _validar_literal(aparar(texto));
@@ -167,7 +166,7 @@ std::optional<double> ler_numero(std::string_view texto) {
 
 std::string formatar_decimal(double valor, int casas) {
     assert(casas >= 0);
-    casas = std::max(casas, 0); // without assertions, a wrong call still gets a sized buffer
+    casas = std::max(casas, 0);  // without assertions, a wrong call still gets a sized buffer
     if (std::isnan(valor)) return "nan";
     if (std::isinf(valor)) return valor < 0 ? "-inf" : "inf";
 
@@ -196,9 +195,12 @@ std::string formatar_decimal(double valor, int casas) {
 std::string fmt_cpf_cnpj(std::string_view valor) {
     const std::string_view t = aparar(valor);
     switch (contar_codepoints(t)) {
-    case 11: return _pontuar(t, "###.###.###-##");
-    case 14: return _pontuar(t, "##.###.###/####-##");
-    default: return std::string(t);
+        case 11:
+            return _pontuar(t, "###.###.###-##");
+        case 14:
+            return _pontuar(t, "##.###.###/####-##");
+        default:
+            return std::string(t);
     }
 }
 
@@ -255,4 +257,4 @@ std::string fmt_chave(std::string_view chave) {
     return saida;
 }
 
-} // namespace talvora
+}  // namespace talvora

@@ -42,4 +42,4 @@ std::optional<double> ler_numero(std::string_view texto);
 // Fixed notation with `casas` decimals, thousands grouped, Brazilian separators.
 std::string formatar_decimal(double valor, int casas);
 
-} // namespace talvora
+}  // namespace talvora

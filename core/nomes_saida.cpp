@@ -28,7 +28,7 @@ bool _ocupado(const fs::path& caminho) {
     return !ec && fs::exists(estado);
 }
 
-} // namespace
+}  // namespace
 
 std::string _nome_base(std::string_view caminho, bool windows) {
     if (windows && caminho.size() >= 2 && caminho[1] == ':' && _letra_ascii(caminho[0])) caminho.remove_prefix(2);
@@ -75,4 +75,4 @@ std::string _gravar_com_nome_livre(const std::string& pasta_saida, const std::st
     }
 }
 
-} // namespace talvora
+}  // namespace talvora

@@ -86,7 +86,7 @@ const _Larguras& _larguras() {
     return tabelas;
 }
 
-} // namespace
+}  // namespace
 
 struct DocumentoPdf::_Estado {
     HPDF_Doc doc = nullptr;
@@ -118,8 +118,8 @@ struct DocumentoPdf::_Estado {
     [[noreturn]] void falhar(HPDF_STATUS codigo, HPDF_STATUS det, std::string_view operacao) {
         HPDF_ResetError(doc);
         erro = {};
-        std::string msg = "erro na biblioteca PDF (código 0x" + _hex(codigo) + ", detalhe " +
-                          std::to_string(det) + ") ao " + std::string(operacao);
+        std::string msg = "erro na biblioteca PDF (código 0x" + _hex(codigo) + ", detalhe " + std::to_string(det) +
+                          ") ao " + std::string(operacao);
         throw Erro(msg);
     }
 
@@ -158,8 +158,8 @@ struct DocumentoPdf::_Estado {
     // The lines of one paragraph of Windows-1252 text as [begin, end) byte ranges: each
     // breaks at its last blank that fits, blanks at a break fall away, and a word wider
     // than the line is cut. At least one character a line; one empty line for no text.
-    std::vector<std::pair<std::size_t, std::size_t>> quebrar_paragrafo(std::string_view cp, double largura_pt,
-                                                                       Fonte f, double tamanho_pt) const {
+    std::vector<std::pair<std::size_t, std::size_t>> quebrar_paragrafo(std::string_view cp, double largura_pt, Fonte f,
+                                                                       double tamanho_pt) const {
         // In 1/1000 em; the slack lets text exactly as wide as the line fit despite rounding.
         const double limite = largura_pt * 1000.0 / tamanho_pt + 1e-6;
         const std::size_t n = cp.size();
@@ -454,4 +454,4 @@ void gravar_arquivo(const std::string& caminho, std::string_view bytes) {
     }
 }
 
-} // namespace talvora
+}  // namespace talvora

@@ -88,4 +88,4 @@ private:
 // Writes the bytes to a new or replaced file. Throws std::system_error naming the path.
 void gravar_arquivo(const std::string& caminho, std::string_view bytes);
 
-} // namespace talvora
+}  // namespace talvora

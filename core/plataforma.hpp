@@ -49,4 +49,4 @@ bool gravar_arquivo_novo(const std::string& caminho, std::string_view dados);
 // The folder that holds the running executable (empty when it cannot be found).
 std::string pasta_do_programa();
 
-} // namespace talvora::plataforma
+}  // namespace talvora::plataforma

@@ -3,15 +3,15 @@
 
 #include "erro.hpp"
 
-#include <cerrno>
 #include <fcntl.h>
-#include <filesystem>
-#include <random>
 #include <spawn.h>
 #include <sys/wait.h>
+#include <unistd.h>
+#include <cerrno>
+#include <filesystem>
+#include <random>
 #include <system_error>
 #include <thread>
-#include <unistd.h>
 
 extern char** environ;
 
@@ -31,8 +31,7 @@ void _recolher_sem_esperar(pid_t pid) {
     try {
         std::thread([pid] {
             int estado = 0;
-            while (waitpid(pid, &estado, 0) == -1 && errno == EINTR) {
-            }
+            while (waitpid(pid, &estado, 0) == -1 && errno == EINTR) {}
         }).detach();
     } catch (const std::system_error&) {
         // No thread to spare: the opener still runs; only its exit status is not collected.
@@ -50,7 +49,7 @@ std::string _nome_aleatorio() {
     return nome;
 }
 
-} // namespace
+}  // namespace
 
 bool abrir_com_sistema(const std::string& caminho) {
     std::string programa = "xdg-open";
@@ -62,9 +61,7 @@ bool abrir_com_sistema(const std::string& caminho) {
     return true;
 }
 
-void imprimir_com_sistema(const std::string&) {
-    throw Erro("Impressão automática só é suportada no Windows.");
-}
+void imprimir_com_sistema(const std::string&) { throw Erro("Impressão automática só é suportada no Windows."); }
 
 std::string criar_temporario_exclusivo(std::string_view sufixo) {
     std::error_code erro;
@@ -119,7 +116,8 @@ std::string criar_exclusivo_em(const std::string& pasta, std::string_view prefix
             throw std::system_error(e.code(), "Não foi possível criar um arquivo em '" + pasta + "'");
         }
         if (tentativa == 100)
-            throw std::system_error(EEXIST, std::generic_category(), "Não foi possível criar um arquivo em '" + pasta + "'");
+            throw std::system_error(EEXIST, std::generic_category(),
+                                    "Não foi possível criar um arquivo em '" + pasta + "'");
     }
 }
 
@@ -130,6 +128,6 @@ std::string pasta_do_programa() {
     return executavel.parent_path().string();
 }
 
-} // namespace talvora::plataforma
+}  // namespace talvora::plataforma
 
 #endif

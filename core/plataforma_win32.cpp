@@ -11,9 +11,9 @@
 #ifndef NOMINMAX
 #define NOMINMAX
 #endif
-#include <windows.h>
 #include <objbase.h>
 #include <shellapi.h>
+#include <windows.h>
 
 #ifdef _MSC_VER
 #pragma comment(lib, "shell32.lib")
@@ -28,8 +28,7 @@ namespace {
 
 std::wstring _utf16(const std::string& utf8) {
     if (utf8.empty()) return {};
-    int n = MultiByteToWideChar(CP_UTF8, MB_ERR_INVALID_CHARS, utf8.data(), static_cast<int>(utf8.size()),
-                                nullptr, 0);
+    int n = MultiByteToWideChar(CP_UTF8, MB_ERR_INVALID_CHARS, utf8.data(), static_cast<int>(utf8.size()), nullptr, 0);
     if (n <= 0) throw Erro("Caminho com texto inválido: '" + utf8 + "'");
     std::wstring saida(static_cast<std::size_t>(n), L'\0');
     MultiByteToWideChar(CP_UTF8, MB_ERR_INVALID_CHARS, utf8.data(), static_cast<int>(utf8.size()), saida.data(), n);
@@ -38,20 +37,19 @@ std::wstring _utf16(const std::string& utf8) {
 
 std::string _utf8(std::wstring_view utf16) {
     if (utf16.empty()) return {};
-    int n = WideCharToMultiByte(CP_UTF8, 0, utf16.data(), static_cast<int>(utf16.size()), nullptr, 0, nullptr,
-                                nullptr);
+    int n = WideCharToMultiByte(CP_UTF8, 0, utf16.data(), static_cast<int>(utf16.size()), nullptr, 0, nullptr, nullptr);
     if (n <= 0) return {};
     std::string saida(static_cast<std::size_t>(n), '\0');
-    WideCharToMultiByte(CP_UTF8, 0, utf16.data(), static_cast<int>(utf16.size()), saida.data(), n, nullptr,
-                        nullptr);
+    WideCharToMultiByte(CP_UTF8, 0, utf16.data(), static_cast<int>(utf16.size()), saida.data(), n, nullptr, nullptr);
     return saida;
 }
 
 // The system's own text for an error code, in the user's language.
 std::string _mensagem_sistema(DWORD codigo) {
     wchar_t* texto = nullptr;
-    DWORD n = FormatMessageW(FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS,
-                             nullptr, codigo, 0, reinterpret_cast<wchar_t*>(&texto), 0, nullptr);
+    DWORD n =
+        FormatMessageW(FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS,
+                       nullptr, codigo, 0, reinterpret_cast<wchar_t*>(&texto), 0, nullptr);
     std::wstring mensagem = n ? std::wstring(texto, n) : std::wstring();
     if (texto) LocalFree(texto);
     while (!mensagem.empty() && (mensagem.back() == L'\r' || mensagem.back() == L'\n' || mensagem.back() == L' '))
@@ -90,8 +88,8 @@ std::wstring _nome_aleatorio() {
 std::string _criar_exclusivo(const std::wstring& pasta, const std::wstring& prefixo, const std::wstring& sufixo) {
     for (int tentativa = 0;; ++tentativa) {
         std::wstring caminho = pasta + prefixo + _nome_aleatorio() + sufixo;
-        HANDLE arquivo = CreateFileW(caminho.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL,
-                                     nullptr);
+        HANDLE arquivo =
+            CreateFileW(caminho.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
         if (arquivo != INVALID_HANDLE_VALUE) {
             CloseHandle(arquivo);
             return _utf8(caminho);
@@ -103,7 +101,7 @@ std::string _criar_exclusivo(const std::wstring& pasta, const std::wstring& pref
     }
 }
 
-} // namespace
+}  // namespace
 
 bool abrir_com_sistema(const std::string& caminho) {
     try {
@@ -152,8 +150,7 @@ std::string criar_exclusivo_em(const std::string& pasta, std::string_view prefix
 
 bool gravar_arquivo_novo(const std::string& caminho, std::string_view dados) {
     const std::wstring alvo = _utf16(caminho);
-    HANDLE arquivo =
-        CreateFileW(alvo.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
+    HANDLE arquivo = CreateFileW(alvo.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
     if (arquivo == INVALID_HANDLE_VALUE) {
         const DWORD erro = GetLastError();
         if (erro == ERROR_FILE_EXISTS || erro == ERROR_ALREADY_EXISTS) return false;
@@ -196,6 +193,6 @@ std::string pasta_do_programa() {
     }
 }
 
-} // namespace talvora::plataforma
+}  // namespace talvora::plataforma
 
 #endif

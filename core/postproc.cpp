@@ -17,8 +17,8 @@
 #include <memory>
 #include <optional>
 #include <string>
-#include <vector>
 #include <system_error>
+#include <vector>
 
 namespace talvora {
 
@@ -38,8 +38,7 @@ std::string _utf8(const std::filesystem::path& caminho) {
 // A system error as the user reads it; the common ones in Portuguese.
 std::string _motivo_sistema(std::error_code erro) {
     if (erro == std::errc::no_such_file_or_directory) return "arquivo ou pasta não encontrado";
-    if (erro == std::errc::permission_denied || erro == std::errc::operation_not_permitted)
-        return "permissão negada";
+    if (erro == std::errc::permission_denied || erro == std::errc::operation_not_permitted) return "permissão negada";
     if (erro == std::errc::is_a_directory) return "é uma pasta";
     if (erro == std::errc::no_space_on_device) return "não há espaço no disco";
     return erro.message();
@@ -130,7 +129,7 @@ void _gravar_substituindo(QPDFWriter& escritor, const std::string& destino,
     throw Erro(*falha);
 }
 
-} // namespace
+}  // namespace
 
 void unir_pdfs(const std::vector<std::string>& caminhos, const std::string& destino) {
     if (caminhos.empty()) throw Erro("Nenhum PDF para unir.");
@@ -149,9 +148,7 @@ void unir_pdfs(const std::vector<std::string>& caminhos, const std::string& dest
     _gravar_substituindo(escritor, destino, [&] { return _falha_de_leitura(caminhos, entradas); });
 }
 
-void imprimir_arquivo(const std::string& caminho) {
-    plataforma::imprimir_com_sistema(caminho);
-}
+void imprimir_arquivo(const std::string& caminho) { plataforma::imprimir_com_sistema(caminho); }
 
 void imprimir_varios(const std::vector<std::string>& caminhos) {
     std::string temporario = plataforma::criar_temporario_exclusivo(".pdf");
@@ -159,4 +156,4 @@ void imprimir_varios(const std::vector<std::string>& caminhos) {
     imprimir_arquivo(temporario);
 }
 
-} // namespace talvora
+}  // namespace talvora

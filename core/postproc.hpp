@@ -19,4 +19,4 @@ void imprimir_arquivo(const std::string& caminho);
 // prints it with imprimir_arquivo.
 void imprimir_varios(const std::vector<std::string>& caminhos);
 
-} // namespace talvora
+}  // namespace talvora

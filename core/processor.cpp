@@ -113,9 +113,8 @@ private:
     void _trabalhar() {
         std::unique_lock trava(_mutex);
         for (;;) {
-            _livre.wait(trava, [&] {
-                return _parar || _proxima >= _caminhos.size() || _proxima < _tomadas + _anel.size();
-            });
+            _livre.wait(trava,
+                        [&] { return _parar || _proxima >= _caminhos.size() || _proxima < _tomadas + _anel.size(); });
             if (_parar || _proxima >= _caminhos.size()) return;
             const std::size_t i = _proxima++;
             trava.unlock();
@@ -137,7 +136,7 @@ private:
     std::vector<std::thread> _threads;  // last: started once everything above exists
 };
 
-} // namespace
+}  // namespace
 
 _Conversao _converter(const std::string& caminho_xml) noexcept {
     std::optional<DocumentoFiscal> doc;
@@ -194,10 +193,10 @@ std::vector<ResultadoItem> processar_lote_com(const std::vector<std::string>& ca
     return resultados;
 }
 
-std::vector<ResultadoItem> processar_lote(const std::vector<std::string>& caminhos_xml,
-                                          const std::string& pasta_saida,
+std::vector<ResultadoItem> processar_lote(const std::vector<std::string>& caminhos_xml, const std::string& pasta_saida,
                                           std::function<void(const ResultadoItem&)> on_progress) {
-    return processar_lote_com(caminhos_xml, pasta_saida, on_progress, std::max(1U, std::thread::hardware_concurrency()));
+    return processar_lote_com(caminhos_xml, pasta_saida, on_progress,
+                              std::max(1U, std::thread::hardware_concurrency()));
 }
 
-} // namespace talvora
+}  // namespace talvora

@@ -20,11 +20,10 @@ struct ResultadoItem {
 // on a small pool of threads; names are chosen and files written on the calling thread.
 // Throws when the folder cannot be created (before any callback) and passes on whatever
 // `on_progress` throws (no later input is written). A single input never fails it.
-std::vector<ResultadoItem> processar_lote(const std::vector<std::string>& caminhos_xml,
-                                          const std::string& pasta_saida,
+std::vector<ResultadoItem> processar_lote(const std::vector<std::string>& caminhos_xml, const std::string& pasta_saida,
                                           std::function<void(const ResultadoItem&)> on_progress = {});
 
 // Converts one input; never throws.
 ResultadoItem processar_arquivo(const std::string& caminho_xml, const std::string& pasta_saida);
 
-} // namespace talvora
+}  // namespace talvora

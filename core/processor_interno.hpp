@@ -62,4 +62,4 @@ std::vector<ResultadoItem> processar_lote_com(const std::vector<std::string>& ca
                                               const std::function<void(const ResultadoItem&)>& on_progress,
                                               unsigned threads);
 
-} // namespace talvora
+}  // namespace talvora

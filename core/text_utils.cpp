@@ -41,7 +41,7 @@ bool _decodificar(std::string_view s, std::size_t pos, char32_t& cp, int& n) {
     return true;
 }
 
-} // namespace
+}  // namespace
 
 bool utf8_valido(std::string_view bytes) {
     std::size_t pos = 0;
@@ -99,10 +99,17 @@ bool espaco_unicode(char32_t cp) {
     if (cp <= 0x20) return cp == 0x20 || (cp >= 0x09 && cp <= 0x0D) || (cp >= 0x1C && cp <= 0x1F);
     if (cp < 0x85) return false;
     switch (cp) {
-    case 0x85: case 0xA0: case 0x1680: case 0x2028: case 0x2029: case 0x202F: case 0x205F: case 0x3000:
-        return true;
-    default:
-        return cp >= 0x2000 && cp <= 0x200A;
+        case 0x85:
+        case 0xA0:
+        case 0x1680:
+        case 0x2028:
+        case 0x2029:
+        case 0x202F:
+        case 0x205F:
+        case 0x3000:
+            return true;
+        default:
+            return cp >= 0x2000 && cp <= 0x200A;
     }
 }
 
@@ -146,10 +153,10 @@ std::string_view primeiros_codepoints(std::string_view texto, std::size_t n) {
 namespace {
 
 // Windows-1252 bytes 0x80..0x9F and the code points they stand for (0 where undefined).
-constexpr std::array<char16_t, 32> _CP1252_80_9F = {
-    0x20AC, 0,      0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021, 0x02C6, 0x2030, 0x0160,
-    0x2039, 0x0152, 0,      0x017D, 0,      0,      0x2018, 0x2019, 0x201C, 0x201D, 0x2022,
-    0x2013, 0x2014, 0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0,      0x017E, 0x0178};
+constexpr std::array<char16_t, 32> _CP1252_80_9F = {0x20AC, 0,      0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021,
+                                                    0x02C6, 0x2030, 0x0160, 0x2039, 0x0152, 0,      0x017D, 0,
+                                                    0,      0x2018, 0x2019, 0x201C, 0x201D, 0x2022, 0x2013, 0x2014,
+                                                    0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0,      0x017E, 0x0178};
 
 char _para_cp1252(char32_t cp) {
     if (cp == '\t' || cp == '\n') return static_cast<char>(cp);
@@ -160,7 +167,7 @@ char _para_cp1252(char32_t cp) {
     return '?';
 }
 
-} // namespace
+}  // namespace
 
 std::string utf8_para_cp1252(std::string_view utf8) {
     std::string saida;
@@ -177,4 +184,4 @@ std::string utf8_para_cp1252(std::string_view utf8) {
     return saida;
 }
 
-} // namespace talvora
+}  // namespace talvora

@@ -42,4 +42,4 @@ std::string_view primeiros_codepoints(std::string_view texto, std::size_t n);
 // tab and line feed also become '?'.
 std::string utf8_para_cp1252(std::string_view utf8);
 
-} // namespace talvora
+}  // namespace talvora

@@ -30,12 +30,10 @@ std::string _peca_canonica(std::string_view peca) {
         negativo = peca.front() == '-';
         peca.remove_prefix(1);
     }
-    const bool so_digitos = !peca.empty() && std::all_of(peca.begin(), peca.end(), [](char c) {
-        return c >= '0' && c <= '9';
-    });
+    const bool so_digitos =
+        !peca.empty() && std::all_of(peca.begin(), peca.end(), [](char c) { return c >= '0' && c <= '9'; });
     const auto inicio = peca.find_first_not_of('0');
-    if (!so_digitos || inicio == std::string_view::npos)
-        return "0";
+    if (!so_digitos || inicio == std::string_view::npos) return "0";
     return (negativo ? "-" : "") + std::string(peca.substr(inicio));
 }
 
@@ -77,11 +75,9 @@ std::string _texto_fracionario(double valor) {
     const auto e = cientifico.find('e');
     std::string digitos;
     for (char c : cientifico.substr(0, e))
-        if (c != '.')
-            digitos += c;
+        if (c != '.') digitos += c;
     const char* expoente_inicio = cientifico.data() + e + 1;
-    if (*expoente_inicio == '+')
-        ++expoente_inicio;
+    if (*expoente_inicio == '+') ++expoente_inicio;
     int expoente = 0;
     std::from_chars(expoente_inicio, cientifico.data() + cientifico.size(), expoente);
 
@@ -108,13 +104,11 @@ public:
     bool null() { return _valor() && _arvore.null(); }
     bool boolean(bool v) { return _valor() && _arvore.boolean(v); }
     bool number_integer(json::number_integer_t v) {
-        if (_e_versao)
-            _texto_numero = _digitos(v);
+        if (_e_versao) _texto_numero = _digitos(v);
         return _valor() && _arvore.number_integer(v);
     }
     bool number_unsigned(json::number_unsigned_t v) {
-        if (_e_versao)
-            _texto_numero = _digitos(v);
+        if (_e_versao) _texto_numero = _digitos(v);
         return _valor() && _arvore.number_unsigned(v);
     }
     bool number_float(json::number_float_t v, const json::string_t& token) {
@@ -182,11 +176,9 @@ std::size_t _receber(char* dados, std::size_t tamanho, std::size_t quantos, void
 
 // The body of an HTTPS GET of `url` with a final status in 200..299; nothing on any failure.
 std::optional<std::string> _baixar(const std::string& url, const std::string& ca_extra) {
-    if (!_curl_iniciado())
-        return std::nullopt;
+    if (!_curl_iniciado()) return std::nullopt;
     const std::unique_ptr<CURL, decltype(&curl_easy_cleanup)> sessao(curl_easy_init(), &curl_easy_cleanup);
-    if (!sessao)
-        return std::nullopt;
+    if (!sessao) return std::nullopt;
     CURL* c = sessao.get();
     std::string corpo;
 
@@ -223,8 +215,7 @@ std::optional<std::string> _baixar(const std::string& url, const std::string& ca
     pronto = pronto && curl_easy_setopt(c, CURLOPT_LOW_SPEED_TIME, TIMEOUT) == CURLE_OK;
     pronto = pronto && curl_easy_setopt(c, CURLOPT_WRITEFUNCTION, &_receber) == CURLE_OK;
     pronto = pronto && curl_easy_setopt(c, CURLOPT_WRITEDATA, &corpo) == CURLE_OK;
-    if (!pronto || curl_easy_perform(c) != CURLE_OK)
-        return std::nullopt;
+    if (!pronto || curl_easy_perform(c) != CURLE_OK) return std::nullopt;
 
     long estado = 0;
     if (curl_easy_getinfo(c, CURLINFO_RESPONSE_CODE, &estado) != CURLE_OK || estado < 200 || estado > 299)
@@ -232,7 +223,7 @@ std::optional<std::string> _baixar(const std::string& url, const std::string& ca
     return corpo;
 }
 
-} // namespace
+}  // namespace
 
 std::vector<std::string> _versao_tupla(std::string_view v) {
     v = aparar(v);
@@ -240,31 +231,26 @@ std::vector<std::string> _versao_tupla(std::string_view v) {
     for (;;) {
         const auto ponto = v.find('.');
         pecas.push_back(_peca_canonica(v.substr(0, ponto)));
-        if (ponto == std::string_view::npos)
-            return pecas;
+        if (ponto == std::string_view::npos) return pecas;
         v.remove_prefix(ponto + 1);
     }
 }
 
 std::strong_ordering _comparar_versoes(const std::vector<std::string>& a, const std::vector<std::string>& b) {
-    return std::lexicographical_compare_three_way(a.begin(), a.end(), b.begin(), b.end(),
-                                                  [](const std::string& x, const std::string& y) {
-                                                      return _comparar_pecas(x, y);
-                                                  });
+    return std::lexicographical_compare_three_way(
+        a.begin(), a.end(), b.begin(), b.end(),
+        [](const std::string& x, const std::string& y) { return _comparar_pecas(x, y); });
 }
 
 std::optional<InfoAtualizacao> _ler_arquivo_versao(std::string_view corpo) {
     // The JSON parser would skip a byte-order mark by itself; the file must not have one.
-    if (corpo.starts_with("\xEF\xBB\xBF") || !utf8_valido(corpo))
-        return std::nullopt;
+    if (corpo.starts_with("\xEF\xBB\xBF") || !utf8_valido(corpo)) return std::nullopt;
     InfoAtualizacao info;
     _LeitorArquivoVersao leitor(info.objeto);
-    if (!json::sax_parse(corpo.begin(), corpo.end(), &leitor) || !info.objeto.is_object())
-        return std::nullopt;
+    if (!json::sax_parse(corpo.begin(), corpo.end(), &leitor) || !info.objeto.is_object()) return std::nullopt;
 
     const auto versao = info.objeto.find("versao");
-    if (versao == info.objeto.end())
-        return info;  // no "versao": empty text
+    if (versao == info.objeto.end()) return info;  // no "versao": empty text
     if (versao->is_string())
         info.versao = versao->get<std::string>();
     else if (versao->is_number())
@@ -278,8 +264,7 @@ std::optional<InfoAtualizacao> _verificar_atualizacao_em(const std::string& url,
                                                          const std::string& ca_extra) {
     try {
         const auto corpo = _baixar(url, ca_extra);
-        if (!corpo)
-            return std::nullopt;
+        if (!corpo) return std::nullopt;
         auto info = _ler_arquivo_versao(*corpo);
         if (!info || _comparar_versoes(_versao_tupla(info->versao), _versao_tupla(versao_atual)) <= 0)
             return std::nullopt;
@@ -297,4 +282,4 @@ std::optional<InfoAtualizacao> verificar_atualizacao(const std::string& versao_a
     }
 }
 
-} // namespace talvora
+}  // namespace talvora

@@ -27,8 +27,7 @@ std::optional<InfoAtualizacao> verificar_atualizacao(const std::string& versao_a
 
 // verificar_atualizacao against `url`. An empty `ca_extra` trusts the system's certificates;
 // otherwise the CA certificates in that PEM file are the only ones trusted. Never throws.
-std::optional<InfoAtualizacao> _verificar_atualizacao_em(const std::string& url,
-                                                         const std::string& versao_atual,
+std::optional<InfoAtualizacao> _verificar_atualizacao_em(const std::string& url, const std::string& versao_atual,
                                                          const std::string& ca_extra);
 
 // A version file's body decoded: strict UTF-8 without a byte-order mark, then JSON whose top
@@ -41,7 +40,6 @@ std::optional<InfoAtualizacao> _ler_arquivo_versao(std::string_view corpo);
 std::vector<std::string> _versao_tupla(std::string_view v);
 
 // Numeric comparison, piece by piece from the left; a proper prefix is the smaller.
-std::strong_ordering _comparar_versoes(const std::vector<std::string>& a,
-                                       const std::vector<std::string>& b);
+std::strong_ordering _comparar_versoes(const std::vector<std::string>& a, const std::vector<std::string>& b);
 
-} // namespace talvora
+}  // namespace talvora

@@ -32,7 +32,9 @@ void _iniciar_libxml() {
     });
 }
 
-std::string_view _sv(const xmlChar* s) { return s ? std::string_view(reinterpret_cast<const char*>(s)) : std::string_view(); }
+std::string_view _sv(const xmlChar* s) {
+    return s ? std::string_view(reinterpret_cast<const char*>(s)) : std::string_view();
+}
 
 bool _e_nfe(const xmlNode* no, std::string_view local) {
     return no->type == XML_ELEMENT_NODE && no->ns && _sv(no->ns->href) == NFE_NS && _sv(no->name) == local;
@@ -98,15 +100,13 @@ std::string _ler_bytes(const std::string& caminho) {
     return bytes;
 }
 
-} // namespace
+}  // namespace
 
 // ---- Elemento -------------------------------------------------------------------------
 
 std::string_view Elemento::nome_local() const { return _no ? _sv(_no->name) : std::string_view(); }
 
-std::string_view Elemento::espaco_nomes() const {
-    return _no && _no->ns ? _sv(_no->ns->href) : std::string_view();
-}
+std::string_view Elemento::espaco_nomes() const { return _no && _no->ns ? _sv(_no->ns->href) : std::string_view(); }
 
 std::string Elemento::nome_qualificado() const {
     if (!_no) return {};
@@ -196,8 +196,8 @@ ArvoreXml analisar_xml(std::string_view texto_utf8) {
     // ("Huge input lookup"), so the encoding is named only for a text whose first bytes would
     // make libxml2 guess UTF-16 or UCS-4 (a NUL, FE or FF: never well-formed UTF-8 XML).
     // Otherwise libxml2 reads UTF-8, and IGNORE_ENC keeps the declaration out of it.
-    const bool adivinharia = texto_utf8.substr(0, 4).find_first_of(std::string_view("\0\xFE\xFF", 3)) !=
-                             std::string_view::npos;
+    const bool adivinharia =
+        texto_utf8.substr(0, 4).find_first_of(std::string_view("\0\xFE\xFF", 3)) != std::string_view::npos;
     xmlDocPtr doc = xmlCtxtReadMemory(ctxt.get(), texto_utf8.data(), static_cast<int>(texto_utf8.size()), nullptr,
                                       adivinharia ? "UTF-8" : nullptr, opcoes);
     ArvoreXml arvore;
@@ -221,7 +221,7 @@ std::string _situacao(std::string_view c_stat) {
     return "desconhecida";
 }
 
-} // namespace
+}  // namespace
 
 DocumentoFiscal carregar_documento(const std::string& caminho) {
     DocumentoFiscal doc;
@@ -249,8 +249,8 @@ DocumentoFiscal carregar_documento(const std::string& caminho) {
 
     doc.modelo = ide.filho("mod").texto_aparado();
     if (doc.modelo != "55" && doc.modelo != "65")
-        throw XmlInvalido("Modelo de documento não suportado (mod=" + (doc.modelo.empty() ? std::string("?") : doc.modelo) +
-                          ")");
+        throw XmlInvalido(
+            "Modelo de documento não suportado (mod=" + (doc.modelo.empty() ? std::string("?") : doc.modelo) + ")");
 
     doc.chave = std::string(pular_codepoints(inf_nfe.atributo("Id").value_or(""), 3));
     const auto n_nf = ide.filho("nNF").texto();
@@ -259,4 +259,4 @@ DocumentoFiscal carregar_documento(const std::string& caminho) {
     return doc;
 }
 
-} // namespace talvora
+}  // namespace talvora

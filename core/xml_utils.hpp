@@ -47,7 +47,7 @@ public:
 
     std::string_view nome_local() const;
     std::string_view espaco_nomes() const;  // empty when the element has no namespace
-    std::string nome_qualificado() const;  // "{ns}local", or "local" without a namespace
+    std::string nome_qualificado() const;   // "{ns}local", or "local" without a namespace
 
     // First direct child in the NF-e namespace with this local name.
     Elemento filho(std::string_view local) const;
@@ -108,4 +108,4 @@ struct DocumentoFiscal {
 // malformed, std::system_error when the file cannot be opened or read.
 DocumentoFiscal carregar_documento(const std::string& caminho);
 
-} // namespace talvora
+}  // namespace talvora

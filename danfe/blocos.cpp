@@ -41,9 +41,10 @@ std::string _endereco(const Endereco& e) {
 Canhoto _canhoto(const Nota& n, const Medidor& m, double comprimento) {
     Canhoto c;
     c.largura_numero = LARGURA_NUMERO_CANHOTO;
-    const std::string texto = _juntar({"RECEBEMOS DE", n.emitente.nome,
-                                       "OS PRODUTOS E/OU SERVIÇOS CONSTANTES DA NOTA FISCAL ELETRÔNICA INDICADA AO LADO"},
-                                      " ");
+    const std::string texto =
+        _juntar({"RECEBEMOS DE", n.emitente.nome,
+                 "OS PRODUTOS E/OU SERVIÇOS CONSTANTES DA NOTA FISCAL ELETRÔNICA INDICADA AO LADO"},
+                " ");
     c.recebemos = m.quebrar(texto, comprimento - c.largura_numero - 2 * FOLGA_H, Fonte::TimesRoman, TAM_CANHOTO,
                             Alinhamento::Esquerda, MAX_LINHAS_CAMPO);
     c.altura_recebemos = std::max(6.0, 2 * FOLGA_V + c.recebemos.altura());
@@ -93,29 +94,29 @@ Cabecalho _cabecalho(const Nota& n, const Medidor& m, const Geometria& g) {
     const Participante& e = n.emitente;
     c.emitente_nome =
         m.quebrar(e.nome, util_emit, Fonte::TimesBold, TAM_EMIT_NOME, Alinhamento::Centro, MAX_LINHAS_CAMPO);
-    const std::string dados = _juntar(
-        {e.fantasia == e.nome ? std::string_view() : std::string_view(e.fantasia), _endereco(e.endereco),
-         _juntar({e.endereco.bairro, e.endereco.cep.empty() ? "" : "CEP " + fmt_cep(e.endereco.cep)}, " - "),
-         _juntar({e.endereco.municipio, e.endereco.uf}, " - "),
-         e.endereco.fone.empty() ? "" : "FONE: " + fmt_fone(e.endereco.fone)},
-        "\n");
-    c.emitente_dados = m.quebrar(dados, util_emit, Fonte::TimesBold, TAM_EMIT_DADOS, Alinhamento::Centro,
-                                 MAX_LINHAS_CAMPO);
-    const double altura_emitente = 2 * FOLGA_V + entrelinha(TAM_ROTULO) + 1 + c.emitente_nome.altura() + 1 +
-                                   c.emitente_dados.altura();
+    const std::string dados =
+        _juntar({e.fantasia == e.nome ? std::string_view() : std::string_view(e.fantasia), _endereco(e.endereco),
+                 _juntar({e.endereco.bairro, e.endereco.cep.empty() ? "" : "CEP " + fmt_cep(e.endereco.cep)}, " - "),
+                 _juntar({e.endereco.municipio, e.endereco.uf}, " - "),
+                 e.endereco.fone.empty() ? "" : "FONE: " + fmt_fone(e.endereco.fone)},
+                "\n");
+    c.emitente_dados =
+        m.quebrar(dados, util_emit, Fonte::TimesBold, TAM_EMIT_DADOS, Alinhamento::Centro, MAX_LINHAS_CAMPO);
+    const double altura_emitente =
+        2 * FOLGA_V + entrelinha(TAM_ROTULO) + 1 + c.emitente_nome.altura() + 1 + c.emitente_dados.altura();
 
     c.documento_auxiliar = m.quebrar("DOCUMENTO AUXILIAR DA NOTA FISCAL ELETRÔNICA", c.largura_danfe - 2 * FOLGA_H,
                                      Fonte::TimesRoman, TAM_DOC_AUXILIAR, Alinhamento::Centro);
-    c.numeracao = m.quebrar("Nº " + fmt_numero_nf(n.numero) + "\nSÉRIE " + fmt_serie(n.serie),
-                            c.largura_danfe - 2 * FOLGA_H, Fonte::TimesBold, TAM_NUMERACAO, Alinhamento::Centro,
-                            MAX_LINHAS_CAMPO);
+    c.numeracao =
+        m.quebrar("Nº " + fmt_numero_nf(n.numero) + "\nSÉRIE " + fmt_serie(n.serie), c.largura_danfe - 2 * FOLGA_H,
+                  Fonte::TimesBold, TAM_NUMERACAO, Alinhamento::Centro, MAX_LINHAS_CAMPO);
     const double altura_danfe = 2 * FOLGA_V + entrelinha(TAM_DANFE) + c.documento_auxiliar.altura() + 1 +
                                 std::max(2 * entrelinha(TAM_DOC_AUXILIAR), 6.0) + 1 + c.numeracao.altura() +
                                 entrelinha(TAM_NUMERACAO);
 
     const double util_chave = c.largura_chave - 2 * FOLGA_H;
-    c.chave = m.quebrar(fmt_chave(n.chave), util_chave, Fonte::TimesBold, TAM_VALOR, Alinhamento::Centro,
-                        MAX_LINHAS_CAMPO);
+    c.chave =
+        m.quebrar(fmt_chave(n.chave), util_chave, Fonte::TimesBold, TAM_VALOR, Alinhamento::Centro, MAX_LINHAS_CAMPO);
     double campo1 = 0;
     if (_fs(n)) {
         c.codigo_contingencia = dados_contingencia(n);
@@ -129,15 +130,14 @@ Cabecalho _cabecalho(const Nota& n, const Medidor& m, const Geometria& g) {
     c.altura_quadros = std::max({altura_emitente, altura_danfe, altura_chave});
 
     const double esquerda = c.largura_emitente + c.largura_danfe;
-    c.natureza = _fs(n)
-                     ? m.linha({{"NATUREZA DA OPERAÇÃO", n.nat_op, esquerda},
-                                {"DADOS DA NF-E", fmt_chave(c.codigo_contingencia), c.largura_chave,
-                                 Alinhamento::Centro, Fonte::TimesBold}},
-                               g.x, g.largura)
-                     : m.linha({{"NATUREZA DA OPERAÇÃO", n.nat_op, esquerda},
-                                {"PROTOCOLO DE AUTORIZAÇÃO DE USO", _protocolo(n), c.largura_chave,
-                                 Alinhamento::Centro, Fonte::TimesBold}},
-                               g.x, g.largura);
+    c.natureza = _fs(n) ? m.linha({{"NATUREZA DA OPERAÇÃO", n.nat_op, esquerda},
+                                   {"DADOS DA NF-E", fmt_chave(c.codigo_contingencia), c.largura_chave,
+                                    Alinhamento::Centro, Fonte::TimesBold}},
+                                  g.x, g.largura)
+                        : m.linha({{"NATUREZA DA OPERAÇÃO", n.nat_op, esquerda},
+                                   {"PROTOCOLO DE AUTORIZAÇÃO DE USO", _protocolo(n), c.largura_chave,
+                                    Alinhamento::Centro, Fonte::TimesBold}},
+                                  g.x, g.largura);
     c.inscricoes = m.linha({{"INSCRIÇÃO ESTADUAL", e.ie},
                             {"INSCRIÇÃO ESTADUAL DO SUBST. TRIB.", e.iest},
                             {"CNPJ / CPF", fmt_documento(e.documento, e.estrangeiro)}},
@@ -252,20 +252,13 @@ struct EspecColuna {
 TabelaProdutos _produtos(const Nota& n, const Medidor& m, const Geometria& g) {
     const bool csosn = n.crt == "1" || n.crt == "4";
     const EspecColuna especs[] = {
-        {"CÓDIGO", 14, Alinhamento::Esquerda},
-        {"DESCRIÇÃO DO PRODUTO / SERVIÇO", 0, Alinhamento::Esquerda},
-        {"NCM/SH", 11.5, Alinhamento::Centro},
-        {csosn ? "CSOSN" : "CST", 7.5, Alinhamento::Centro},
-        {"CFOP", 8, Alinhamento::Centro},
-        {"UN", 7.5, Alinhamento::Centro},
-        {"QUANT.", 16.5, Alinhamento::Direita},
-        {"VALOR UNIT.", 17, Alinhamento::Direita},
-        {"VALOR TOTAL", 15, Alinhamento::Direita},
-        {"B. CÁLC. ICMS", 14, Alinhamento::Direita},
-        {"VALOR ICMS", 12, Alinhamento::Direita},
-        {"VALOR IPI", 11, Alinhamento::Direita},
-        {"ALÍQ. ICMS", 8, Alinhamento::Direita},
-        {"ALÍQ. IPI", 8, Alinhamento::Direita},
+        {"CÓDIGO", 14, Alinhamento::Esquerda},     {"DESCRIÇÃO DO PRODUTO / SERVIÇO", 0, Alinhamento::Esquerda},
+        {"NCM/SH", 11.5, Alinhamento::Centro},     {csosn ? "CSOSN" : "CST", 7.5, Alinhamento::Centro},
+        {"CFOP", 8, Alinhamento::Centro},          {"UN", 7.5, Alinhamento::Centro},
+        {"QUANT.", 16.5, Alinhamento::Direita},    {"VALOR UNIT.", 17, Alinhamento::Direita},
+        {"VALOR TOTAL", 15, Alinhamento::Direita}, {"B. CÁLC. ICMS", 14, Alinhamento::Direita},
+        {"VALOR ICMS", 12, Alinhamento::Direita},  {"VALOR IPI", 11, Alinhamento::Direita},
+        {"ALÍQ. ICMS", 8, Alinhamento::Direita},   {"ALÍQ. IPI", 8, Alinhamento::Direita},
     };
     double fixas = 0;
     for (const EspecColuna& e : especs) fixas += e.largura;
@@ -278,8 +271,8 @@ TabelaProdutos _produtos(const Nota& n, const Medidor& m, const Geometria& g) {
         c.x = x;
         c.largura = e.largura > 0 ? e.largura : g.largura - fixas;
         c.alinhamento = e.alinhamento;
-        c.rotulo = m.quebrar(e.rotulo, c.largura - 2 * FOLGA_H, Fonte::TimesBold, TAM_ROTULO_TABELA,
-                             Alinhamento::Centro);
+        c.rotulo =
+            m.quebrar(e.rotulo, c.largura - 2 * FOLGA_H, Fonte::TimesBold, TAM_ROTULO_TABELA, Alinhamento::Centro);
         maior_rotulo = std::max(maior_rotulo, c.rotulo.linhas.size());
         x += c.largura;
         t.colunas.push_back(std::move(c));
@@ -360,7 +353,7 @@ std::vector<Marca> _marcas(const Nota& n) {
     return marcas;
 }
 
-} // namespace
+}  // namespace
 
 double altura_abertura(const Diagramacao& d, Secao s) {
     if (s == Secao::Produtos) return ALTURA_TITULO + d.produtos.altura_cabecalho;
@@ -384,4 +377,4 @@ Diagramacao montar_blocos(const Nota& nota, const Medidor& medidor) {
     return d;
 }
 
-} // namespace talvora::danfe
+}  // namespace talvora::danfe

@@ -15,14 +15,16 @@ bool _digitos(std::string_view s) {
 }
 
 // True when `s` at `pos` is `n` digits.
-bool _digitos_em(std::string_view s, std::size_t pos, std::size_t n) { return pos + n <= s.size() && _digitos(s.substr(pos, n)); }
+bool _digitos_em(std::string_view s, std::size_t pos, std::size_t n) {
+    return pos + n <= s.size() && _digitos(s.substr(pos, n));
+}
 
 bool _data_iso(std::string_view s) {
     return _digitos_em(s, 0, 4) && s.size() >= 10 && s[4] == '-' && _digitos_em(s, 5, 2) && s[7] == '-' &&
            _digitos_em(s, 8, 2);
 }
 
-} // namespace
+}  // namespace
 
 std::string fmt_data_br(std::string_view data_iso) {
     const std::string_view s = aparar(data_iso);
@@ -82,16 +84,12 @@ std::string fmt_documento(std::string_view documento, bool estrangeiro) {
 std::string fmt_mod_frete(std::string_view mod_frete) {
     const std::string_view m = aparar(mod_frete);
     static constexpr std::pair<std::string_view, std::string_view> SIGNIFICADOS[] = {
-        {"0", "0 - REMETENTE (CIF)"},
-        {"1", "1 - DESTINATÁRIO (FOB)"},
-        {"2", "2 - TERCEIROS"},
-        {"3", "3 - PRÓPRIO REMETENTE"},
-        {"4", "4 - PRÓPRIO DESTINATÁRIO"},
-        {"9", "9 - SEM OCORRÊNCIA DE TRANSPORTE"},
+        {"0", "0 - REMETENTE (CIF)"},   {"1", "1 - DESTINATÁRIO (FOB)"},   {"2", "2 - TERCEIROS"},
+        {"3", "3 - PRÓPRIO REMETENTE"}, {"4", "4 - PRÓPRIO DESTINATÁRIO"}, {"9", "9 - SEM OCORRÊNCIA DE TRANSPORTE"},
     };
     for (const auto& [codigo, texto] : SIGNIFICADOS)
         if (codigo == m) return std::string(texto);
     return std::string(m);
 }
 
-} // namespace talvora::danfe
+}  // namespace talvora::danfe

@@ -26,4 +26,4 @@ std::string fmt_documento(std::string_view documento, bool estrangeiro);
 // modFrete with its meaning: "9 - SEM OCORRÊNCIA DE TRANSPORTE"; an unknown code alone.
 std::string fmt_mod_frete(std::string_view mod_frete);
 
-} // namespace talvora::danfe
+}  // namespace talvora::danfe

@@ -40,4 +40,4 @@ std::string Danfe::renderizar() const {
 
 void Danfe::salvar(const std::string& caminho) const { gravar_arquivo(caminho, renderizar()); }
 
-} // namespace talvora
+}  // namespace talvora

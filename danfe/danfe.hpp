@@ -26,4 +26,4 @@ private:
     std::unique_ptr<_Dados> _dados;
 };
 
-} // namespace talvora
+}  // namespace talvora

@@ -34,7 +34,7 @@ std::string _agrupar_milhares(std::string_view inteiro) {
     return saida;
 }
 
-} // namespace
+}  // namespace
 
 std::string fmt_decimal_texto(std::string_view texto, int casas_min, int casas_max, bool aparar_zeros) {
     assert(0 <= casas_min && casas_min <= casas_max);
@@ -77,4 +77,4 @@ std::string fmt_decimal_texto(std::string_view texto, int casas_min, int casas_m
     return saida;
 }
 
-} // namespace talvora::danfe
+}  // namespace talvora::danfe

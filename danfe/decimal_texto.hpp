@@ -24,4 +24,4 @@ inline std::string fmt_quantidade(std::string_view texto) { return fmt_decimal_t
 // Rates in percent: 2 to 4 decimals, without trailing zeros past the second ("18,00", "4,65", "0,7625").
 inline std::string fmt_aliquota(std::string_view texto) { return fmt_decimal_texto(texto, 2, 4, true); }
 
-} // namespace talvora::danfe
+}  // namespace talvora::danfe

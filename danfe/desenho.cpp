@@ -58,15 +58,19 @@ public:
         : _pdf(pdf), _girado(g.paisagem), _x0(MARGEM), _y0(MARGEM), _comprimento(g.canhoto_comprimento) {}
 
     void retangulo(double u, double v, double largura, double altura) {
-        if (_girado) _pdf.retangulo(_x0 + v, _y0 + _comprimento - u - largura, altura, largura);
-        else _pdf.retangulo(_x0 + u, _y0 + v, largura, altura);
+        if (_girado)
+            _pdf.retangulo(_x0 + v, _y0 + _comprimento - u - largura, altura, largura);
+        else
+            _pdf.retangulo(_x0 + u, _y0 + v, largura, altura);
     }
 
     void texto(double u, double largura, double v_base, std::string_view texto, Alinhamento a, Fonte f, double tam) {
         const double folga = largura - _pdf.largura_texto(texto, f, tam);
         const double desloc = a == Alinhamento::Esquerda ? 0 : a == Alinhamento::Centro ? folga / 2 : folga;
-        if (_girado) _pdf.texto_rotacionado(_x0 + v_base, _y0 + _comprimento - u - desloc, 90, texto, f, tam);
-        else _pdf.texto(_x0 + u + desloc, _y0 + v_base, texto, f, tam);
+        if (_girado)
+            _pdf.texto_rotacionado(_x0 + v_base, _y0 + _comprimento - u - desloc, 90, texto, f, tam);
+        else
+            _pdf.texto(_x0 + u + desloc, _y0 + v_base, texto, f, tam);
     }
 
     void linhas(const Texto& t, double u, double largura, double v) {
@@ -106,8 +110,8 @@ void _canhoto(DocumentoPdf& pdf, const Diagramacao& d) {
     q.retangulo(data, v2, corpo - data, T - v2);
     const double base_rotulo = v2 + FOLGA_V + ascendente(TAM_ROTULO);
     q.texto(FOLGA_H, data, base_rotulo, "DATA DE RECEBIMENTO", Alinhamento::Esquerda, Fonte::TimesRoman, TAM_ROTULO);
-    q.texto(data + FOLGA_H, corpo - data, base_rotulo, "IDENTIFICAÇÃO E ASSINATURA DO RECEBEDOR",
-            Alinhamento::Esquerda, Fonte::TimesRoman, TAM_ROTULO);
+    q.texto(data + FOLGA_H, corpo - data, base_rotulo, "IDENTIFICAÇÃO E ASSINATURA DO RECEBEDOR", Alinhamento::Esquerda,
+            Fonte::TimesRoman, TAM_ROTULO);
 
     q.retangulo(corpo, 0, c.largura_numero, T);
     q.linhas(c.numero, corpo + FOLGA_H, c.largura_numero - 2 * FOLGA_H, (T - c.numero.altura()) / 2);
@@ -253,10 +257,10 @@ void _info_continuacao(DocumentoPdf& pdf, const Diagramacao& d, const Faixa& f) 
     if (f.abre_secao) _titulo(pdf, g, topo, "DADOS ADICIONAIS (CONTINUAÇÃO)");
     const double caixa = topo + ALTURA_TITULO;
     pdf.retangulo(g.x, caixa, g.largura, f.y + f.altura - caixa);
-    pdf.texto(g.x + FOLGA_H, caixa + FOLGA_V + ascendente(TAM_ROTULO), "INFORMAÇÕES COMPLEMENTARES",
-              Fonte::TimesRoman, TAM_ROTULO);
-    _linhas(pdf, d.info_continuacao, g.x + FOLGA_H, f.y, g.largura - 2 * FOLGA_H,
-            static_cast<std::size_t>(f.linha_ini), static_cast<std::size_t>(f.linha_fim));
+    pdf.texto(g.x + FOLGA_H, caixa + FOLGA_V + ascendente(TAM_ROTULO), "INFORMAÇÕES COMPLEMENTARES", Fonte::TimesRoman,
+              TAM_ROTULO);
+    _linhas(pdf, d.info_continuacao, g.x + FOLGA_H, f.y, g.largura - 2 * FOLGA_H, static_cast<std::size_t>(f.linha_ini),
+            static_cast<std::size_t>(f.linha_fim));
 }
 
 // ISSQN and the additional information at the foot of page 1.
@@ -287,8 +291,12 @@ void _rodape_pagina1(DocumentoPdf& pdf, const Diagramacao& d) {
 }
 
 constexpr std::string_view TITULOS[NUM_SECOES] = {
-    "DESTINATÁRIO / REMETENTE", "FATURA / DUPLICATAS", "CÁLCULO DO IMPOSTO", "TRANSPORTADOR / VOLUMES TRANSPORTADOS",
-    "DADOS DOS PRODUTOS / SERVIÇOS", "DADOS ADICIONAIS (CONTINUAÇÃO)",
+    "DESTINATÁRIO / REMETENTE",
+    "FATURA / DUPLICATAS",
+    "CÁLCULO DO IMPOSTO",
+    "TRANSPORTADOR / VOLUMES TRANSPORTADOS",
+    "DADOS DOS PRODUTOS / SERVIÇOS",
+    "DADOS ADICIONAIS (CONTINUAÇÃO)",
 };
 
 void _pagina(DocumentoPdf& pdf, const Diagramacao& d, const Nota& n, std::size_t p) {
@@ -306,26 +314,26 @@ void _pagina(DocumentoPdf& pdf, const Diagramacao& d, const Nota& n, std::size_t
     for (const Faixa& f : pg.faixas) {
         const auto s = static_cast<std::size_t>(f.secao);
         switch (f.secao) {
-        case Secao::Produtos:
-            if (f.abre_secao) _abertura_produtos(pdf, d, pg, f.y - altura_abertura(d, f.secao));
-            if (f.indice >= 0) _item(pdf, d, f, primeiro_item);
-            primeiro_item = false;
-            break;
-        case Secao::InfoContinuacao:
-            _info_continuacao(pdf, d, f);
-            break;
-        default:
-            if (f.abre_secao) _titulo(pdf, g, f.y - ALTURA_TITULO, TITULOS[s]);
-            _linha_campos(pdf, d.linhas[s][static_cast<std::size_t>(f.indice)], f.y);
+            case Secao::Produtos:
+                if (f.abre_secao) _abertura_produtos(pdf, d, pg, f.y - altura_abertura(d, f.secao));
+                if (f.indice >= 0) _item(pdf, d, f, primeiro_item);
+                primeiro_item = false;
+                break;
+            case Secao::InfoContinuacao:
+                _info_continuacao(pdf, d, f);
+                break;
+            default:
+                if (f.abre_secao) _titulo(pdf, g, f.y - ALTURA_TITULO, TITULOS[s]);
+                _linha_campos(pdf, d.linhas[s][static_cast<std::size_t>(f.indice)], f.y);
         }
     }
     if (p == 0) _rodape_pagina1(pdf, d);
 }
 
-} // namespace
+}  // namespace
 
 void desenhar(const Diagramacao& d, const Nota& nota, DocumentoPdf& pdf) {
     for (std::size_t p = 0; p < d.paginas.size(); ++p) _pagina(pdf, d, nota, p);
 }
 
-} // namespace talvora::danfe
+}  // namespace talvora::danfe

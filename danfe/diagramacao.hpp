@@ -26,10 +26,10 @@ struct Geometria {
 // Receipt stub, measured along its own length (it is drawn turned in landscape).
 struct Canhoto {
     Texto recebemos;
-    Texto numero;                 // NF-e, Nº and SÉRIE
-    double altura_recebemos = 0;  // first row
-    double altura_assinatura = 0; // second row: date, identification and signature
-    double largura_numero = 0;    // the NF-e / Nº / SÉRIE box at the end
+    Texto numero;                  // NF-e, Nº and SÉRIE
+    double altura_recebemos = 0;   // first row
+    double altura_assinatura = 0;  // second row: date, identification and signature
+    double largura_numero = 0;     // the NF-e / Nº / SÉRIE box at the end
 };
 
 // The part repeated at the top of every page.
@@ -106,8 +106,8 @@ struct Diagramacao {
     std::vector<Pagina> paginas;
 };
 
-inline constexpr double ALTURA_TITULO = 3.2;  // a block's title above its box
-inline constexpr double ALTURA_BARRAS = 10;   // bars of both Code 128 symbols (min. 8)
+inline constexpr double ALTURA_TITULO = 3.2;      // a block's title above its box
+inline constexpr double ALTURA_BARRAS = 10;       // bars of both Code 128 symbols (min. 8)
 inline constexpr double ALTURA_INFO_MINIMA = 30;  // page 1's additional information box
 
 // Height of a section's opening: its title, plus the column labels of the product table
@@ -121,4 +121,4 @@ void paginar(Diagramacao& d, const Medidor& medidor);
 // Draws the pages (desenho.cpp).
 void desenhar(const Diagramacao& d, const Nota& nota, DocumentoPdf& pdf);
 
-} // namespace talvora::danfe
+}  // namespace talvora::danfe

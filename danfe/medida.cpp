@@ -26,7 +26,7 @@ bool _numero_formatado(std::string_view texto) {
            texto.find_first_not_of("0123456789.,-") == std::string_view::npos;
 }
 
-} // namespace
+}  // namespace
 
 // A formatted number too wide for its cell ("123.456.789,12") breaks after a thousands
 // point, never inside a group of digits, so that no line reads as an amount of its own.
@@ -62,7 +62,8 @@ Texto Medidor::quebrar(std::string_view texto, double largura, Fonte fonte, doub
         t.linhas.resize(static_cast<std::size_t>(max_linhas));
         std::string& ultima = t.linhas.back();
         // Drop whole code points from the end until the ellipsis fits.
-        while (!ultima.empty() && _pdf.largura_texto(std::string(ultima) + std::string(RETICENCIAS), fonte, tamanho) > largura) {
+        while (!ultima.empty() &&
+               _pdf.largura_texto(std::string(ultima) + std::string(RETICENCIAS), fonte, tamanho) > largura) {
             std::size_t fim = ultima.size() - 1;
             while (fim > 0 && (static_cast<unsigned char>(ultima[fim]) & 0xC0) == 0x80) --fim;
             ultima.resize(fim);
@@ -93,4 +94,4 @@ LinhaCampos Medidor::linha(const std::vector<Campo>& campos, double x, double la
     return linha;
 }
 
-} // namespace talvora::danfe
+}  // namespace talvora::danfe

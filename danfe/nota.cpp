@@ -85,7 +85,8 @@ Transporte _transporte(const Elemento& transp) {
     t.uf_veiculo = _t(veiculo, "UF");
     t.rntc = _t(veiculo, "RNTC");
     for (const Elemento& v : transp.filhos("vol"))
-        t.volumes.push_back({_t(v, "qVol"), _t(v, "esp"), _t(v, "marca"), _t(v, "nVol"), _t(v, "pesoB"), _t(v, "pesoL")});
+        t.volumes.push_back(
+            {_t(v, "qVol"), _t(v, "esp"), _t(v, "marca"), _t(v, "nVol"), _t(v, "pesoB"), _t(v, "pesoL")});
     return t;
 }
 
@@ -159,7 +160,7 @@ std::string _centavos(std::string_view valor) {
     return inteiro + fracao;
 }
 
-} // namespace
+}  // namespace
 
 char digito_modulo11(std::string_view digitos) {
     int soma = 0;
@@ -215,7 +216,8 @@ Nota ler_nota(const Elemento& raiz) {
     if (const Elemento fat = cobr.filho("fat")) {
         n.fatura = {true, _t(fat, "nFat"), _t(fat, "vOrig"), _t(fat, "vDesc"), _t(fat, "vLiq")};
     }
-    for (const Elemento& dup : cobr.filhos("dup")) n.duplicatas.push_back({_t(dup, "nDup"), _t(dup, "dVenc"), _t(dup, "vDup")});
+    for (const Elemento& dup : cobr.filhos("dup"))
+        n.duplicatas.push_back({_t(dup, "nDup"), _t(dup, "dVenc"), _t(dup, "vDup")});
 
     const Elemento total = inf.filho("total");
     const Elemento icms_tot = total.filho("ICMSTot");
@@ -284,4 +286,4 @@ std::string dados_contingencia(const Nota& nota) {
     return dados;
 }
 
-} // namespace talvora::danfe
+}  // namespace talvora::danfe

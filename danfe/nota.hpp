@@ -15,7 +15,7 @@ struct Endereco {
 };
 
 struct Participante {
-    std::string documento;  // CNPJ, CPF or idEstrangeiro, as written
+    std::string documento;     // CNPJ, CPF or idEstrangeiro, as written
     bool estrangeiro = false;  // documento is an idEstrangeiro
     std::string nome, fantasia, ie, iest, im;
     Endereco endereco;
@@ -132,4 +132,4 @@ std::string dados_contingencia(const Nota& nota);
 // count as their code minus '0' (so letters of the alphanumeric CNPJ are handled too).
 char digito_modulo11(std::string_view digitos);
 
-} // namespace talvora::danfe
+}  // namespace talvora::danfe

@@ -17,9 +17,9 @@ constexpr double ESPACO_CABECALHO = 1;  // mm between the header and what follow
 struct Peca {
     Secao secao;
     int indice;
-    double altura;            // the whole strip
-    int linhas = 0;           // > 0: may be divided between its lines
-    double folga = 0;         // height of a part without its lines
+    double altura;     // the whole strip
+    int linhas = 0;    // > 0: may be divided between its lines
+    double folga = 0;  // height of a part without its lines
     double entrelinha = 0;
     bool dividir_sempre = false;  // fills the page's rest instead of moving on whole
 };
@@ -48,7 +48,8 @@ public:
             const double livre = _limite - _y - abertura(p.secao) - p.folga;
             int cabem = static_cast<int>(std::floor(livre / p.entrelinha + 1e-9));
             if (cabem < 1) {
-                if (pagina_vazia()) cabem = 1;  // never stall, whatever the header takes
+                if (pagina_vazia())
+                    cabem = 1;  // never stall, whatever the header takes
                 else {
                     nova_pagina();
                     continue;
@@ -117,7 +118,8 @@ void _dividir_info(Diagramacao& d, const Medidor& m, int capacidade, const std::
     d.info_continuacao = d.info_pagina1;
     const double largura_resto = d.geo.largura - 2 * FOLGA_H;
     for (const Texto& p : paragrafos) {
-        const auto livres = static_cast<std::size_t>(capacidade) - std::min<std::size_t>(capacidade, d.info_pagina1.linhas.size());
+        const auto livres =
+            static_cast<std::size_t>(capacidade) - std::min<std::size_t>(capacidade, d.info_pagina1.linhas.size());
         const std::size_t aqui = std::min(livres, p.linhas.size());
         d.info_pagina1.linhas.insert(d.info_pagina1.linhas.end(), p.linhas.begin(), p.linhas.begin() + aqui);
         if (aqui == p.linhas.size()) continue;
@@ -128,7 +130,7 @@ void _dividir_info(Diagramacao& d, const Medidor& m, int capacidade, const std::
     }
 }
 
-} // namespace
+}  // namespace
 
 void paginar(Diagramacao& d, const Medidor& m) {
     d.paginas.clear();
@@ -161,8 +163,7 @@ void paginar(Diagramacao& d, const Medidor& m) {
         pag.limitar(d.geo.base - _altura_issqn(d) - caixa);
     }
     d.altura_info_pagina1 = caixa;
-    const int capacidade =
-        static_cast<int>(std::floor((caixa - _altura_info(0)) / entrelinha(TAM_INFO) + 1e-9));
+    const int capacidade = static_cast<int>(std::floor((caixa - _altura_info(0)) / entrelinha(TAM_INFO) + 1e-9));
     _dividir_info(d, m, std::max(0, capacidade), paragrafos);
 
     const auto resto = static_cast<int>(d.info_continuacao.linhas.size());
@@ -185,4 +186,4 @@ void paginar(Diagramacao& d, const Medidor& m) {
     }
 }
 
-} // namespace talvora::danfe
+}  // namespace talvora::danfe

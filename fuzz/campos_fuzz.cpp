@@ -12,7 +12,7 @@ bool _permitido_em_xml(char32_t cp) {
            (cp >= 0x10000 && cp <= 0x10FFFF);
 }
 
-} // namespace
+}  // namespace
 
 std::vector<std::string> dividir_campos(std::string_view dados) {
     std::vector<std::string> campos;
@@ -40,4 +40,4 @@ std::string elemento_xml(std::string_view tag, std::string_view texto) {
     return "<" + std::string(tag) + ">" + teste::escapar_xml(texto) + "</" + std::string(tag) + ">";
 }
 
-} // namespace talvora::fuzz
+}  // namespace talvora::fuzz

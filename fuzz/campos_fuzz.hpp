@@ -28,4 +28,4 @@ inline std::string_view como_texto(const std::uint8_t* dados, std::size_t tamanh
     return {reinterpret_cast<const char*>(dados), tamanho};
 }
 
-} // namespace talvora::fuzz
+}  // namespace talvora::fuzz

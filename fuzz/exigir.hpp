@@ -11,4 +11,4 @@ inline void exigir(bool condicao, const char* o_que) {
     std::abort();
 }
 
-} // namespace talvora::fuzz
+}  // namespace talvora::fuzz

@@ -35,7 +35,7 @@ void _percorrer(const talvora::DocumentoFiscal& doc) {
     (void)inf_nfe.filho("emit").buscar("xNome").texto();
 }
 
-} // namespace
+}  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* dados, std::size_t tamanho) {
     {

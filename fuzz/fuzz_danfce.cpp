@@ -12,9 +12,8 @@
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* dados, std::size_t tamanho) {
     const std::string_view entrada = talvora::fuzz::como_texto(dados, tamanho);
     try {
-        const std::string xml = talvora::fuzz::documento_inteiro(entrada)
-                                    ? std::string(entrada)
-                                    : talvora::fuzz::xml_dos_campos({}, entrada);
+        const std::string xml = talvora::fuzz::documento_inteiro(entrada) ? std::string(entrada)
+                                                                          : talvora::fuzz::xml_dos_campos({}, entrada);
         const talvora::ArvoreXml arvore = talvora::analisar_xml(xml);
         // The converter hands over only trees the loader accepted, which have an infNFe.
         if (!talvora::_find_recursive(arvore.raiz(), "infNFe")) return 0;

@@ -11,10 +11,9 @@
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* dados, std::size_t tamanho) {
     const std::string_view entrada = talvora::fuzz::como_texto(dados, tamanho);
     try {
-        const std::string xml =
-            talvora::fuzz::documento_inteiro(entrada)
-                ? std::string(entrada)
-                : talvora::fuzz::xml_dos_campos(talvora::teste::nfe_com_itens(1), entrada);
+        const std::string xml = talvora::fuzz::documento_inteiro(entrada)
+                                    ? std::string(entrada)
+                                    : talvora::fuzz::xml_dos_campos(talvora::teste::nfe_com_itens(1), entrada);
         const std::string pdf = talvora::Danfe(xml).renderizar();
         talvora::fuzz::exigir(pdf.starts_with("%PDF-"), "o DANFE é um PDF");
     } catch (const std::exception&) {

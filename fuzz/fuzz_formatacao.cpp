@@ -27,7 +27,8 @@ bool _forma_brasileira(std::string_view s, int casas) {
     if (s.starts_with('-')) s.remove_prefix(1);
     const std::size_t virgula = s.find(',');
     std::string_view inteiro = s.substr(0, virgula);
-    if (casas > 0 && (virgula == std::string_view::npos || !_digitos(s.substr(virgula + 1), static_cast<std::size_t>(casas))))
+    if (casas > 0 &&
+        (virgula == std::string_view::npos || !_digitos(s.substr(virgula + 1), static_cast<std::size_t>(casas))))
         return false;
     if (casas == 0 && virgula != std::string_view::npos) return false;
     const std::size_t primeiro = inteiro.size() % 4 == 0 ? 0 : inteiro.size() % 4;
@@ -59,7 +60,7 @@ bool _mesmo_numero(std::optional<double> a, std::optional<double> b) {
     return std::memcmp(&*a, &*b, sizeof(double)) == 0;
 }
 
-} // namespace
+}  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* dados, std::size_t tamanho) {
     const std::string_view texto = talvora::fuzz::como_texto(dados, tamanho);
@@ -79,13 +80,15 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* dados, std::size_t tam
     }
 
     const auto numero = talvora::ler_numero(texto);
-    exigir(talvora::fmt_money(texto) == talvora::formatar_decimal(numero.value_or(0.0), 2), "fmt_money lê como ler_numero");
+    exigir(talvora::fmt_money(texto) == talvora::formatar_decimal(numero.value_or(0.0), 2),
+           "fmt_money lê como ler_numero");
     exigir(talvora::fmt_qtd(texto) == talvora::formatar_decimal(numero.value_or(0.0), 4), "fmt_qtd lê como ler_numero");
     if (numero) {
         _conferir_decimal(*numero, 2);
         _conferir_decimal(*numero, 4);
     }
-    exigir(_mesmo_numero(talvora::ler_numero(" " + std::string(texto) + "\u00A0"), numero), "espaço em volta não muda o número");
+    exigir(_mesmo_numero(talvora::ler_numero(" " + std::string(texto) + "\u00A0"), numero),
+           "espaço em volta não muda o número");
 
     // Any double at all, NaN payloads and subnormals included, with 0 to 15 decimals.
     if (tamanho >= 1 + sizeof(double)) {

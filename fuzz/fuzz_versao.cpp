@@ -54,7 +54,7 @@ void _conferir_arquivo(std::string_view corpo) {
     _tupla_conferida(info->versao);
 }
 
-} // namespace
+}  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* dados, std::size_t tamanho) {
     const std::string_view entrada = talvora::fuzz::como_texto(dados, tamanho);

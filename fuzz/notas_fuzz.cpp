@@ -13,9 +13,9 @@ using teste::NotaFixture;
 
 // What the fixture builder cannot vary, kept as XML already escaped.
 struct Extras {
-    std::string transp;     // replaces the fixture's fixed transp
-    std::string inf_adic;   // appended inside infAdic
-    std::string eventos;    // beside the note in nfeProc
+    std::string transp;    // replaces the fixture's fixed transp
+    std::string inf_adic;  // appended inside infAdic
+    std::string eventos;   // beside the note in nfeProc
 };
 
 struct Documento {
@@ -29,20 +29,47 @@ using Aplicar = void (*)(Documento&, std::string&&);
 #define NOTA(campo) [](Documento& d, std::string&& v) { d.nota.campo = std::move(v); }
 
 constexpr auto CAMPOS = std::to_array<Aplicar>({
-    ITEM(descricao), ITEM(quantidade), ITEM(valor_unitario), ITEM(valor_total), ITEM(unidade), ITEM(codigo),
-    ITEM(inf_ad_prod), NOTA(emit_nome), NOTA(emit_cnpj), NOTA(emit_ie), NOTA(emit_lgr), NOTA(emit_nro),
-    NOTA(emit_bairro), NOTA(emit_mun), NOTA(emit_uf), NOTA(dh_emi), NOTA(numero), NOTA(serie), NOTA(chave),
-    NOTA(v_prod), NOTA(v_desc), NOTA(v_nf), NOTA(v_tot_trib),
+    ITEM(descricao),
+    ITEM(quantidade),
+    ITEM(valor_unitario),
+    ITEM(valor_total),
+    ITEM(unidade),
+    ITEM(codigo),
+    ITEM(inf_ad_prod),
+    NOTA(emit_nome),
+    NOTA(emit_cnpj),
+    NOTA(emit_ie),
+    NOTA(emit_lgr),
+    NOTA(emit_nro),
+    NOTA(emit_bairro),
+    NOTA(emit_mun),
+    NOTA(emit_uf),
+    NOTA(dh_emi),
+    NOTA(numero),
+    NOTA(serie),
+    NOTA(chave),
+    NOTA(v_prod),
+    NOTA(v_desc),
+    NOTA(v_nf),
+    NOTA(v_tot_trib),
     [](Documento& d, std::string&& v) { d.nota.pagamentos[0].tpag = std::move(v); },
     [](Documento& d, std::string&& v) { d.nota.pagamentos[0].vpag = std::move(v); },
     NOTA(v_troco),
     [](Documento& d, std::string&& v) { d.nota.dest->cpf = std::move(v); },
     [](Documento& d, std::string&& v) { d.nota.dest->cnpj = std::move(v); },
     [](Documento& d, std::string&& v) { d.nota.dest->nome = std::move(v); },
-    NOTA(tp_amb), NOTA(qr_code), NOTA(url_chave), NOTA(n_prot), NOTA(dh_recbto), NOTA(c_stat), NOTA(infcpl),
-    NOTA(nat_op), NOTA(tp_emis),
+    NOTA(tp_amb),
+    NOTA(qr_code),
+    NOTA(url_chave),
+    NOTA(n_prot),
+    NOTA(dh_recbto),
+    NOTA(c_stat),
+    NOTA(infcpl),
+    NOTA(nat_op),
+    NOTA(tp_emis),
     [](Documento& d, std::string&& v) { d.nota.extra_ide = elemento_xml("dhCont", v) + elemento_xml("xJust", v); },
-    ITEM(ncm), ITEM(cfop),
+    ITEM(ncm),
+    ITEM(cfop),
     [](Documento& d, std::string&& v) {
         d.nota.extra_infnfe = "<cobr><fat>" + elemento_xml("nFat", "1") + elemento_xml("vOrig", d.nota.v_nf) +
                               elemento_xml("vLiq", d.nota.v_nf) + "</fat><dup>" + elemento_xml("nDup", "001") +
@@ -51,13 +78,13 @@ constexpr auto CAMPOS = std::to_array<Aplicar>({
     // The DANFE's transport, additional information and events.
     [](Documento& d, std::string&& v) { d.extras.transp += elemento_xml("modFrete", v); },
     [](Documento& d, std::string&& v) {
-        d.extras.transp += "<transporta>" + elemento_xml("CNPJ", v) + elemento_xml("xNome", v) +
-                           elemento_xml("IE", v) + elemento_xml("xEnder", v) + elemento_xml("xMun", v) +
-                           elemento_xml("UF", v) + "</transporta>";
+        d.extras.transp += "<transporta>" + elemento_xml("CNPJ", v) + elemento_xml("xNome", v) + elemento_xml("IE", v) +
+                           elemento_xml("xEnder", v) + elemento_xml("xMun", v) + elemento_xml("UF", v) +
+                           "</transporta>";
     },
     [](Documento& d, std::string&& v) {
-        d.extras.transp += "<veicTransp>" + elemento_xml("placa", v) + elemento_xml("UF", v) +
-                           elemento_xml("RNTC", v) + "</veicTransp>";
+        d.extras.transp += "<veicTransp>" + elemento_xml("placa", v) + elemento_xml("UF", v) + elemento_xml("RNTC", v) +
+                           "</veicTransp>";
     },
     [](Documento& d, std::string&& v) {
         d.extras.transp += "<vol>" + elemento_xml("qVol", v) + elemento_xml("esp", v) + elemento_xml("marca", v) +
@@ -65,7 +92,8 @@ constexpr auto CAMPOS = std::to_array<Aplicar>({
     },
     [](Documento& d, std::string&& v) { d.extras.inf_adic += elemento_xml("infAdFisco", v); },
     [](Documento& d, std::string&& v) {
-        d.extras.inf_adic += "<obsCont xCampo=\"" + teste::escapar_xml(v) + "\">" + elemento_xml("xTexto", v) + "</obsCont>";
+        d.extras.inf_adic +=
+            "<obsCont xCampo=\"" + teste::escapar_xml(v) + "\">" + elemento_xml("xTexto", v) + "</obsCont>";
     },
     [](Documento& d, std::string&& v) {
         d.extras.eventos += "<procEventoNFe><evento><infEvento>" + elemento_xml("chNFe", d.nota.chave) +
@@ -81,7 +109,7 @@ void _substituir(std::string& xml, std::string_view de, std::string_view para) {
     if (pos != std::string::npos) xml.replace(pos, de.size(), para);
 }
 
-} // namespace
+}  // namespace
 
 std::string xml_dos_campos(teste::NotaFixture base, std::string_view dados) {
     const unsigned char c0 = dados.size() > 0 ? static_cast<unsigned char>(dados[0]) : 0;
@@ -125,4 +153,4 @@ std::string xml_dos_campos(teste::NotaFixture base, std::string_view dados) {
     return xml;
 }
 
-} // namespace talvora::fuzz
+}  // namespace talvora::fuzz

@@ -20,4 +20,4 @@ std::string xml_dos_campos(teste::NotaFixture base, std::string_view dados);
 // An input that starts with '<' is a whole document, given to the renderer as it is.
 inline bool documento_inteiro(std::string_view dados) { return dados.starts_with('<'); }
 
-} // namespace talvora::fuzz
+}  // namespace talvora::fuzz

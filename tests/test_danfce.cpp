@@ -57,8 +57,8 @@ std::unique_ptr<Recibo> renderizar(const NotaFixture& nota) { return renderizar(
     for (const auto& e : esperados) {
         const std::size_t achado = texto.find(e, pos);
         if (achado == std::string::npos)
-            return ::testing::AssertionFailure() << "'" << e << "' não encontrado depois da posição " << pos
-                                                 << " em:\n" << texto;
+            return ::testing::AssertionFailure() << "'" << e << "' não encontrado depois da posição " << pos << " em:\n"
+                                                 << texto;
         pos = achado + e.size();
     }
     return ::testing::AssertionSuccess();
@@ -132,65 +132,106 @@ TEST(Danfce, Variacoes) {
     } casos[] = {
         {"producao", [](NotaFixture& n) { n.tp_amb = "1"; }, {"LOJA EXEMPLO LTDA"}, {"AMBIENTE DE HOMOLOGAÇÃO"}},
         {"sem tpAmb", [](NotaFixture& n) { n.tp_amb.reset(); }, {"LOJA EXEMPLO LTDA"}, {"AMBIENTE DE HOMOLOGAÇÃO"}},
-        {"padrao", [](NotaFixture&) {},
+        {"padrao",
+         [](NotaFixture&) {},
          {"AMBIENTE DE HOMOLOGAÇÃO - SEM VALOR FISCAL LOJA EXEMPLO LTDA", "FORMA DE PAGAMENTO Dinheiro 20,00",
           "CONSUMIDOR NÃO IDENTIFICADO Valor aproximado"},
          {"Desconto", "Troco", "CPF/CNPJ"}},
         {"codigos fora da tabela",
-         [](NotaFixture& n) { n.pagamentos = {{"20", "1.00"}, {"1", "2.00"}, {"", "3.00"}, {"99", "4.00"}}; },
-         {"Outros 1,00", "Outros 2,00", "Outros 3,00", "Outros 4,00"}, {}},
-        {"vPag ausente", [](NotaFixture&) {}, {"Dinheiro 0,00"}, {},
+         [](NotaFixture& n) {
+             n.pagamentos = {{"20", "1.00"}, {"1", "2.00"}, {"", "3.00"}, {"99", "4.00"}};
+         },
+         {"Outros 1,00", "Outros 2,00", "Outros 3,00", "Outros 4,00"},
+         {}},
+        {"vPag ausente",
+         [](NotaFixture&) {},
+         {"Dinheiro 0,00"},
+         {},
          [](std::string& xml) { xml.replace(xml.find("<vPag>20.00</vPag>"), 18, ""); }},
         {"troco zero", [](NotaFixture& n) { n.v_troco = "0.00"; }, {"Dinheiro"}, {"Troco"}},
         {"troco vazio", [](NotaFixture& n) { n.v_troco = ""; }, {"Dinheiro"}, {"Troco"}},
-        {"desconto zero", [](NotaFixture& n) { n.v_desc = "0.00"; }, {"Valor total R$ 20,00 VALOR A PAGAR"},
+        {"desconto zero",
+         [](NotaFixture& n) { n.v_desc = "0.00"; },
+         {"Valor total R$ 20,00 VALOR A PAGAR"},
          {"Desconto"}},
         {"desconto vazio", [](NotaFixture& n) { n.v_desc = ""; }, {"VALOR A PAGAR"}, {"Desconto"}},
-        {"sem pag", [](NotaFixture& n) { n.com_pag = false; },
-         {"VALOR A PAGAR R$ 20,00 CONSUMIDOR NÃO IDENTIFICADO"}, {"FORMA DE PAGAMENTO"}},
-        {"cpf sem nome", [](NotaFixture& n) { n.dest = teste::DestFixture{"12345678901", "", ""}; },
-         {"CONSUMIDOR CPF/CNPJ: 123.456.789-01 Valor aproximado"}, {"NÃO IDENTIFICADO"}},
+        {"sem pag",
+         [](NotaFixture& n) { n.com_pag = false; },
+         {"VALOR A PAGAR R$ 20,00 CONSUMIDOR NÃO IDENTIFICADO"},
+         {"FORMA DE PAGAMENTO"}},
+        {"cpf sem nome",
+         [](NotaFixture& n) {
+             n.dest = teste::DestFixture{"12345678901", "", ""};
+         },
+         {"CONSUMIDOR CPF/CNPJ: 123.456.789-01 Valor aproximado"},
+         {"NÃO IDENTIFICADO"}},
         {"cnpj com nome",
-         [](NotaFixture& n) { n.dest = teste::DestFixture{"", "98765432000198", "EMPRESA CLIENTE"}; },
-         {"CONSUMIDOR CPF/CNPJ: 98.765.432/0001-98 EMPRESA CLIENTE"}, {}},
-        {"cpf e cnpj", [](NotaFixture& n) { n.dest = teste::DestFixture{"12345678901", "98765432000198", ""}; },
-         {"CONSUMIDOR CPF/CNPJ: 123.456.789-01"}, {"98.765.432/0001-98"}},
-        {"dest sem documento", [](NotaFixture& n) { n.dest = teste::DestFixture{"", "", "JOSE"}; },
-         {"CONSUMIDOR CPF/CNPJ: JOSE Valor aproximado"}, {}},
-        {"sem vTotTrib", [](NotaFixture& n) { n.v_tot_trib.reset(); }, {"NÃO IDENTIFICADO NFC-e Nº"},
+         [](NotaFixture& n) {
+             n.dest = teste::DestFixture{"", "98765432000198", "EMPRESA CLIENTE"};
+         },
+         {"CONSUMIDOR CPF/CNPJ: 98.765.432/0001-98 EMPRESA CLIENTE"},
+         {}},
+        {"cpf e cnpj",
+         [](NotaFixture& n) {
+             n.dest = teste::DestFixture{"12345678901", "98765432000198", ""};
+         },
+         {"CONSUMIDOR CPF/CNPJ: 123.456.789-01"},
+         {"98.765.432/0001-98"}},
+        {"dest sem documento",
+         [](NotaFixture& n) {
+             n.dest = teste::DestFixture{"", "", "JOSE"};
+         },
+         {"CONSUMIDOR CPF/CNPJ: JOSE Valor aproximado"},
+         {}},
+        {"sem vTotTrib",
+         [](NotaFixture& n) { n.v_tot_trib.reset(); },
+         {"NÃO IDENTIFICADO NFC-e Nº"},
          {"Valor aproximado"}},
         {"vTotTrib zero", [](NotaFixture& n) { n.v_tot_trib = "0.00"; }, {"tributos: R$ 0,00 (Lei"}, {}},
         {"vTotTrib invalido", [](NotaFixture& n) { n.v_tot_trib = "abc"; }, {"tributos: R$ 0,00 (Lei"}, {}},
-        {"sem protocolo", [](NotaFixture& n) { n.com_protocolo = false; },
-         {"Emissão: 05/03/2024 14:07:09 Consulte"}, {"Protocolo"}},
-        {"nProt vazio", [](NotaFixture& n) { n.n_prot = ""; }, {"Emissão: 05/03/2024 14:07:09 Consulte"},
+        {"sem protocolo",
+         [](NotaFixture& n) { n.com_protocolo = false; },
+         {"Emissão: 05/03/2024 14:07:09 Consulte"},
+         {"Protocolo"}},
+        {"nProt vazio",
+         [](NotaFixture& n) { n.n_prot = ""; },
+         {"Emissão: 05/03/2024 14:07:09 Consulte"},
          {"Protocolo", "14:07:30"}},
         {"sem infNFeSupl",
          [](NotaFixture& n) {
              n.qr_code.reset();
              n.url_chave.reset();
          },
-         {"Consulte pela Chave de Acesso em: nfce.encat.org 3524 0312"}, {"https://"}},
+         {"Consulte pela Chave de Acesso em: nfce.encat.org 3524 0312"},
+         {"https://"}},
         {"urlChave vazia", [](NotaFixture& n) { n.url_chave = " "; }, {"em: nfce.encat.org 3524"}, {}},
-        {"vProd do item com virgula", [](NotaFixture& n) { n.itens[0].valor_total = "1,50"; },
-         {"1,0000 UN x 10,00 0,00"}, {}},
-        {"det sem prod", [](NotaFixture& n) { n.itens = {teste::ItemFixture{}}; n.itens[0].sem_prod = true; },
-         {"ITEM DESCRIÇÃO 001 0,0000 x 0,00 0,00 Qtd. total de itens 1"}, {}},
-        {"sem itens", [](NotaFixture& n) { n.itens.clear(); },
-         {"ITEM DESCRIÇÃO Qtd. total de itens 0"}, {"PRODUTO"}},
+        {"vProd do item com virgula",
+         [](NotaFixture& n) { n.itens[0].valor_total = "1,50"; },
+         {"1,0000 UN x 10,00 0,00"},
+         {}},
+        {"det sem prod",
+         [](NotaFixture& n) {
+             n.itens = {teste::ItemFixture{}};
+             n.itens[0].sem_prod = true;
+         },
+         {"ITEM DESCRIÇÃO 001 0,0000 x 0,00 0,00 Qtd. total de itens 1"},
+         {}},
+        {"sem itens", [](NotaFixture& n) { n.itens.clear(); }, {"ITEM DESCRIÇÃO Qtd. total de itens 0"}, {"PRODUTO"}},
         {"emitente sem endereco nem documentos",
          [](NotaFixture& n) {
              n.emit_cnpj = "";
              n.emit_ie = "";
          },
-         {"LOJA EXEMPLO LTDA CNPJ: IE: , - / DANFCE"}, {}, sem_endereco},
-        {"fora de Windows-1252", [](NotaFixture& n) { n.itens[0].descricao = "CAFÉ ☕ 中"; },
-         {"001 CAFÉ ? ?"}, {}},
+         {"LOJA EXEMPLO LTDA CNPJ: IE: , - / DANFCE"},
+         {},
+         sem_endereco},
+        {"fora de Windows-1252", [](NotaFixture& n) { n.itens[0].descricao = "CAFÉ ☕ 中"; }, {"001 CAFÉ ? ?"}, {}},
         {"descricao longa quebra em palavras",
          [](NotaFixture& n) {
              n.itens[0].descricao = "CAMISETA MASCULINA MANGA CURTA ALGODAO PENTEADO ESTAMPA EXCLUSIVA COLECAO";
          },
-         {"001 CAMISETA MASCULINA MANGA CURTA ALGODAO PENTEADO", "ESTAMPA EXCLUSIVA COLECAO 1,0000 UN"}, {}},
+         {"001 CAMISETA MASCULINA MANGA CURTA ALGODAO PENTEADO", "ESTAMPA EXCLUSIVA COLECAO 1,0000 UN"},
+         {}},
     };
     for (const auto& c : casos) {
         SCOPED_TRACE(c.nome);
@@ -348,8 +389,8 @@ TEST(Danfce, PrimitivasMovemOCursor) {
         {"bloco de uma linha", 10, [](Danfce& x) { x._mc("abc", 7); }, 13.4, 1},
         {"bloco com quebra de linha", 10, [](Danfce& x) { x._mc("a\nb", 7, Alinhamento::Centro, true, 3); }, 16, 1},
         {"bloco vazio ocupa uma linha", 10, [](Danfce& x) { x._mc("", 9, Alinhamento::Centro, true, 3.8); }, 13.8, 1},
-        {"bloco que quebra na largura", 10,
-         [](Danfce& x) { x._mc(std::string(80, 'W'), 7); }, 10 + 3 * 3.4, 1},  // 31 W a line
+        {"bloco que quebra na largura", 10, [](Danfce& x) { x._mc(std::string(80, 'W'), 7); }, 10 + 3 * 3.4,
+         1},  // 31 W a line
         {"row", 10, [](Danfce& x) { x._row("a", "b"); }, 13.6, 1},
         {"row com valor largo nao quebra", 10,
          [](Danfce& x) { x._row("a", "VALOR MUITO MAIS LARGO QUE A CELULA DA DIREITA"); }, 13.6, 1},
@@ -395,5 +436,5 @@ TEST(Danfce, Corpus) {
     EXPECT_TRUE(algum_modelo65);
 }
 
-} // namespace
-} // namespace talvora
+}  // namespace
+}  // namespace talvora

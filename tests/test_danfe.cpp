@@ -68,8 +68,8 @@ struct Palavra {
 };
 
 std::string _desescapar(std::string s) {
-    const std::pair<std::string, std::string> entidades[] = {{"&lt;", "<"}, {"&gt;", ">"}, {"&quot;", "\""},
-                                                             {"&#39;", "'"}, {"&amp;", "&"}};
+    const std::pair<std::string, std::string> entidades[] = {
+        {"&lt;", "<"}, {"&gt;", ">"}, {"&quot;", "\""}, {"&#39;", "'"}, {"&amp;", "&"}};
     for (const auto& [de, para] : entidades)
         for (std::size_t p = s.find(de); p != std::string::npos; p = s.find(de, p + para.size()))
             s.replace(p, de.size(), para);
@@ -125,7 +125,8 @@ std::optional<Palavra> achar(const std::vector<Palavra>& ps, const std::string& 
 std::vector<std::string> codigos_de_barras(const fs::path& pdf, int pagina = 1) {
     constexpr int DPI = 200;
     const auto tamanho = teste::info_pdf(pdf).tamanhos.at(static_cast<std::size_t>(pagina - 1));
-    const int largura = static_cast<int>(tamanho.largura_pt / 72 * DPI), altura = static_cast<int>(tamanho.altura_pt / 72 * DPI);
+    const int largura = static_cast<int>(tamanho.largura_pt / 72 * DPI),
+              altura = static_cast<int>(tamanho.altura_pt / 72 * DPI);
     const int x = largura * 2 / 5, h = std::min(altura / 2, DPI * 4);  // right 60%, at most 4 inches down
     teste::PastaTemporaria pasta;
     teste::executar({"pdftoppm", "-png", "-r", std::to_string(DPI), "-f", std::to_string(pagina), "-l",
@@ -188,7 +189,8 @@ TEST(DecimalTexto, FormataDigitoADigito) {
         {"1.2.3", 2, 2, false, "1.2.3"},
     };
     for (const Caso& c : casos)
-        EXPECT_EQ(danfe::fmt_decimal_texto(c.texto, c.min, c.max, c.aparar), c.esperado) << "texto: '" << c.texto << "'";
+        EXPECT_EQ(danfe::fmt_decimal_texto(c.texto, c.min, c.max, c.aparar), c.esperado)
+            << "texto: '" << c.texto << "'";
 }
 
 // ---- single fields -----------------------------------------------------------------------
@@ -241,13 +243,23 @@ TEST(DadosContingencia, TrintaESeisDigitosComDigitoVerificador) {
     total("vNF") = "1234.5";
     total("vICMS") = "18.00";
     total("vST") = "0.00";
-    const std::string corpo = "33" "5" "98765432000110" "00000000123450" "1" "2" "05";
+    const std::string corpo =
+        "33"
+        "5"
+        "98765432000110"
+        "00000000123450"
+        "1"
+        "2"
+        "05";
     ASSERT_EQ(corpo.size(), 35u);
     EXPECT_EQ(danfe::dados_contingencia(n), corpo + danfe::digito_modulo11(corpo));
 
     n.destinatario.documento = "12345678909";  // a CPF, zero-padded to 14
     n.destinatario.endereco.uf = "EX";         // abroad: 99 and no document
-    EXPECT_EQ(danfe::dados_contingencia(n).substr(0, 17), "99" "5" "00000000000000");
+    EXPECT_EQ(danfe::dados_contingencia(n).substr(0, 17),
+              "99"
+              "5"
+              "00000000000000");
 }
 
 // ---- the document as a reader sees it ------------------------------------------------------
@@ -265,7 +277,8 @@ TEST(Danfe, UmaPaginaComOsCamposEmSeusQuadros) {
 
     const std::string t = corrido(teste::texto_pdf(pdf->caminho));
     const char* esperados[] = {
-        "RECEBEMOS DE LOJA EXEMPLO LTDA OS PRODUTOS E/OU SERVIÇOS CONSTANTES DA NOTA FISCAL ELETRÔNICA INDICADA AO LADO",
+        "RECEBEMOS DE LOJA EXEMPLO LTDA OS PRODUTOS E/OU SERVIÇOS CONSTANTES DA NOTA FISCAL ELETRÔNICA INDICADA AO "
+        "LADO",
         "DATA DE RECEBIMENTO",
         "IDENTIFICAÇÃO E ASSINATURA DO RECEBEDOR",
         "DANFE",
@@ -345,7 +358,10 @@ TEST(Danfe, ContingenciaFsDaImprimeOSegundoCodigoEAFrase) {
     danfe::Nota nota = danfe::ler_nota(analisar_xml(teste::gerar_xml(n)).raiz());
     const std::string dados = danfe::dados_contingencia(nota);
     ASSERT_EQ(dados.size(), 36u);
-    EXPECT_EQ(dados.substr(0, 17), "33" "5" "98765432000110");
+    EXPECT_EQ(dados.substr(0, 17),
+              "33"
+              "5"
+              "98765432000110");
     EXPECT_EQ(dados.substr(17, 14), "00000000001000");
     EXPECT_EQ(dados.substr(31, 4), "2205");
 
@@ -374,8 +390,8 @@ TEST(Danfe, EpecImprimeSuaFrase) {
 // marks are drawn, but pdftotext does not extract text that is not horizontal or vertical.
 std::size_t pixels_da_cor(const fs::path& pdf, int r, int g, int b) {
     teste::PastaTemporaria pasta;
-    teste::executar({"pdftoppm", "-r", "40", "-f", "1", "-l", "1", "-singlefile", pdf.string(),
-                     (pasta / "p").string()});
+    teste::executar(
+        {"pdftoppm", "-r", "40", "-f", "1", "-l", "1", "-singlefile", pdf.string(), (pasta / "p").string()});
     const std::string ppm = teste::ler_arquivo(pasta / "p.ppm");
     std::istringstream cab(ppm);
     std::string magico;
@@ -404,16 +420,32 @@ TEST(Danfe, MarcasDeSituacao) {
         "<tpEvento>110111</tpEvento><nSeqEvento>1</nSeqEvento><verEvento>1.00</verEvento></infEvento></evento>"
         "</procEventoNFe>";
     const Caso casos[] = {
-        {"homologação", [](NotaFixture& n) { n.tp_amb = "2"; }, {"SEM VALOR FISCAL", "AMBIENTE DE HOMOLOGAÇÃO"},
-         {"CANCELADA"}, true, false},
-        {"cStat 101", [](NotaFixture& n) { n.c_stat = "101"; }, {"NF-E CANCELADA"}, {"SEM VALOR FISCAL", "DENEGADO"},
-         false, true},
+        {"homologação",
+         [](NotaFixture& n) { n.tp_amb = "2"; },
+         {"SEM VALOR FISCAL", "AMBIENTE DE HOMOLOGAÇÃO"},
+         {"CANCELADA"},
+         true,
+         false},
+        {"cStat 101",
+         [](NotaFixture& n) { n.c_stat = "101"; },
+         {"NF-E CANCELADA"},
+         {"SEM VALOR FISCAL", "DENEGADO"},
+         false,
+         true},
         {"cStat 135", [](NotaFixture& n) { n.c_stat = "135"; }, {"NF-E CANCELADA"}, {}, false, true},
         {"evento 110111", [&](NotaFixture& n) { n.extra_raiz = cancelamento; }, {"NF-E CANCELADA"}, {}, false, true},
         {"denegada 302", [](NotaFixture& n) { n.c_stat = "302"; }, {"USO DENEGADO"}, {"CANCELADA"}, false, true},
-        {"sem protocolo", [](NotaFixture& n) { n.com_protocolo = false; }, {"SEM PROTOCOLO DE AUTORIZAÇÃO"},
-         {"CANCELADA"}, true, false},
-        {"autorizada", [](NotaFixture&) {}, {}, {"CANCELADA", "DENEGADO", "SEM VALOR FISCAL", "SEM PROTOCOLO"}, false,
+        {"sem protocolo",
+         [](NotaFixture& n) { n.com_protocolo = false; },
+         {"SEM PROTOCOLO DE AUTORIZAÇÃO"},
+         {"CANCELADA"},
+         true,
+         false},
+        {"autorizada",
+         [](NotaFixture&) {},
+         {},
+         {"CANCELADA", "DENEGADO", "SEM VALOR FISCAL", "SEM PROTOCOLO"},
+         false,
          false},
     };
     for (const Caso& c : casos) {
@@ -542,7 +574,8 @@ TEST(Danfe, TextoLongoQuebraSemPerderNada) {
     }
     EXPECT_NE(t.find("FIM-DA-DESCRICAO"), std::string::npos);
     EXPECT_NE(t.find("ULTIMA-PALAVRA"), std::string::npos);
-    for (int i = 0; i < palavras_cpl; ++i) EXPECT_NE(t.find("OBSERVACAO" + std::to_string(i) + " "), std::string::npos) << i;
+    for (int i = 0; i < palavras_cpl; ++i)
+        EXPECT_NE(t.find("OBSERVACAO" + std::to_string(i) + " "), std::string::npos) << i;
     EXPECT_NE(t.find("FOLHA " + std::to_string(folhas) + "/" + std::to_string(folhas)), std::string::npos);
 }
 
@@ -590,7 +623,8 @@ TEST(Danfe, QuadroDoIssqnSoQuandoHaIssqn) {
 
 TEST(Danfe, DuplicatasSemLimite) {
     NotaFixture n = nfe_producao(1);
-    std::string cobr = "<cobr><fat><nFat>F-77</nFat><vOrig>1200.00</vOrig><vDesc>0.00</vDesc><vLiq>1200.00</vLiq></fat>";
+    std::string cobr =
+        "<cobr><fat><nFat>F-77</nFat><vOrig>1200.00</vOrig><vDesc>0.00</vDesc><vLiq>1200.00</vLiq></fat>";
     for (int i = 1; i <= 15; ++i)
         cobr += "<dup><nDup>" + std::string(i < 10 ? "00" : "0") + std::to_string(i) +
                 "</nDup><dVenc>2024-04-05</dVenc><vDup>80.00</vDup></dup>";
@@ -609,8 +643,7 @@ TEST(Danfe, ErrosClarosEmPortugues) {
         {"<a><b/></a>", "Não parece ser um XML de NFe"},
         {"<nfe", "XML mal formado"},
         {"<NFe xmlns=\"http://www.portalfiscal.inf.br/nfe\"><infNFe/></NFe>", "Tag <ide> não encontrada"},
-        {"<NFe xmlns=\"http://www.portalfiscal.inf.br/nfe\"><infNFe><ide><mod>65</mod></ide></infNFe></NFe>",
-         "mod=65"},
+        {"<NFe xmlns=\"http://www.portalfiscal.inf.br/nfe\"><infNFe><ide><mod>65</mod></ide></infNFe></NFe>", "mod=65"},
     };
     for (const auto& [xml, msg] : casos) {
         try {
@@ -646,8 +679,7 @@ std::vector<fs::path> corpus_modelo55() {
         std::vector<std::string> col;
         std::istringstream in(linha);
         for (std::string c; std::getline(in, c, '\t');) col.push_back(c);
-        if (col.size() > 4 && col[4] == "55")
-            arquivos.push_back(fs::path(TALVORA_CORPUS_DIR) / col[0]);
+        if (col.size() > 4 && col[4] == "55") arquivos.push_back(fs::path(TALVORA_CORPUS_DIR) / col[0]);
     }
     return arquivos;
 }
@@ -674,5 +706,5 @@ INSTANTIATE_TEST_SUITE_P(Modelo55, DanfeCorpus, testing::ValuesIn(corpus_modelo5
                              return nome;
                          });
 
-} // namespace
-} // namespace talvora
+}  // namespace
+}  // namespace talvora

@@ -160,7 +160,8 @@ TEST(FalhasNoLote, PastaDeSaidaViraSomenteLeituraNoMeio) {
     ASSERT_TRUE(resultados[0].ok) << resultados[0].mensagem;
     for (std::size_t i = 1; i < resultados.size(); ++i) {
         EXPECT_FALSE(resultados[i].ok);
-        EXPECT_TRUE(resultados[i].mensagem.starts_with("Erro ao gerar PDF: não foi possível criar o arquivo '" + saida.string()))
+        EXPECT_TRUE(resultados[i].mensagem.starts_with("Erro ao gerar PDF: não foi possível criar o arquivo '" +
+                                                       saida.string()))
             << resultados[i].mensagem;
     }
 }
@@ -244,4 +245,4 @@ TEST(FalhasNoLote, ArquivoApagadoDuranteALote) {
     EXPECT_TRUE(resultados[2].mensagem.starts_with("Erro ao ler XML: ")) << resultados[2].mensagem;
 }
 
-} // namespace
+}  // namespace

@@ -36,12 +36,14 @@ std::string descrever(const Entrada& e) {
 
 template <class F>
 std::string aplicar(F fmt, const Entrada& e) {
-    return std::visit([&](const auto& v) {
-        if constexpr (std::is_same_v<std::decay_t<decltype(v)>, std::string>)
-            return fmt(std::string_view(v));
-        else
-            return fmt(v);
-    }, e);
+    return std::visit(
+        [&](const auto& v) {
+            if constexpr (std::is_same_v<std::decay_t<decltype(v)>, std::string>)
+                return fmt(std::string_view(v));
+            else
+                return fmt(v);
+        },
+        e);
 }
 
 struct CasoValor {
@@ -63,17 +65,17 @@ const CasoValor CASOS_VALOR[] = {
     {std::string("abc"), "0,00", "0,0000"},
     {std::string("1,5"), "0,00", "0,0000"},
     // The double's exact value is rounded, an exact tie to the even digit.
-    {std::string("2.675"), "2,67", "2,6750"},   // 2.67499999...
-    {std::string("0.125"), "0,12", "0,1250"},   // exact tie
-    {std::string("0.375"), "0,38", "0,3750"},   // exact tie, odd digit rounds up
+    {std::string("2.675"), "2,67", "2,6750"},  // 2.67499999...
+    {std::string("0.125"), "0,12", "0,1250"},  // exact tie
+    {std::string("0.375"), "0,38", "0,3750"},  // exact tie, odd digit rounds up
     {std::string("0.625"), "0,62", "0,6250"},
     {std::string("0.5"), "0,50", "0,5000"},
-    {std::string("0.005"), "0,01", "0,0050"},   // 0.00500000000000000010...
-    {std::string("1.005"), "1,00", "1,0050"},   // 1.00499999...
-    {std::string("0.03125"), "0,03", "0,0312"}, // exact tie at the fourth decimal
+    {std::string("0.005"), "0,01", "0,0050"},    // 0.00500000000000000010...
+    {std::string("1.005"), "1,00", "1,0050"},    // 1.00499999...
+    {std::string("0.03125"), "0,03", "0,0312"},  // exact tie at the fourth decimal
     {std::string("0.09375"), "0,09", "0,0938"},
     {std::string("-0.005"), "-0,01", "-0,0050"},
-    {std::string("999.995"), "1.000,00", "999,9950"}, // 999.995000000000004547...
+    {std::string("999.995"), "1.000,00", "999,9950"},  // 999.995000000000004547...
     // Grouping.
     {std::string("999"), "999,00", "999,0000"},
     {std::string("1000"), "1.000,00", "1.000,0000"},
@@ -106,7 +108,7 @@ const CasoValor CASOS_VALOR[] = {
     {std::string("  1.5\t\n"), "1,50", "1,5000"},
     {std::string("\u00A01.5\u00A0"), "1,50", "1,5000"},
     {std::string("\u3000\u20031.5\u2028"), "1,50", "1,5000"},
-    {std::string("\u200B1.5"), "0,00", "0,0000"}, // zero-width space is not white space
+    {std::string("\u200B1.5"), "0,00", "0,0000"},  // zero-width space is not white space
     {std::string("1.5\u200B"), "0,00", "0,0000"},
     // Forms a reader of another syntax or locale might take.
     {std::string("1.234,56"), "0,00", "0,0000"},
@@ -146,8 +148,14 @@ TEST(FormatarDecimal, CasasEEmpateParaPar) {
         std::string esperado;
     };
     const Caso casos[] = {
-        {0.5, 0, "0"},   {1.5, 0, "2"},      {2.5, 0, "2"},         {-2.5, 0, "-2"},
-        {1234.0, 0, "1.234"}, {0.125, 1, "0,1"}, {1234.5678, 3, "1.234,568"}, {4.9e-324, 2, "0,00"},
+        {0.5, 0, "0"},
+        {1.5, 0, "2"},
+        {2.5, 0, "2"},
+        {-2.5, 0, "-2"},
+        {1234.0, 0, "1.234"},
+        {0.125, 1, "0,1"},
+        {1234.5678, 3, "1.234,568"},
+        {4.9e-324, 2, "0,00"},
     };
     for (const auto& c : casos) {
         SCOPED_TRACE(std::to_string(c.valor) + " com " + std::to_string(c.casas) + " casas");
@@ -157,7 +165,7 @@ TEST(FormatarDecimal, CasasEEmpateParaPar) {
 
 struct CasoLeitura {
     std::string texto;
-    std::optional<double> esperado; // nothing: not a literal
+    std::optional<double> esperado;  // nothing: not a literal
 };
 
 const CasoLeitura CASOS_LEITURA[] = {
@@ -189,10 +197,10 @@ const CasoLeitura CASOS_LEITURA[] = {
     {"1e99999999999999999999999", INF},
     {"-1e99999999999999999999999", -INF},
     {"0.001e312", INF},
-    {"1" + std::string(400, '0') + "e-10", INF}, // negative exponent, still an overflow
+    {"1" + std::string(400, '0') + "e-10", INF},  // negative exponent, still an overflow
     {"1e-99999999999999999999999", 0.0},
     {"1000e-330", 0.0},
-    {"0." + std::string(400, '0') + "1e10", 0.0}, // positive exponent, still an underflow
+    {"0." + std::string(400, '0') + "1e10", 0.0},  // positive exponent, still an underflow
     {"2.4703282292062327e-324", 0.0},
     {"0e99999999999999999999999", 0.0},
     // Not literals.
@@ -299,9 +307,9 @@ const CasoData CASOS_DATA[] = {
     {" \u00A0", "", ""},
     {"\u00A0 2024-03-05T14:07:09Z\n", "05/03/2024 14:07:09", "05/03/2024"},
     {"2024-03-05T10:00", "05/03/2024 10:00", "05/03/2024"},
-    {"2024-03-05t10:00", "2024-03-05t10:00", "2024-03-05t10:00"}, // only a capital T splits
+    {"2024-03-05t10:00", "2024-03-05t10:00", "2024-03-05t10:00"},  // only a capital T splits
     {"2024-03-05T10:00:00T11", "05/03/2024 10:00:00", "05/03/2024"},
-    {"2024-03-05T\u00E9\u00E9:00:00-03:00", "05/03/2024 \u00E9\u00E9:00:00", "05/03/2024"}, // cut counts characters
+    {"2024-03-05T\u00E9\u00E9:00:00-03:00", "05/03/2024 \u00E9\u00E9:00:00", "05/03/2024"},  // cut counts characters
     {"--T", "// ", "//"},
 };
 
@@ -346,11 +354,11 @@ TEST(FmtCpfCnpj, Tabela) {
         {"\u00A012345678901\t", "123.456.789-01"},
         {"123456789012", "123456789012"},
         {" 1234567890 ", "1234567890"},
-        {"abcdefghijk", "abc.def.ghi-jk"}, // no digit or check-digit test
-        {"1234567890\u00E9", "123.456.789-0\u00E9"},          // 11 characters, 12 bytes
-        {"123456789\u00E9", "123456789\u00E9"},                // 10 characters, 11 bytes
-        {"1234567800019\u00E3", "12.345.678/0001-9\u00E3"},    // 14 characters, 15 bytes
-        {"123456780001\u00E3", "123456780001\u00E3"},          // 13 characters, 14 bytes
+        {"abcdefghijk", "abc.def.ghi-jk"},                   // no digit or check-digit test
+        {"1234567890\u00E9", "123.456.789-0\u00E9"},         // 11 characters, 12 bytes
+        {"123456789\u00E9", "123456789\u00E9"},              // 10 characters, 11 bytes
+        {"1234567800019\u00E3", "12.345.678/0001-9\u00E3"},  // 14 characters, 15 bytes
+        {"123456780001\u00E3", "123456780001\u00E3"},        // 13 characters, 14 bytes
         {"", ""},
     };
     for (const auto& c : casos) {
@@ -365,7 +373,7 @@ TEST(FmtCep, Tabela) {
         {" 01310100\u00A0", "01310-100"},
         {"01310-100", "01310-100"},
         {"0131010", "0131010"},
-        {"0131010\u00E3", "01310-10\u00E3"}, // 8 characters, 9 bytes
+        {"0131010\u00E3", "01310-10\u00E3"},  // 8 characters, 9 bytes
         {"013101\u00E3", "013101\u00E3"},     // 7 characters, 8 bytes
         {"", ""},
     };
@@ -406,7 +414,7 @@ public:
     LocaleGlobal& operator=(const LocaleGlobal&) = delete;
 
 private:
-    std::string _c_anterior; // read before the swap: std::locale::global also sets the C locale
+    std::string _c_anterior;  // read before the swap: std::locale::global also sets the C locale
     std::locale _cpp_anterior;
 };
 
@@ -419,8 +427,7 @@ TEST(Formatacao, IndependeDoLocaleGlobal) {
     try {
         pt_br = std::locale("pt_BR.UTF-8");
     } catch (const std::runtime_error&) {
-        talvora::teste::executar(
-            {"localedef", "-i", "pt_BR", "-f", "UTF-8", (locais / "pt_BR.UTF-8").string()});
+        talvora::teste::executar({"localedef", "-i", "pt_BR", "-f", "UTF-8", (locais / "pt_BR.UTF-8").string()});
         setenv("LOCPATH", locais.caminho().c_str(), 1);
         try {
             pt_br = std::locale("pt_BR.UTF-8");
@@ -447,4 +454,4 @@ TEST(Formatacao, IndependeDoLocaleGlobal) {
     for (const auto& c : CASOS_DATA) EXPECT_EQ(fmt_data(c.entrada), c.data_hora);
 }
 
-} // namespace
+}  // namespace

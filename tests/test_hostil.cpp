@@ -138,7 +138,8 @@ const std::vector<Caso>& casos() {
              }
              NotaFixture nota;
              nota.itens[0].descricao = "@ENT@";
-             return escrever(p, "risos.xml", com_prologo(substituir_todos(gerar_xml(nota), "@ENT@", "&lol9;"), dtd + "]>"));
+             return escrever(p, "risos.xml",
+                             com_prologo(substituir_todos(gerar_xml(nota), "@ENT@", "&lol9;"), dtd + "]>"));
          },
          Esperado::erro, "XML mal formado: "},
         {"ExplosaoQuadratica",
@@ -153,7 +154,9 @@ const std::vector<Caso>& casos() {
          },
          Esperado::erro, "XML mal formado: "},
         {"EntidadeExternaNfce",
-         [](const fs::path& p, const fs::path& s) { return escrever(p, "ext65.xml", com_entidade_externa(nfce_com_consumidor(), s)); },
+         [](const fs::path& p, const fs::path& s) {
+             return escrever(p, "ext65.xml", com_entidade_externa(nfce_com_consumidor(), s));
+         },
          Esperado::ok, nullptr},
         {"EntidadeExternaNfe",
          [](const fs::path& p, const fs::path& s) { return escrever(p, "ext55.xml", com_entidade_externa(nfe(), s)); },
@@ -164,8 +167,9 @@ const std::vector<Caso>& casos() {
              NotaFixture nota;
              nota.itens[0].descricao = "@ENT@";
              const std::string xml = substituir_todos(gerar_xml(nota), "@ENT@", "&vaza;");
-             return escrever(p, "param.xml",
-                             com_prologo(xml, "<!DOCTYPE nfeProc [<!ENTITY % p SYSTEM \"file://" + s.string() + ".dtd\"> %p;]>"));
+             return escrever(
+                 p, "param.xml",
+                 com_prologo(xml, "<!DOCTYPE nfeProc [<!ENTITY % p SYSTEM \"file://" + s.string() + ".dtd\"> %p;]>"));
          },
          Esperado::qualquer, nullptr},
         {"DtdExterno",
@@ -173,7 +177,8 @@ const std::vector<Caso>& casos() {
              NotaFixture nota;
              nota.itens[0].descricao = "@ENT@";
              const std::string xml = substituir_todos(gerar_xml(nota), "@ENT@", "&vaza;");
-             return escrever(p, "dtd.xml", com_prologo(xml, "<!DOCTYPE nfeProc SYSTEM \"file://" + s.string() + ".dtd\">"));
+             return escrever(p, "dtd.xml",
+                             com_prologo(xml, "<!DOCTYPE nfeProc SYSTEM \"file://" + s.string() + ".dtd\">"));
          },
          Esperado::ok, nullptr},
         {"XInclude",
@@ -391,4 +396,4 @@ TEST(EntradaHostilLote, LoteInteiroSegueAteONormal) {
     EXPECT_EQ(resultados.back().mensagem, "DANFCE gerado");
 }
 
-} // namespace
+}  // namespace

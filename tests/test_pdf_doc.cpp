@@ -60,10 +60,8 @@ TEST(PdfDoc, LarguraDoTextoVemDasMetricasDaFonte) {
         Fonte fonte;
         double unidades;
     } casos[] = {
-        {"aaaa", Fonte::Helvetica, 4 * 556},
-        {"W", Fonte::HelveticaBold, 944},
-        {"1234 5678", Fonte::Courier, 9 * 600},
-        {"ç", Fonte::Helvetica, 500},   // one Windows-1252 byte, not two UTF-8 bytes
+        {"aaaa", Fonte::Helvetica, 4 * 556}, {"W", Fonte::HelveticaBold, 944}, {"1234 5678", Fonte::Courier, 9 * 600},
+        {"ç", Fonte::Helvetica, 500},  // one Windows-1252 byte, not two UTF-8 bytes
         {"😀", Fonte::Helvetica, 556},  // printed as '?'
         {"", Fonte::TimesRoman, 0},
     };
@@ -83,15 +81,15 @@ TEST(PdfDoc, QuebraDeLinhas) {
         {"", 50, {""}},
         {"aaaa aaaa", largura("aaaa aaaa"), {"aaaa aaaa"}},  // exactly as wide as the line
         {"aaaa aaaa", quatro, {"aaaa", "aaaa"}},
-        {"aaaa   aaaa", quatro, {"aaaa", "aaaa"}},            // blanks at the break fall away
+        {"aaaa   aaaa", quatro, {"aaaa", "aaaa"}},  // blanks at the break fall away
         {"aa aa aaaa", largura("aa aa") + 0.01, {"aa aa", "aaaa"}},
-        {"aaaaaaaaaa", quatro, {"aaaa", "aaaa", "aa"}},       // a word wider than the line is cut
+        {"aaaaaaaaaa", quatro, {"aaaa", "aaaa", "aa"}},  // a word wider than the line is cut
         {"a aaaaaaaaaa", quatro, {"a", "aaaa", "aaaa", "aa"}},
         {"a\nb", 50, {"a", "b"}},
         {"a\n\nb\n", 50, {"a", "", "b", ""}},
         {"ÇÃO ÇÃO", largura("ÇÃO") + 0.01, {"ÇÃO", "ÇÃO"}},  // lines stay UTF-8
         {"😀😀 x", largura("??") + 0.01, {"😀😀", "x"}},
-        {"W", 0.1, {"W"}},                                      // at least one character a line
+        {"W", 0.1, {"W"}},  // at least one character a line
     };
     for (const auto& c : casos)
         EXPECT_EQ(pdf.quebrar_linhas(c.texto, c.largura_mm, Fonte::Helvetica, 10), c.linhas) << c.texto;
@@ -163,7 +161,7 @@ TEST(PdfDoc, TracejadoEmSegmentosDeUmMilimetro) {
             EXPECT_NEAR(y_mm(v[0], v[1] + v[3] / 2), 297 - 10, 0.001);
         }
     }
-    EXPECT_EQ(cor, "0 0 0 rg");  // the line's colour
+    EXPECT_EQ(cor, "0 0 0 rg");        // the line's colour
     ASSERT_EQ(segmentos.size(), 37u);  // 74 mm of 1 mm dashes and 1 mm gaps
     for (std::size_t i = 0; i < segmentos.size(); ++i) {
         EXPECT_NEAR(segmentos[i].first, 3.0 + 2.0 * static_cast<double>(i), 0.001);
@@ -237,8 +235,8 @@ TEST(PdfDoc, SaidaDeterministicaESemFontesEmbutidas) {
         DocumentoPdf pdf;
         pdf.definir_titulo("X");
         pdf.nova_pagina(80, 297);
-        for (Fonte f : {Fonte::Helvetica, Fonte::HelveticaBold, Fonte::TimesRoman, Fonte::TimesBold,
-                        Fonte::TimesItalic, Fonte::Courier, Fonte::CourierBold})
+        for (Fonte f : {Fonte::Helvetica, Fonte::HelveticaBold, Fonte::TimesRoman, Fonte::TimesBold, Fonte::TimesItalic,
+                        Fonte::Courier, Fonte::CourierBold})
             pdf.texto(3, 10 + 5 * static_cast<int>(f), "Fonte ção", f, 8);
         return pdf.para_bytes();
     };
@@ -266,5 +264,5 @@ TEST(PdfDoc, GravarEmPastaInexistenteNaoDeixaArquivo) {
     EXPECT_EQ(teste::ler_arquivo(bom), "de");
 }
 
-} // namespace
-} // namespace talvora
+}  // namespace
+}  // namespace talvora

@@ -120,7 +120,7 @@ private:
     fs::path _anterior;
 };
 
-} // namespace
+}  // namespace
 
 TEST(AbrirComSistema, ArgumentoExatoSemShell) {
     XdgOpenFalso xdg;
@@ -226,8 +226,8 @@ TEST(CriarExclusivoEm, NomeEPermissoes) {
     EXPECT_GT(nome.size(), std::string_view(".saida.pdf..tmp").size());
     EXPECT_EQ(fs::file_size(p), 0u);
     // Like any new file, not the owner-only mode of a private temporary.
-    EXPECT_EQ(fs::status(p).permissions(), fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read |
-                                               fs::perms::others_read);
+    EXPECT_EQ(fs::status(p).permissions(),
+              fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read | fs::perms::others_read);
 
     EXPECT_NE(plataforma::criar_exclusivo_em(pasta.caminho().string(), ".saida.pdf.", ".tmp"), p.string());
     EXPECT_THROW(plataforma::criar_exclusivo_em((pasta / "não existe").string(), "x", ".tmp"), std::system_error);

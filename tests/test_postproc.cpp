@@ -140,7 +140,7 @@ void esperar_tamanhos(const fs::path& pdf, const std::vector<std::pair<double, d
     }
 }
 
-} // namespace
+}  // namespace
 
 TEST(UnirPdfs, UmPdfDaAsMesmasPaginasETamanhos) {
     PastaTemporaria pasta;
@@ -275,9 +275,10 @@ TEST(UnirPdfs, PdfsDeOutrosProdutores) {
     ASSERT_EQ(executar({"qpdf", "--object-streams=generate", "--compress-streams=y", origem, fluxos}).codigo, 0);
     ASSERT_NE(ler_arquivo(fluxos).find("/ObjStm"), std::string::npos);
     // An outline, a newer version, and the page size and fonts inherited from the page tree.
-    const std::string sumario =
-        gravar_pdf(pasta, "sumario.pdf", paginas_de("Sumario", {A4_DEITADO, A4_DEITADO}), {.versao = "1.6", .sumario = true});
-    const std::string herdado = gravar_pdf(pasta, "herdado.pdf", paginas_de("Herdado", {BOBINA, BOBINA}), {.herdado = true});
+    const std::string sumario = gravar_pdf(pasta, "sumario.pdf", paginas_de("Sumario", {A4_DEITADO, A4_DEITADO}),
+                                           {.versao = "1.6", .sumario = true});
+    const std::string herdado =
+        gravar_pdf(pasta, "herdado.pdf", paginas_de("Herdado", {BOBINA, BOBINA}), {.herdado = true});
     for (const std::string& entrada : {fluxos, sumario, herdado}) ASSERT_TRUE(qpdf_ok(entrada)) << entrada;
 
     const fs::path destino = pasta / "saida.pdf";
@@ -285,8 +286,8 @@ TEST(UnirPdfs, PdfsDeOutrosProdutores) {
 
     std::string relatorio;
     EXPECT_TRUE(qpdf_ok(destino, &relatorio)) << relatorio;
-    EXPECT_EQ(textos_por_pagina(destino), (std::vector<std::string>{"Fluxos p1", "Fluxos p2", "Sumario p1", "Sumario p2",
-                                                                    "Herdado p1", "Herdado p2"}));
+    EXPECT_EQ(textos_por_pagina(destino), (std::vector<std::string>{"Fluxos p1", "Fluxos p2", "Sumario p1",
+                                                                    "Sumario p2", "Herdado p1", "Herdado p2"}));
     esperar_tamanhos(destino, {A4, BOBINA, A4_DEITADO, A4_DEITADO, BOBINA, BOBINA});
     EXPECT_EQ(ler_arquivo(destino).substr(0, 8), "%PDF-1.6");
 }
@@ -322,7 +323,7 @@ std::string mensagem_de_impressao(const std::vector<std::string>& entradas) {
     return "(impresso)";
 }
 
-} // namespace
+}  // namespace
 
 TEST(Imprimir, ForaDoWindowsFalha) {
     PastaTemporaria pasta;

@@ -68,7 +68,7 @@ testing::AssertionResult mesmo_pdf(const std::string& a, const std::string& b) {
     return testing::AssertionFailure() << a << " e " << b << " diferem";
 }
 
-} // namespace
+}  // namespace
 
 // ---------------------------------------------------------------------------------------
 // Base names and free names
@@ -127,9 +127,15 @@ TEST(NomeSaidaUnico, OQueJaExisteOcupaONome) {
         PastaTemporaria pasta;
         for (const auto& [nome, tipo] : c.existentes) {
             switch (tipo) {
-            case Tipo::arquivo: escrever_arquivo(pasta / nome, "x"); break;
-            case Tipo::pasta: fs::create_directory(pasta / nome); break;
-            case Tipo::link_quebrado: fs::create_symlink(pasta / "nao-existe", pasta / nome); break;
+                case Tipo::arquivo:
+                    escrever_arquivo(pasta / nome, "x");
+                    break;
+                case Tipo::pasta:
+                    fs::create_directory(pasta / nome);
+                    break;
+                case Tipo::link_quebrado:
+                    fs::create_symlink(pasta / "nao-existe", pasta / nome);
+                    break;
             }
         }
         EXPECT_EQ(_nome_saida_unico(pasta.caminho().string(), "nota"), (pasta / c.esperado).string())
@@ -219,9 +225,8 @@ TEST(CriarExclusivo, EscritaIncompletaRemoveOArquivo) {
     }
     EXPECT_FALSE(r.ok);
     EXPECT_FALSE(r.pdf_path);
-    EXPECT_EQ(r.mensagem.rfind("Erro ao gerar PDF: não foi possível gravar o arquivo '" + (saida / "nota.pdf").string() +
-                                   "': ",
-                               0),
+    EXPECT_EQ(r.mensagem.rfind(
+                  "Erro ao gerar PDF: não foi possível gravar o arquivo '" + (saida / "nota.pdf").string() + "': ", 0),
               0U)
         << r.mensagem;
     EXPECT_TRUE(nomes_em(saida).empty());
@@ -338,8 +343,9 @@ TEST(ProcessarArquivo, NfeVaiAoDanfeENotaCanceladaAvisa) {
 
 TEST(ProcessarLote, MesmoNomeDeDuasPastas) {
     PastaTemporaria pasta;
-    const std::vector<std::string> entradas = {escrever_nota(pasta / "x" / "nota.xml", nfce_da_loja("LOJA XIS LTDA")),
-                                               escrever_nota(pasta / "y" / "nota.xml", nfce_da_loja("LOJA IPSILON LTDA"))};
+    const std::vector<std::string> entradas = {
+        escrever_nota(pasta / "x" / "nota.xml", nfce_da_loja("LOJA XIS LTDA")),
+        escrever_nota(pasta / "y" / "nota.xml", nfce_da_loja("LOJA IPSILON LTDA"))};
     const fs::path saida = pasta / "saida";
     const auto resultados = processar_lote(entradas, saida.string());
     ASSERT_EQ(resultados.size(), 2U);
@@ -382,7 +388,8 @@ TEST(ProcessarLote, PastaELinkQuebradoChamadosNotaPdf) {
     };
     const Caso casos[] = {
         {"pasta", [](const fs::path& saida) { fs::create_directories(saida / "nota.pdf"); }},
-        {"link quebrado", [](const fs::path& saida) {
+        {"link quebrado",
+         [](const fs::path& saida) {
              fs::create_directories(saida);
              fs::create_symlink(saida / "alvo-inexistente.pdf", saida / "nota.pdf");
          }},
@@ -469,12 +476,13 @@ TEST_P(CallbackQueFalha, ParaNaHoraSemGravarAsSeguintes) {
     for (int i = 1; i <= 12; ++i) entradas.push_back(escrever_nota(pasta / ("n" + std::to_string(i) + ".xml")));
     const fs::path saida = pasta / "saida";
     std::vector<std::string> vistos;
-    EXPECT_THROW(processar_lote_com(entradas, saida.string(),
-                                    [&](const ResultadoItem& r) {
-                                        vistos.push_back(r.caminho);
-                                        if (vistos.size() == 3) throw FalhaDoChamador("fila fechada");
-                                    },
-                                    GetParam()),
+    EXPECT_THROW(processar_lote_com(
+                     entradas, saida.string(),
+                     [&](const ResultadoItem& r) {
+                         vistos.push_back(r.caminho);
+                         if (vistos.size() == 3) throw FalhaDoChamador("fila fechada");
+                     },
+                     GetParam()),
                  FalhaDoChamador);
     EXPECT_EQ(vistos, (std::vector<std::string>{entradas[0], entradas[1], entradas[2]}));
     EXPECT_EQ(nomes_em(saida), (std::vector<std::string>{"n1.pdf", "n2.pdf", "n3.pdf"}));
@@ -511,12 +519,13 @@ TEST(ProcessarLote, UmaThreadOuVariasDaoOMesmoResultado) {
     const auto executar = [&](const std::string& nome, unsigned threads) {
         Execucao e;
         const auto chamador = std::this_thread::get_id();
-        e.resultados = processar_lote_com(entradas, (pasta / nome).string(),
-                                          [&](const ResultadoItem& r) {
-                                              e.relatados.push_back(r);
-                                              e.fora_da_thread |= std::this_thread::get_id() != chamador;
-                                          },
-                                          threads);
+        e.resultados = processar_lote_com(
+            entradas, (pasta / nome).string(),
+            [&](const ResultadoItem& r) {
+                e.relatados.push_back(r);
+                e.fora_da_thread |= std::this_thread::get_id() != chamador;
+            },
+            threads);
         return e;
     };
     const Execucao uma = executar("uma", 1);

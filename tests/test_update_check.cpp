@@ -54,8 +54,8 @@ TEST(VersaoTupla, PecasSaoNumerosInteirosOuZero) {
         {".", {"0", "0"}},
         {"  1.2\t\n", {"1", "2"}},
         {"1 . 2", {"1", "2"}},
-        {"\u00a01.\u20032\u3000", {"1", "2"}},       // Unicode white space around pieces
-        {"1.\u200b2", {"1", "0"}},                   // a zero-width space is no white space
+        {"\u00a01.\u20032\u3000", {"1", "2"}},  // Unicode white space around pieces
+        {"1.\u200b2", {"1", "0"}},              // a zero-width space is no white space
         {"+3.-4", {"3", "-4"}},
         {"-0.+0.-000", {"0", "0", "0"}},
         {"007.0100", {"7", "100"}},
@@ -68,7 +68,7 @@ TEST(VersaoTupla, PecasSaoNumerosInteirosOuZero) {
         {"0x1F", {"0"}},
         {"1_000", {"0"}},
         {"1,5", {"0"}},
-        {"\u0661", {"0"}},                           // Arabic-Indic one: only ASCII digits count
+        {"\u0661", {"0"}},  // Arabic-Indic one: only ASCII digits count
         {"1." + trinta_digitos, {"1", trinta_digitos}},
         {"000" + trinta_digitos, {trinta_digitos}},
         {"-" + trinta_digitos, {"-" + trinta_digitos}},
@@ -77,9 +77,7 @@ TEST(VersaoTupla, PecasSaoNumerosInteirosOuZero) {
         EXPECT_EQ(_versao_tupla(caso.versao), caso.esperada) << "versão '" << caso.versao << "'";
 }
 
-int sinal(std::strong_ordering ordem) {
-    return ordem < 0 ? -1 : ordem > 0 ? 1 : 0;
-}
+int sinal(std::strong_ordering ordem) { return ordem < 0 ? -1 : ordem > 0 ? 1 : 0; }
 
 TEST(CompararVersoes, NumericaPecaAPecaComPrefixoMenor) {
     const std::string trinta_noves(30, '9');
@@ -98,8 +96,8 @@ TEST(CompararVersoes, NumericaPecaAPecaComPrefixoMenor) {
         {"1.0", "1.0.0", -1},
         {"0.9.9", "1.0.0", -1},
         {"", "1.0.0", -1},
-        {"01.0.0", "1.0.0", 0},   // leading zeros do not count
-        {"1.10", "1.9", 1},       // numeric, not textual
+        {"01.0.0", "1.0.0", 0},  // leading zeros do not count
+        {"1.10", "1.9", 1},      // numeric, not textual
         {"1.0.0-beta", "1.0.0", 0},
         {"V1.2", "0.2", 0},
         {"1..2", "1.0.2", 0},
@@ -108,7 +106,7 @@ TEST(CompararVersoes, NumericaPecaAPecaComPrefixoMenor) {
         {"-2", "-1", -1},
         {"-10", "-9", -1},
         {"-0", "0", 0},
-        {"1.-1", "1", 1},         // still longer with an equal start
+        {"1.-1", "1", 1},  // still longer with an equal start
         {"1.-1", "1.0", -1},
         {"18446744073709551616", "18446744073709551615", 1},
         {"1." + trinta_noves, "1." + trinta_noves.substr(1), 1},
@@ -160,8 +158,7 @@ TEST(ArquivoVersao, TextoDaVersaoConformeOTipo) {
         {"18446744073709551616", "18446744073709551616"},
         {"-9223372036854775808", "-9223372036854775808"},
     };
-    for (const auto& caso : casos)
-        EXPECT_EQ(versao_de(caso.json), caso.texto) << caso.json;
+    for (const auto& caso : casos) EXPECT_EQ(versao_de(caso.json), caso.texto) << caso.json;
 }
 
 TEST(ArquivoVersao, OutrosTiposNaoTemPecaNumerica) {
@@ -194,7 +191,8 @@ TEST(ArquivoVersao, SoAVersaoDoPrimeiroNivelConta) {
 
 TEST(ArquivoVersao, ObjetoInteiroDecodificado) {
     const std::string corpo =
-        " \r\n{\"versao\": \"1.2.0\", \"url\": null, \"notas\": \"Correção de cálculo\", \"extra\": {\"a\": [1, 2.5]}}\n";
+        " \r\n{\"versao\": \"1.2.0\", \"url\": null, \"notas\": \"Correção de cálculo\", \"extra\": {\"a\": [1, "
+        "2.5]}}\n";
     const auto info = _ler_arquivo_versao(corpo);
     ASSERT_TRUE(info);
     EXPECT_EQ(info->objeto, nlohmann::json::parse(corpo));
@@ -231,8 +229,7 @@ TEST(ArquivoVersao, CorposRecusados) {
         {"101 níveis", aninhado(101)},
         {"100000 níveis", aninhado(100000)},
     };
-    for (const auto& caso : casos)
-        EXPECT_FALSE(_ler_arquivo_versao(caso.corpo)) << caso.descricao;
+    for (const auto& caso : casos) EXPECT_FALSE(_ler_arquivo_versao(caso.corpo)) << caso.descricao;
 
     EXPECT_TRUE(_ler_arquivo_versao(aninhado(100))) << "100 níveis";
 }
@@ -240,25 +237,45 @@ TEST(ArquivoVersao, CorposRecusados) {
 // ---- Test servers ----
 
 void rodar(const std::vector<std::string>& argv) {
-    if (teste::executar(argv).codigo != 0)
-        throw std::runtime_error("falhou: " + argv[0] + " " + argv[1]);
+    if (teste::executar(argv).codigo != 0) throw std::runtime_error("falhou: " + argv[0] + " " + argv[1]);
 }
 
 // A self-signed CA: `nome`.key and `nome`.pem in `pasta`.
 void criar_ca(const fs::path& pasta, const std::string& nome) {
-    rodar({"openssl", "req", "-x509", "-newkey", "ec", "-pkeyopt", "ec_paramgen_curve:P-256", "-nodes",
-           "-keyout", (pasta / (nome + ".key")).string(), "-out", (pasta / (nome + ".pem")).string(),
-           "-days", "2", "-subj", "/CN=" + nome});
+    rodar({"openssl", "req", "-x509", "-newkey", "ec", "-pkeyopt", "ec_paramgen_curve:P-256", "-nodes", "-keyout",
+           (pasta / (nome + ".key")).string(), "-out", (pasta / (nome + ".pem")).string(), "-days", "2", "-subj",
+           "/CN=" + nome});
 }
 
 // A server certificate for `nomes` (subjectAltName entries) signed by the CA `ca`.
 void criar_certificado(const fs::path& pasta, const std::string& nome, const std::string& ca,
                        const std::string& nomes) {
-    rodar({"openssl", "req", "-x509", "-CA", (pasta / (ca + ".pem")).string(), "-CAkey",
-           (pasta / (ca + ".key")).string(), "-newkey", "ec", "-pkeyopt", "ec_paramgen_curve:P-256", "-nodes",
-           "-keyout", (pasta / (nome + ".key")).string(), "-out", (pasta / (nome + ".pem")).string(),
-           "-days", "2", "-subj", "/CN=" + nome, "-addext", "subjectAltName=" + nomes,
-           "-addext", "basicConstraints=critical,CA:FALSE", "-addext", "extendedKeyUsage=serverAuth"});
+    rodar({"openssl",
+           "req",
+           "-x509",
+           "-CA",
+           (pasta / (ca + ".pem")).string(),
+           "-CAkey",
+           (pasta / (ca + ".key")).string(),
+           "-newkey",
+           "ec",
+           "-pkeyopt",
+           "ec_paramgen_curve:P-256",
+           "-nodes",
+           "-keyout",
+           (pasta / (nome + ".key")).string(),
+           "-out",
+           (pasta / (nome + ".pem")).string(),
+           "-days",
+           "2",
+           "-subj",
+           "/CN=" + nome,
+           "-addext",
+           "subjectAltName=" + nomes,
+           "-addext",
+           "basicConstraints=critical,CA:FALSE",
+           "-addext",
+           "extendedKeyUsage=serverAuth"});
 }
 
 // tests/support/update_servidor_https.py as a child process: HTTPS with the given
@@ -268,8 +285,7 @@ public:
     ServidorTeste(const fs::path& certificado, const fs::path& chave, const fs::path& pasta) {
         const fs::path script = fs::path(__FILE__).parent_path() / "support" / "update_servidor_https.py";
         int canal[2];
-        if (pipe(canal) != 0)
-            throw std::runtime_error("pipe falhou");
+        if (pipe(canal) != 0) throw std::runtime_error("pipe falhou");
         posix_spawn_file_actions_t acoes;
         posix_spawn_file_actions_init(&acoes);
         posix_spawn_file_actions_adddup2(&acoes, canal[1], STDOUT_FILENO);
@@ -277,8 +293,7 @@ public:
         std::vector<std::string> argv = {"python3", script.string(), certificado.string(), chave.string(),
                                          pasta.string()};
         std::vector<char*> args;
-        for (auto& a : argv)
-            args.push_back(a.data());
+        for (auto& a : argv) args.push_back(a.data());
         args.push_back(nullptr);
         const int r = posix_spawnp(&_pid, args[0], &acoes, nullptr, args.data(), environ);
         posix_spawn_file_actions_destroy(&acoes);
@@ -287,11 +302,9 @@ public:
         // The first line, "HTTPS_PORT HTTP_PORT", comes once both are listening.
         std::string linha;
         char c;
-        while (r == 0 && read(canal[0], &c, 1) == 1 && c != '\n')
-            linha += c;
+        while (r == 0 && read(canal[0], &c, 1) == 1 && c != '\n') linha += c;
         close(canal[0]);
-        if (r != 0)
-            throw std::runtime_error("python3 não iniciou");
+        if (r != 0) throw std::runtime_error("python3 não iniciou");
         const char* fim = linha.data() + linha.size();
         const auto lido = std::from_chars(linha.data(), fim, _porta_https);
         if (lido.ec != std::errc() || lido.ptr == fim ||
@@ -358,7 +371,9 @@ const struct {
     {"sem_versao.json", R"({"url": "https://exemplo.invalid/baixar"})"},
     {"bom.json", "\xEF\xBB\xBF" + NOVA},
     {"invalido.json", R"({"versao": "1.2.0",})"},
-    {"utf8_invalido.json", "{\"versao\": \"1.2.0\", \"notas\": \"Corre\xE7\xF5" "es\"}"},
+    {"utf8_invalido.json",
+     "{\"versao\": \"1.2.0\", \"notas\": \"Corre\xE7\xF5"
+     "es\"}"},
     {"lista.json", "[" + NOVA + "]"},
     {"numero_longo.json", R"({"versao": 123456789012345678901234567890})"},
     {"fracao.json", R"({"versao": 1.10})"},
@@ -368,8 +383,8 @@ class VerificacaoAtualizacao : public ::testing::Test {
 protected:
     struct Ambiente {
         PastaTemporaria pasta;
-        std::unique_ptr<ServidorTeste> servidor;     // certificate for 127.0.0.1 and localhost
-        std::unique_ptr<ServidorTeste> outro_host;   // certificate for another host name only
+        std::unique_ptr<ServidorTeste> servidor;    // certificate for 127.0.0.1 and localhost
+        std::unique_ptr<ServidorTeste> outro_host;  // certificate for another host name only
         std::string ca() const { return (pasta / "ca.pem").string(); }
         std::string outra_ca() const { return (pasta / "outra_ca.pem").string(); }
     };
@@ -385,11 +400,9 @@ protected:
         criar_certificado(p, "servidor", "ca", "IP:127.0.0.1,DNS:localhost");
         criar_certificado(p, "outro_host", "ca", "DNS:outro-host.invalid");
         fs::create_directory(p / "www");
-        for (const auto& arquivo : ARQUIVOS)
-            teste::escrever_arquivo(p / "www" / arquivo.nome, arquivo.conteudo);
+        for (const auto& arquivo : ARQUIVOS) teste::escrever_arquivo(p / "www" / arquivo.nome, arquivo.conteudo);
         ambiente->servidor = std::make_unique<ServidorTeste>(p / "servidor.pem", p / "servidor.key", p / "www");
-        ambiente->outro_host =
-            std::make_unique<ServidorTeste>(p / "outro_host.pem", p / "outro_host.key", p / "www");
+        ambiente->outro_host = std::make_unique<ServidorTeste>(p / "outro_host.pem", p / "outro_host.key", p / "www");
         _ambiente = std::move(ambiente);
     }
     static void TearDownTestSuite() { _ambiente.reset(); }
@@ -456,8 +469,7 @@ TEST_F(VerificacaoAtualizacao, DevolveOArquivoInteiro) {
 
 TEST_F(VerificacaoAtualizacao, CorpoGrandeLidoAteOFim) {
     const std::string notas(3'000'000, 'x');
-    teste::escrever_arquivo(amb().pasta / "www" / "grande.json",
-                            R"({"notas": ")" + notas + R"(", "versao": "2.0"})");
+    teste::escrever_arquivo(amb().pasta / "www" / "grande.json", R"({"notas": ")" + notas + R"(", "versao": "2.0"})");
     const auto info = verificar(amb().servidor->https("/grande.json"));
     ASSERT_TRUE(info);
     EXPECT_EQ(info->versao, "2.0");
@@ -505,8 +517,7 @@ TEST_F(VerificacaoAtualizacao, VariasThreadsAoMesmoTempo) {
     std::vector<std::thread> threads;
     for (auto& resposta : respostas)
         threads.emplace_back([&resposta] { resposta = verificar(amb().servidor->https("/nova.json")); });
-    for (auto& t : threads)
-        t.join();
+    for (auto& t : threads) t.join();
     for (const auto& resposta : respostas) {
         ASSERT_TRUE(resposta);
         EXPECT_EQ(resposta->versao, "1.2.0");
@@ -533,4 +544,4 @@ TEST(ConstantesAtualizacao, EnderecoDoArquivoDeVersao) {
     EXPECT_EQ(TIMEOUT, 4);
 }
 
-} // namespace
+}  // namespace

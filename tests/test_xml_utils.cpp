@@ -41,7 +41,7 @@ std::string mensagem_xml_invalido(const std::string& conteudo) {
     return "(aceito)";
 }
 
-} // namespace
+}  // namespace
 
 TEST(TextUtils, Utf8Estrito) {
     struct Caso {
@@ -52,17 +52,17 @@ TEST(TextUtils, Utf8Estrito) {
         {"", true},
         {"abc", true},
         {"Ã§Ã£o", true},
-        {"\xE2\x82\xAC", true},           // U+20AC
-        {"\xF0\x9F\x98\x80", true},       // U+1F600
-        {"\xF4\x8F\xBF\xBF", true},       // U+10FFFF
-        {"\xC0\xAF", false},              // overlong '/'
-        {"\xE0\x80\xAF", false},          // overlong
-        {"\xED\xA0\x80", false},          // surrogate U+D800
-        {"\xF4\x90\x80\x80", false},      // above U+10FFFF
-        {"\xC3", false},                  // truncated
-        {"\x80", false},                  // lone continuation
-        {"\xFF\xFE<\x00", false},         // UTF-16 BOM
-        {"\xE9t\xE9", false},             // Latin-1 "été"
+        {"\xE2\x82\xAC", true},       // U+20AC
+        {"\xF0\x9F\x98\x80", true},   // U+1F600
+        {"\xF4\x8F\xBF\xBF", true},   // U+10FFFF
+        {"\xC0\xAF", false},          // overlong '/'
+        {"\xE0\x80\xAF", false},      // overlong
+        {"\xED\xA0\x80", false},      // surrogate U+D800
+        {"\xF4\x90\x80\x80", false},  // above U+10FFFF
+        {"\xC3", false},              // truncated
+        {"\x80", false},              // lone continuation
+        {"\xFF\xFE<\x00", false},     // UTF-16 BOM
+        {"\xE9t\xE9", false},         // Latin-1 "été"
     };
     for (const auto& c : casos) EXPECT_EQ(utf8_valido(c.bytes), c.valido) << c.bytes;
 }
@@ -72,7 +72,9 @@ TEST(TextUtils, AparaEspacosUnicode) {
     EXPECT_EQ(aparar("\u00A0\u2003abc\u3000\u205F"), "abc");
     EXPECT_EQ(aparar("\u0085a b\u2028"), "a b");
     EXPECT_EQ(aparar("\u200Babc"), "\u200Babc");  // zero-width space is not white space
-    EXPECT_EQ(aparar("\x1C\x1F" "x"), "x");
+    EXPECT_EQ(aparar("\x1C\x1F"
+                     "x"),
+              "x");
     EXPECT_EQ(aparar("   "), "");
 }
 
@@ -142,7 +144,8 @@ TEST(Loader, MalFormado) {
 }
 
 TEST(Loader, PrefixoENamespacePadraoSaoIguais) {
-    const std::string xml = "<n:nfeProc xmlns:n=\"" + NS + "\"><n:NFe><n:infNFe Id=\"NFe123\"><n:ide><n:mod>65</n:mod>"
+    const std::string xml = "<n:nfeProc xmlns:n=\"" + NS +
+                            "\"><n:NFe><n:infNFe Id=\"NFe123\"><n:ide><n:mod>65</n:mod>"
                             "<n:nNF>9</n:nNF></n:ide></n:infNFe></n:NFe><n:protNFe><n:infProt><n:cStat>151</n:cStat>"
                             "</n:infProt></n:protNFe></n:nfeProc>";
     Arquivo a(xml);
@@ -177,7 +180,8 @@ TEST(Loader, CamposDerivados) {
 }
 
 TEST(Loader, TextoDoElemento) {
-    const std::string xml = "<r xmlns=\"" + NS + "\"><a>x<!--c-->y<![CDATA[<z>]]>&amp;<?pi?>w<b/>depois</a>"
+    const std::string xml = "<r xmlns=\"" + NS +
+                            "\"><a>x<!--c-->y<![CDATA[<z>]]>&amp;<?pi?>w<b/>depois</a>"
                             "<vazio/><branco> </branco><ent>&#233;</ent></r>";
     const ArvoreXml arv = analisar_xml(xml);
     const Elemento r = arv.raiz();
@@ -267,8 +271,8 @@ TEST(Loader, EntidadesExternasNuncaSaoLidas) {
         EXPECT_EQ(std::string(e.what()).find("SEGREDO"), std::string::npos);
     }
     // A DTD from a local file is not loaded either.
-    const std::string com_dtd = "<?xml version=\"1.0\"?><!DOCTYPE NFe SYSTEM \"" + alvo + "\">" +
-                                nfe("<ide><mod>55</mod></ide>");
+    const std::string com_dtd =
+        "<?xml version=\"1.0\"?><!DOCTYPE NFe SYSTEM \"" + alvo + "\">" + nfe("<ide><mod>55</mod></ide>");
     Arquivo b(com_dtd);
     EXPECT_EQ(carregar_documento(b.caminho).modelo, "55");
 }

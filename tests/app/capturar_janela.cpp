@@ -52,7 +52,7 @@ Motor com_verificacao(Motor::VerificarAtualizacao verificar) {
     return motor;
 }
 
-} // namespace
+}  // namespace
 
 int main(int argc, char* argv[]) {
     QApplication aplicacao(argc, argv);

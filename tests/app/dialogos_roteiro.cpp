@@ -17,7 +17,7 @@ T _proxima(std::deque<T>& fila, const std::string& pedido, T cancelado) {
     return resposta;
 }
 
-} // namespace
+}  // namespace
 
 void PrintTo(const Caixa& caixa, std::ostream* saida) {
     *saida << caixa.tipo << " [" << caixa.titulo << "] \"" << caixa.texto << '"';
@@ -61,4 +61,4 @@ void DialogosRoteiro::abrir_caminho(const std::string& caminho) { caminhos_abert
 
 void DialogosRoteiro::abrir_endereco(const std::string& endereco) { enderecos_abertos.push_back(endereco); }
 
-} // namespace talvora::teste
+}  // namespace talvora::teste

@@ -46,4 +46,4 @@ public:
     void abrir_endereco(const std::string& endereco) override;
 };
 
-} // namespace talvora::teste
+}  // namespace talvora::teste

@@ -134,5 +134,5 @@ protected:
     }
 };
 
-} // namespace teste
-} // namespace talvora
+}  // namespace teste
+}  // namespace talvora

@@ -42,9 +42,8 @@ Motor::ConverterLote ConversorFalso::funcao() const {
         for (const std::string& arquivo : arquivos) {
             {
                 std::unique_lock trava(estado->trava);
-                estado->mudou.wait(trava, [&] {
-                    return !estado->segurar_depois || resultados.size() < *estado->segurar_depois;
-                });
+                estado->mudou.wait(
+                    trava, [&] { return !estado->segurar_depois || resultados.size() < *estado->segurar_depois; });
             }
             const std::string nome = nome_de(arquivo);
             ResultadoItem resultado;
@@ -134,4 +133,4 @@ std::optional<std::string> AtualizacaoFalsa::versao_perguntada() const {
     return _estado->perguntada;
 }
 
-} // namespace talvora::teste
+}  // namespace talvora::teste

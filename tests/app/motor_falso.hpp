@@ -72,4 +72,4 @@ private:
     std::shared_ptr<Estado> _estado;
 };
 
-} // namespace talvora::teste
+}  // namespace talvora::teste

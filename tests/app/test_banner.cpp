@@ -108,5 +108,5 @@ TEST_F(Banner, JanelaFechadaAntesDaRespostaNaoETocada) {
     SUCCEED();
 }
 
-} // namespace
-} // namespace talvora::teste
+}  // namespace
+}  // namespace talvora::teste

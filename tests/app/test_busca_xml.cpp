@@ -70,29 +70,36 @@ TEST_P(Busca, SelecionaOsXmlsDaArvore) {
 INSTANTIATE_TEST_SUITE_P(
     Casos, Busca,
     ::testing::Values(
-        CasoBusca{"SoEmSubpastas", "notas", {"2024/01/a.xml", "2024/02/b.xml", "2023/c.xml", "vazia/"},
+        CasoBusca{"SoEmSubpastas",
+                  "notas",
+                  {"2024/01/a.xml", "2024/02/b.xml", "2023/c.xml", "vazia/"},
                   {"2023/c.xml", "2024/01/a.xml", "2024/02/b.xml"}},
-        CasoBusca{"OrdemPorCodigo", "notas", {"2.xml", "10.xml", "a.xml", "Z.xml", "b.xml", "a/x.xml"},
+        CasoBusca{"OrdemPorCodigo",
+                  "notas",
+                  {"2.xml", "10.xml", "a.xml", "Z.xml", "b.xml", "a/x.xml"},
                   {"10.xml", "2.xml", "Z.xml", "a.xml", "a/x.xml", "b.xml"}},
-        CasoBusca{"AcentosDepoisDoAscii", "notas", {"ção.xml", "z.xml", "Ábaco.xml"},
-                  {"z.xml", "Ábaco.xml", "ção.xml"}},
-        CasoBusca{"NomesComPontoIgnorados", ".notas", {".a.xml", ".old/x.xml", "b.xml", "sub/.c.xml", "sub/d.xml"},
+        CasoBusca{
+            "AcentosDepoisDoAscii", "notas", {"ção.xml", "z.xml", "Ábaco.xml"}, {"z.xml", "Ábaco.xml", "ção.xml"}},
+        CasoBusca{"NomesComPontoIgnorados",
+                  ".notas",
+                  {".a.xml", ".old/x.xml", "b.xml", "sub/.c.xml", "sub/d.xml"},
                   {"b.xml", "sub/d.xml"}},
-        CasoBusca{"PastaChamadaLoteXml", "notas", {"lote.xml/a.xml", "lote.xml/sub/b.xml"},
+        CasoBusca{"PastaChamadaLoteXml",
+                  "notas",
+                  {"lote.xml/a.xml", "lote.xml/sub/b.xml"},
                   {"lote.xml/a.xml", "lote.xml/sub/b.xml"}},
-        CasoBusca{"ColchetesNoNome", "notas [2]", {"a.xml", "[x]/b.xml", "c[1].xml"},
-                  {"[x]/b.xml", "a.xml", "c[1].xml"}},
-        CasoBusca{"OutrasExtensoes", "notas", {"a.xml.bak", "b.xmlx", "xml", ".xml", "c.txt", "d.xml"},
-                  {"d.xml"}},
+        CasoBusca{
+            "ColchetesNoNome", "notas [2]", {"a.xml", "[x]/b.xml", "c[1].xml"}, {"[x]/b.xml", "a.xml", "c[1].xml"}},
+        CasoBusca{"OutrasExtensoes", "notas", {"a.xml.bak", "b.xmlx", "xml", ".xml", "c.txt", "d.xml"}, {"d.xml"}},
         CasoBusca{"SemXml", "notas", {"a.txt", "sub/"}, {}}),
     [](const ::testing::TestParamInfo<CasoBusca>& info) { return std::string(info.param.nome); });
 
 TEST(BuscaXml, CaixaDaExtensaoComoOSistemaCompara) {
     PastaTemporaria tmp;
     criar(tmp.caminho(), {"a.XML", "b.Xml", "c.xml"});
-    const std::vector<std::string> esperados =
-        plataforma::NOMES_IGNORAM_CAIXA ? std::vector<std::string>{"a.XML", "b.Xml", "c.xml"}
-                                        : std::vector<std::string>{"c.xml"};
+    const std::vector<std::string> esperados = plataforma::NOMES_IGNORAM_CAIXA
+                                                   ? std::vector<std::string>{"a.XML", "b.Xml", "c.xml"}
+                                                   : std::vector<std::string>{"c.xml"};
     EXPECT_EQ(relativos(tmp.caminho(), buscar_xmls(utf8_de_caminho(tmp.caminho()))), esperados);
 }
 
@@ -107,7 +114,7 @@ TEST(BuscaXml, LigacoesParaPastasNaoSaoSeguidas) {
     criar(tmp.caminho(), {"notas/a.xml", "notas/sub/b.xml", "fora/c.xml", "alvo.xml"});
     fs::create_directory_symlink(tmp / "notas", tmp / "notas/sub/volta");  // a loop back up
     fs::create_directory_symlink(tmp / "fora", tmp / "notas/fora");
-    fs::create_symlink(tmp / "alvo.xml", tmp / "notas/ligado.xml");         // a link to a file is a file
+    fs::create_symlink(tmp / "alvo.xml", tmp / "notas/ligado.xml");  // a link to a file is a file
     EXPECT_EQ(relativos(tmp / "notas", buscar_xmls(utf8_de_caminho(tmp / "notas"))),
               (std::vector<std::string>{"a.xml", "ligado.xml", "sub/b.xml"}));
 }
@@ -169,9 +176,11 @@ TEST(NomeXml, ComoOPadraoEstrelaPontoXml) {
     const struct {
         const char* nome;
         bool casa;
-    } casos[] = {{"a.xml", true},   {"nota fiscal.xml", true}, {".xml", false},   {".a.xml", false},
-                 {"a.xml.bak", false}, {"axml", false},         {"a.xm", false},   {"a..xml", true},
-                 {"[1].xml", true}, {"a.XML", plataforma::NOMES_IGNORAM_CAIXA}};
+    } casos[] = {{"a.xml", true},      {"nota fiscal.xml", true},
+                 {".xml", false},      {".a.xml", false},
+                 {"a.xml.bak", false}, {"axml", false},
+                 {"a.xm", false},      {"a..xml", true},
+                 {"[1].xml", true},    {"a.XML", plataforma::NOMES_IGNORAM_CAIXA}};
     for (const auto& caso : casos) EXPECT_EQ(nome_xml(caso.nome), caso.casa) << caso.nome;
 }
 
@@ -201,5 +210,5 @@ TEST(Caminhos, NomeEPastaComoEscritos) {
     EXPECT_EQ(pasta_de("a.xml"), "");
 }
 
-} // namespace
-} // namespace talvora
+}  // namespace
+}  // namespace talvora

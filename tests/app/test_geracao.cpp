@@ -203,9 +203,7 @@ protected:
         ASSERT_EQ(linhas().size(), 3u);
     }
     QTreeWidgetItem* linha(int i) const { return janela->tree->topLevelItem(i); }
-    std::string pdf(const std::string& nome) const {
-        return utf8_de_caminho(caminho_de_utf8(em_tmp("saida")) / nome);
-    }
+    std::string pdf(const std::string& nome) const { return utf8_de_caminho(caminho_de_utf8(em_tmp("saida")) / nome); }
     void clicar_duas_vezes(int i, Qt::MouseButton botao = Qt::LeftButton) {
         const QRect area = janela->tree->visualItemRect(linha(i));
         QTest::mouseDClick(janela->tree->viewport(), botao, Qt::NoModifier, area.center());
@@ -254,5 +252,5 @@ TEST_F(DuploClique, UsaASelecaoNaoOPonteiro) {
     EXPECT_EQ(dialogos.caminhos_abertos.size(), 1u);
 }
 
-} // namespace
-} // namespace talvora::teste
+}  // namespace
+}  // namespace talvora::teste

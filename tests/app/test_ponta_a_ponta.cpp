@@ -60,5 +60,5 @@ TEST(PontaAPonta, PastaDoCorpusConvertidaEUnida) {
     EXPECT_GE(info_pdf(caminho_de_utf8(unido)).paginas, ok);
 }
 
-} // namespace
-} // namespace talvora::teste
+}  // namespace
+}  // namespace talvora::teste

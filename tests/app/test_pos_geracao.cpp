@@ -47,9 +47,9 @@ TEST_F(PosGeracao, UnirPerguntaComAContagemEAbreOResultado) {
     EXPECT_EQ(pedido.extensao, ".pdf");
     EXPECT_EQ(pedido.filtro.rotulo, "Arquivo PDF");
     EXPECT_EQ(pedido.filtro.padrao, "*.pdf");
-    EXPECT_EQ(dialogos.caixas, (std::vector<Caixa>{{"pergunta", "Talvora",
-                                                    "PDF único gerado com 3 documento(s):\n" + destino +
-                                                        "\n\nAbrir agora?"}}));
+    EXPECT_EQ(dialogos.caixas,
+              (std::vector<Caixa>{
+                  {"pergunta", "Talvora", "PDF único gerado com 3 documento(s):\n" + destino + "\n\nAbrir agora?"}}));
     EXPECT_EQ(dialogos.caminhos_abertos, std::vector<std::string>{destino});
 
     // The merged file holds the three generated PDFs, in input order.
@@ -145,5 +145,5 @@ TEST_F(PosGeracao, SemPdfsGeradosUnirEImprimirNaoFazemNada) {
     EXPECT_TRUE(dialogos.pedidos_salvar.empty());
 }
 
-} // namespace
-} // namespace talvora::teste
+}  // namespace
+}  // namespace talvora::teste

@@ -39,5 +39,5 @@ TEST_F(SemIcone, JanelaAbreMesmoAssim) {
     EXPECT_EQ(janela->windowTitle(), QStringLiteral("Talvora"));
 }
 
-} // namespace
-} // namespace talvora::teste
+}  // namespace
+}  // namespace talvora::teste

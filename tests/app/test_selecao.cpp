@@ -38,9 +38,9 @@ TEST_F(Janela, AbreComTextosTamanhosEEstadosIniciais) {
     const struct {
         const char* texto;
         bool habilitado;
-    } botoes_esperados[] = {{"Selecionar XML(s)...", true}, {"Selecionar pasta (lote)...", true},
-                            {"Limpar seleção", true},       {"Escolher...", true},
-                            {"Gerar PDF(s)", true},         {"Abrir pasta de saída", false},
+    } botoes_esperados[] = {{"Selecionar XML(s)...", true},  {"Selecionar pasta (lote)...", true},
+                            {"Limpar seleção", true},        {"Escolher...", true},
+                            {"Gerar PDF(s)", true},          {"Abrir pasta de saída", false},
                             {"Unir em PDF único...", false}, {"Imprimir todos...", false}};
     for (const auto& esperado : botoes_esperados) {
         QPushButton* botao = botao_com_texto(*janela, QString::fromUtf8(esperado.texto));
@@ -155,7 +155,8 @@ TEST_F(Janela, PastaSemXmlAvisaEMantemSelecaoETabela) {
     criar_xmls({"vazia/leia.txt", "vazia/lote.xml/nada.txt"});
     dialogos.pastas.push_back(em_tmp("vazia"));
     janela->selecionar_pasta();
-    EXPECT_EQ(dialogos.caixas, (std::vector<Caixa>{{"aviso", "Talvora", "Nenhum arquivo .xml encontrado nessa pasta."}}));
+    EXPECT_EQ(dialogos.caixas,
+              (std::vector<Caixa>{{"aviso", "Talvora", "Nenhum arquivo .xml encontrado nessa pasta."}}));
     EXPECT_EQ(janela->arquivos, antes);
     EXPECT_EQ(linhas(), linhas_antes);
     EXPECT_EQ(resumo(), resumo_antes);
@@ -199,5 +200,5 @@ TEST_F(Janela, EscolherSaidaSubstituiOCampo) {
     EXPECT_EQ(janela->pasta_saida->text().toStdString(), em_tmp("nova saída"));
 }
 
-} // namespace
-} // namespace talvora::teste
+}  // namespace
+}  // namespace talvora::teste

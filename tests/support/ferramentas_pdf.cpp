@@ -67,7 +67,7 @@ double _ler_double(std::string_view s) {
     return v;
 }
 
-} // namespace
+}  // namespace
 
 InfoPdf info_pdf(const fs::path& pdf) {
     InfoPdf info;
@@ -100,8 +100,8 @@ InfoPdf info_pdf(const fs::path& pdf) {
 std::vector<std::string> decodificar_codigos(const fs::path& pdf, int pagina, int dpi) {
     PastaTemporaria pasta;
     const fs::path prefixo = pasta / "pagina";
-    executar({"pdftoppm", "-png", "-r", std::to_string(dpi), "-f", std::to_string(pagina), "-l",
-              std::to_string(pagina), "-singlefile", pdf.string(), prefixo.string()});
+    executar({"pdftoppm", "-png", "-r", std::to_string(dpi), "-f", std::to_string(pagina), "-l", std::to_string(pagina),
+              "-singlefile", pdf.string(), prefixo.string()});
     const Saida s = executar({"zbarimg", "--raw", "-q", (pasta / "pagina.png").string()});
     std::vector<std::string> codigos;
     std::istringstream linhas(s.texto);
@@ -166,4 +166,4 @@ std::vector<fs::path> arquivos_corpus() {
     return lista;
 }
 
-} // namespace talvora::teste
+}  // namespace talvora::teste

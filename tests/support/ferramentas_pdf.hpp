@@ -8,8 +8,8 @@
 namespace talvora::teste {
 
 struct Saida {
-    int codigo = -1;     // exit status
-    std::string texto;   // stdout
+    int codigo = -1;    // exit status
+    std::string texto;  // stdout
 };
 
 // Runs argv[0] found on PATH with the given arguments, without a shell.
@@ -58,4 +58,4 @@ void escrever_arquivo(const std::filesystem::path& caminho, const std::string& c
 // .xml, sorted.
 std::vector<std::filesystem::path> arquivos_corpus();
 
-} // namespace talvora::teste
+}  // namespace talvora::teste

@@ -9,11 +9,20 @@ std::string escapar_xml(std::string_view texto) {
     r.reserve(texto.size());
     for (char c : texto) {
         switch (c) {
-        case '&': r += "&amp;"; break;
-        case '<': r += "&lt;"; break;
-        case '>': r += "&gt;"; break;
-        case '"': r += "&quot;"; break;
-        default: r += c;
+            case '&':
+                r += "&amp;";
+                break;
+            case '<':
+                r += "&lt;";
+                break;
+            case '>':
+                r += "&gt;";
+                break;
+            case '"':
+                r += "&quot;";
+                break;
+            default:
+                r += c;
         }
     }
     return r;
@@ -44,8 +53,8 @@ std::string _ide(const NotaFixture& n) {
 std::string _emit(const NotaFixture& n) {
     return "<emit>" + _e("CNPJ", n.emit_cnpj) + _e("xNome", n.emit_nome) + "<enderEmit>" + _e("xLgr", n.emit_lgr) +
            _e("nro", n.emit_nro) + _e("xBairro", n.emit_bairro) + _e("cMun", "3550308") + _e("xMun", n.emit_mun) +
-           _e("UF", n.emit_uf) + _e("CEP", n.emit_cep) + _e("cPais", "1058") + _e("xPais", "BRASIL") +
-           "</enderEmit>" + _e("IE", n.emit_ie) + _e("CRT", n.crt) + "</emit>";
+           _e("UF", n.emit_uf) + _e("CEP", n.emit_cep) + _e("cPais", "1058") + _e("xPais", "BRASIL") + "</enderEmit>" +
+           _e("IE", n.emit_ie) + _e("CRT", n.crt) + "</emit>";
 }
 
 std::string _dest(const NotaFixture& n) {
@@ -66,14 +75,14 @@ std::string _dest(const NotaFixture& n) {
 std::string _det(const ItemFixture& it, int numero) {
     std::string x = "<det nItem=\"" + std::to_string(numero) + "\">";
     if (!it.sem_prod) {
-        x += "<prod>" + _e("cProd", it.codigo) + _e("cEAN", "SEM GTIN") + _e("xProd", it.descricao) + _e("NCM", it.ncm) +
-             _e("CFOP", it.cfop) + _e("uCom", it.unidade) + _e("qCom", it.quantidade) +
+        x += "<prod>" + _e("cProd", it.codigo) + _e("cEAN", "SEM GTIN") + _e("xProd", it.descricao) +
+             _e("NCM", it.ncm) + _e("CFOP", it.cfop) + _e("uCom", it.unidade) + _e("qCom", it.quantidade) +
              _e("vUnCom", it.valor_unitario) + _e("vProd", it.valor_total) + _e("cEANTrib", "SEM GTIN") +
              _e("uTrib", it.unidade) + _e("qTrib", it.quantidade) + _e("vUnTrib", it.valor_unitario) +
              _e("indTot", "1") + "</prod>";
     }
-    x += "<imposto><ICMS><ICMS00>" + _e("orig", "0") + _e("CST", "00") + _e("modBC", "3") +
-         _e("vBC", it.valor_total) + _e("pICMS", "18.00") + _e("vICMS", "1.80") + "</ICMS00></ICMS>" +
+    x += "<imposto><ICMS><ICMS00>" + _e("orig", "0") + _e("CST", "00") + _e("modBC", "3") + _e("vBC", it.valor_total) +
+         _e("pICMS", "18.00") + _e("vICMS", "1.80") + "</ICMS00></ICMS>" +
          "<PIS><PISNT><CST>07</CST></PISNT></PIS><COFINS><COFINSNT><CST>07</CST></COFINSNT></COFINS></imposto>";
     if (!it.inf_ad_prod.empty()) x += _e("infAdProd", it.inf_ad_prod);
     x += "</det>";
@@ -100,7 +109,7 @@ std::string _pag(const NotaFixture& n) {
     return x;
 }
 
-} // namespace
+}  // namespace
 
 std::string gerar_xml(const NotaFixture& n) {
     const std::string ns = "http://www.portalfiscal.inf.br/nfe";
@@ -155,4 +164,4 @@ NotaFixture nfe_com_itens(int n) {
     return nota;
 }
 
-} // namespace talvora::teste
+}  // namespace talvora::teste

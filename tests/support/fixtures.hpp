@@ -17,8 +17,8 @@ struct ItemFixture {
     std::string quantidade = "1.0000";
     std::string valor_unitario = "10.00";
     std::string valor_total = "10.00";
-    std::string inf_ad_prod;   // empty: no infAdProd
-    bool sem_prod = false;     // a det without prod
+    std::string inf_ad_prod;  // empty: no infAdProd
+    bool sem_prod = false;    // a det without prod
 };
 
 struct DestFixture {
@@ -57,7 +57,7 @@ struct NotaFixture {
 
     std::optional<DestFixture> dest;  // nothing: no dest element
     std::vector<ItemFixture> itens = {ItemFixture{}, ItemFixture{"002", "OUTRO PRODUTO", "61091000", "5102", "KG",
-                                                                "2.5000", "4.00", "10.00", "", false}};
+                                                                 "2.5000", "4.00", "10.00", "", false}};
 
     std::string v_prod = "20.00";
     std::string v_desc = "0.00";
@@ -73,15 +73,15 @@ struct NotaFixture {
         "ABCDEF0123456789ABCDEF0123456789ABCDEF01";
     std::optional<std::string> url_chave = "https://www.homologacao.nfce.fazenda.sp.gov.br/consulta";
 
-    bool com_protocolo = true;   // wraps in nfeProc with protNFe
+    bool com_protocolo = true;  // wraps in nfeProc with protNFe
     std::string c_stat = "100";
     std::string n_prot = "135240000000001";
     std::string dh_recbto = "2024-03-05T14:07:30-03:00";
 
-    std::string infcpl;         // empty: no infAdic
-    std::string extra_ide;      // raw XML appended inside ide (e.g. dhCont, xJust)
-    std::string extra_infnfe;   // raw XML appended at the end of infNFe
-    std::string extra_raiz;     // raw XML appended inside nfeProc after protNFe (e.g. events)
+    std::string infcpl;        // empty: no infAdic
+    std::string extra_ide;     // raw XML appended inside ide (e.g. dhCont, xJust)
+    std::string extra_infnfe;  // raw XML appended at the end of infNFe
+    std::string extra_raiz;    // raw XML appended inside nfeProc after protNFe (e.g. events)
 };
 
 // &, <, > and " as references: fit for element text and quoted attribute values.
@@ -93,4 +93,4 @@ std::string gerar_xml(const NotaFixture& nota);
 // A fixture NF-e (model 55) with `n` items whose codes are P0001, P0002, ...
 NotaFixture nfe_com_itens(int n);
 
-} // namespace talvora::teste
+}  // namespace talvora::teste

@@ -23,4 +23,4 @@ std::string montar_pdf(const std::vector<std::string>& objetos, std::string_view
     return pdf;
 }
 
-} // namespace talvora::teste
+}  // namespace talvora::teste

@@ -13,4 +13,4 @@ namespace talvora::teste {
 std::string montar_pdf(const std::vector<std::string>& objetos, std::string_view versao = "1.4",
                        std::string_view trailer_extra = {});
 
-} // namespace talvora::teste
+}  // namespace talvora::teste
