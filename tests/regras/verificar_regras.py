@@ -1,0 +1,122 @@
+#!/usr/bin/env python3
+"""The project's layering rules, checked over the #include lines of the sources.
+
+    verificar_regras.py RAIZ camadas      no include runs from a layer to one it may not use
+    verificar_regras.py RAIZ bibliotecas  third-party and system headers only in their layer
+
+Prints every violation as FILE:LINE: reason and exits 1 when there is any.
+"""
+import pathlib
+import re
+import sys
+
+# Each engine layer (a top folder) and the layers it may include from, bottom first.
+CAMADAS = {
+    "plataforma": set(),
+    "documento": {"plataforma"},
+    "pdf": {"documento", "plataforma"},
+    "danfce": {"pdf", "documento", "plataforma"},
+    "danfe": {"pdf", "documento", "plataforma"},
+    "conversor": {"danfce", "danfe", "documento", "plataforma"},
+    "atualizacao": {"documento", "plataforma"},
+    "app": {"conversor", "atualizacao", "documento", "plataforma"},
+    "cli": {"conversor", "atualizacao", "documento", "plataforma"},
+}
+
+# Header prefixes of outside libraries and of the operating system, and the only layers
+# whose sources may include them.
+BIBLIOTECAS = [
+    (re.compile(r"hpdf"), {"pdf"}, "a biblioteca de PDF"),
+    (re.compile(r"zint\.h"), {"pdf"}, "zint"),
+    (re.compile(r"png\.h|pngconf\.h"), {"pdf"}, "libpng"),
+    (re.compile(r"libdeflate"), {"pdf"}, "libdeflate"),
+    (re.compile(r"zlib\.h"), {"pdf"}, "zlib"),
+    (re.compile(r"libxml/"), {"documento"}, "libxml2"),
+    (re.compile(r"qpdf/"), {"conversor"}, "qpdf"),
+    (re.compile(r"curl/"), {"atualizacao"}, "libcurl"),
+    (re.compile(r"nlohmann/"), {"atualizacao", "cli"}, "JSON"),
+    (re.compile(r"CLI/"), {"cli"}, "CLI11"),
+    (re.compile(r"Q[A-Za-z]+$|Qt[A-Za-z]+/"), {"app"}, "Qt"),
+    (re.compile(r"windows\.h|shellapi\.h|objbase\.h|shlobj\.h|io\.h"), {"plataforma"}, "a API do Windows"),
+    (re.compile(r"unistd\.h|fcntl\.h|spawn\.h|sys/|linux/|dirent\.h|pwd\.h|signal\.h|poll\.h"),
+     {"plataforma"}, "chamadas POSIX"),
+]
+
+INCLUDE = re.compile(r'^\s*#\s*include\s*([<"])([^>"]+)[>"]')
+FONTES = (".cpp", ".hpp", ".h", ".cc")
+
+
+def _fontes(raiz, camada):
+    pasta = raiz / camada
+    if not pasta.is_dir():
+        return []
+    return sorted(p for p in pasta.rglob("*") if p.suffix in FONTES)
+
+
+def _includes(arquivo):
+    for n, linha in enumerate(arquivo.read_text(encoding="utf-8").splitlines(), 1):
+        m = INCLUDE.match(linha)
+        if m:
+            yield n, m.group(1), m.group(2)
+
+
+def _onde_esta(raiz, camada_propria, arquivo, nome):
+    """The layer whose folder holds the quoted header `nome`, or None when no layer does."""
+    if (arquivo.parent / nome).exists() or (raiz / camada_propria / nome).exists():
+        return camada_propria
+    if (raiz / camada_propria / "include" / nome).exists():
+        return camada_propria
+    for camada in CAMADAS:
+        if (raiz / camada / "include" / nome).exists() or (raiz / camada / nome).exists():
+            return camada
+    return None
+
+
+def verificar_camadas(raiz):
+    falhas = []
+    for camada, permitidas in CAMADAS.items():
+        for arquivo in _fontes(raiz, camada):
+            for n, tipo, nome in _includes(arquivo):
+                if tipo != '"':
+                    continue
+                local = f"{arquivo.relative_to(raiz)}:{n}"
+                if ".." in pathlib.PurePosixPath(nome).parts:
+                    falhas.append(f"{local}: inclui \"{nome}\" por um caminho relativo que sai da pasta")
+                    continue
+                dona = _onde_esta(raiz, camada, arquivo, nome)
+                if dona is None:
+                    falhas.append(f"{local}: \"{nome}\" não pertence a nenhuma camada")
+                elif dona != camada and dona not in permitidas:
+                    falhas.append(f"{local}: a camada {camada} inclui \"{nome}\", da camada {dona}")
+                elif dona != camada and not (raiz / dona / "include" / nome).exists():
+                    falhas.append(f"{local}: \"{nome}\" é interno da camada {dona}")
+    return falhas
+
+
+def verificar_bibliotecas(raiz):
+    falhas = []
+    for camada in CAMADAS:
+        for arquivo in _fontes(raiz, camada):
+            for n, tipo, nome in _includes(arquivo):
+                if tipo != "<":
+                    continue
+                for padrao, donas, descricao in BIBLIOTECAS:
+                    if padrao.match(nome) and camada not in donas:
+                        falhas.append(f"{arquivo.relative_to(raiz)}:{n}: <{nome}> ({descricao}) fora de "
+                                      f"{', '.join(sorted(donas))}")
+    return falhas
+
+
+def main():
+    if len(sys.argv) != 3 or sys.argv[2] not in ("camadas", "bibliotecas"):
+        print(__doc__, file=sys.stderr)
+        return 2
+    raiz = pathlib.Path(sys.argv[1])
+    falhas = verificar_camadas(raiz) if sys.argv[2] == "camadas" else verificar_bibliotecas(raiz)
+    for f in falhas:
+        print(f)
+    return 1 if falhas else 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())
