@@ -40,38 +40,31 @@ std::string _nome_base(std::string_view caminho, bool windows) {
     return std::string(nome);
 }
 
-fs::path _caminho_fs(const std::string& utf8) { return fs::path(std::u8string(utf8.begin(), utf8.end())); }
-
-std::string _texto_caminho(const fs::path& caminho) {
-    const std::u8string u8 = caminho.u8string();
-    return std::string(u8.begin(), u8.end());
-}
-
 fs::path _primeiro_nome_livre(const fs::path& pasta, const std::string& base, unsigned long long& n) {
     n = std::max(n, 1ULL);
     for (;; ++n) {
         // Appended as text: a name is never read as a path of its own (a drive, a root).
         fs::path candidato = pasta / "";
-        candidato += _caminho_fs(_nome_candidato(base, n));
+        candidato += caminho_de_utf8(_nome_candidato(base, n));
         if (!_ocupado(candidato)) return candidato;
     }
 }
 
 std::string _nome_saida_unico(const std::string& pasta_saida, const std::string& base) {
     unsigned long long n = 1;
-    return _texto_caminho(_primeiro_nome_livre(_caminho_fs(pasta_saida), base, n));
+    return utf8_de_caminho(_primeiro_nome_livre(caminho_de_utf8(pasta_saida), base, n));
 }
 
 bool _criar_exclusivo(const fs::path& caminho, std::string_view dados) {
-    return plataforma::gravar_arquivo_novo(_texto_caminho(caminho), dados);
+    return plataforma::gravar_arquivo_novo(utf8_de_caminho(caminho), dados);
 }
 
 std::string _gravar_com_nome_livre(const std::string& pasta_saida, const std::string& base, std::string_view dados) {
-    const fs::path pasta = _caminho_fs(pasta_saida);
+    const fs::path pasta = caminho_de_utf8(pasta_saida);
     for (unsigned long long n = 1;; ++n) {
         const fs::path caminho = _primeiro_nome_livre(pasta, base, n);
         // false: another program took the name since it was checked; try the next number.
-        if (_criar_exclusivo(caminho, dados)) return _texto_caminho(caminho);
+        if (_criar_exclusivo(caminho, dados)) return utf8_de_caminho(caminho);
     }
 }
 

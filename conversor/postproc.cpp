@@ -1,5 +1,6 @@
 #include "postproc.hpp"
 
+#include "caminhos.hpp"
 #include "erro.hpp"
 #include "plataforma.hpp"
 
@@ -23,17 +24,6 @@
 namespace talvora {
 
 namespace {
-
-// Paths arrive as UTF-8; std::filesystem must be told so (on Windows a plain std::string
-// would be read in the ANSI code page). qpdf itself takes UTF-8 file names everywhere.
-std::filesystem::path _caminho(const std::string& utf8) {
-    return std::filesystem::path(std::u8string(utf8.begin(), utf8.end()));
-}
-
-std::string _utf8(const std::filesystem::path& caminho) {
-    std::u8string texto = caminho.u8string();
-    return std::string(texto.begin(), texto.end());
-}
 
 // A system error as the user reads it; the common ones in Portuguese.
 std::string _motivo_sistema(std::error_code erro) {
@@ -66,7 +56,7 @@ struct _Entrada {
 void _anexar(const std::string& caminho, _Entrada& entrada, QPDFPageDocumentHelper& saida) {
     try {
         std::error_code erro;
-        if (std::filesystem::is_directory(_caminho(caminho), erro)) throw Erro("é uma pasta");
+        if (std::filesystem::is_directory(caminho_de_utf8(caminho), erro)) throw Erro("é uma pasta");
         entrada.fonte = std::make_shared<ClosedFileInputSource>(caminho.c_str());
         entrada.fonte->stayOpen(true);
         entrada.pdf->setSuppressWarnings(true);
@@ -100,11 +90,12 @@ std::optional<std::string> _falha_de_leitura(const std::vector<std::string>& cam
 // replaces (a private temporary file stays private).
 void _gravar_substituindo(QPDFWriter& escritor, const std::string& destino,
                           const std::function<std::optional<std::string>()>& conferir) {
-    std::filesystem::path alvo = _caminho(destino);
+    std::filesystem::path alvo = caminho_de_utf8(destino);
     std::filesystem::path pasta = alvo.parent_path();
     std::string temporario;
     try {
-        temporario = plataforma::criar_exclusivo_em(_utf8(pasta), "." + _utf8(alvo.filename()) + ".", ".tmp");
+        temporario = plataforma::criar_exclusivo_em(utf8_de_caminho(pasta),
+                                                    "." + utf8_de_caminho(alvo.filename()) + ".", ".tmp");
     } catch (const std::system_error& e) {
         throw Erro("Não foi possível gravar o PDF '" + destino + "': " + _motivo(e));
     }
@@ -117,15 +108,15 @@ void _gravar_substituindo(QPDFWriter& escritor, const std::string& destino,
             std::error_code sem_destino;
             const auto anterior = std::filesystem::status(alvo, sem_destino);
             if (!sem_destino && std::filesystem::exists(anterior))
-                std::filesystem::permissions(_caminho(temporario), anterior.permissions(), sem_destino);
-            std::filesystem::rename(_caminho(temporario), alvo);
+                std::filesystem::permissions(caminho_de_utf8(temporario), anterior.permissions(), sem_destino);
+            std::filesystem::rename(caminho_de_utf8(temporario), alvo);
             return;
         }
     } catch (const std::exception& e) {
         falha = "Não foi possível gravar o PDF '" + destino + "': " + _motivo(e);
     }
     std::error_code ignorado;
-    std::filesystem::remove(_caminho(temporario), ignorado);
+    std::filesystem::remove(caminho_de_utf8(temporario), ignorado);
     throw Erro(*falha);
 }
 

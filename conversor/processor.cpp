@@ -56,7 +56,7 @@ std::string _renderizar(DocumentoFiscal& doc) {
 }
 
 void _criar_pasta_saida(const std::string& pasta_saida) {
-    const fs::path pasta = _caminho_fs(pasta_saida);
+    const fs::path pasta = caminho_de_utf8(pasta_saida);
     std::error_code ec;
     fs::create_directories(pasta, ec);
     if (!ec) {
@@ -172,11 +172,12 @@ ResultadoItem processar_arquivo(const std::string& caminho_xml, const std::strin
     return _concluir(caminho_xml, _converter(caminho_xml), pasta_saida);
 }
 
-std::vector<ResultadoItem> processar_lote_com(const std::vector<std::string>& caminhos_xml,
-                                              const std::string& pasta_saida,
-                                              const std::function<void(const ResultadoItem&)>& on_progress,
-                                              unsigned threads) {
+std::vector<ResultadoItem> processar_lote(const std::vector<std::string>& caminhos_xml, const std::string& pasta_saida,
+                                          const std::function<void(const ResultadoItem&)>& on_progress,
+                                          const OpcoesLote& opcoes) {
     _criar_pasta_saida(pasta_saida);
+    const unsigned threads = opcoes.threads ? opcoes.threads : std::max(1U, std::thread::hardware_concurrency());
+    const auto cancelado = [&] { return opcoes.cancelar && opcoes.cancelar->load(std::memory_order_relaxed); };
     std::vector<ResultadoItem> resultados;
     resultados.reserve(caminhos_xml.size());
     const auto concluir = [&](std::size_t i, _Conversao conversao) {
@@ -184,19 +185,19 @@ std::vector<ResultadoItem> processar_lote_com(const std::vector<std::string>& ca
         if (on_progress) on_progress(resultados.back());
     };
     if (threads <= 1 || caminhos_xml.size() <= 1) {
-        for (std::size_t i = 0; i < caminhos_xml.size(); ++i) concluir(i, _converter(caminhos_xml[i]));
+        for (std::size_t i = 0; i < caminhos_xml.size() && !cancelado(); ++i) concluir(i, _converter(caminhos_xml[i]));
     } else {
-        // A throwing callback leaves through here: the pool stops and joins first.
+        // A throwing callback or a cancellation leaves through here: the pool stops and joins
+        // first, and what it converted ahead is dropped unwritten.
         _Paralelo paralelo(caminhos_xml, static_cast<unsigned>(std::min<std::size_t>(threads, caminhos_xml.size())));
-        for (std::size_t i = 0; i < caminhos_xml.size(); ++i) concluir(i, paralelo.tomar(i));
+        for (std::size_t i = 0; i < caminhos_xml.size() && !cancelado(); ++i) concluir(i, paralelo.tomar(i));
     }
     return resultados;
 }
 
 std::vector<ResultadoItem> processar_lote(const std::vector<std::string>& caminhos_xml, const std::string& pasta_saida,
                                           std::function<void(const ResultadoItem&)> on_progress) {
-    return processar_lote_com(caminhos_xml, pasta_saida, on_progress,
-                              std::max(1U, std::thread::hardware_concurrency()));
+    return processar_lote(caminhos_xml, pasta_saida, on_progress, OpcoesLote{});
 }
 
 }  // namespace talvora

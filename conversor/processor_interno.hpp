@@ -6,6 +6,7 @@
 #include <string>
 #include <string_view>
 
+#include "caminhos.hpp"
 #include "plataforma.hpp"
 #include "processor.hpp"
 
@@ -17,10 +18,6 @@ namespace talvora {
 // stand before that dot: a.b.xml -> a.b, nota. -> nota, a..xml -> a., .xml -> .xml.
 // Elsewhere \ is an ordinary character of a file name.
 std::string _nome_base(std::string_view caminho, bool windows = plataforma::SEPARADORES_WINDOWS);
-
-// A UTF-8 path text as a filesystem path and back (on Windows paths are not in the ANSI code page).
-std::filesystem::path _caminho_fs(const std::string& utf8);
-std::string _texto_caminho(const std::filesystem::path& caminho);
 
 // The first free name among `base`.pdf (n = 1), `base` (2).pdf, `base` (3).pdf, ...,
 // starting at number `n`; `n` is left at the number of the name returned. A name is taken
@@ -54,12 +51,5 @@ _Conversao _converter(const std::string& caminho_xml) noexcept;
 
 // Writes a converted input into `pasta_saida` and makes its result. Never throws.
 ResultadoItem _concluir(const std::string& caminho_xml, _Conversao conversao, const std::string& pasta_saida) noexcept;
-
-// processar_lote with the number of render threads given (1: everything on the calling
-// thread). processar_lote passes one per hardware thread.
-std::vector<ResultadoItem> processar_lote_com(const std::vector<std::string>& caminhos_xml,
-                                              const std::string& pasta_saida,
-                                              const std::function<void(const ResultadoItem&)>& on_progress,
-                                              unsigned threads);
 
 }  // namespace talvora

@@ -2,6 +2,7 @@
 
 #include <charconv>
 
+#include "arquivos.hpp"
 #include "codigos_barras.hpp"
 #include "danfce_doc.hpp"
 #include "formatting.hpp"

@@ -1,5 +1,6 @@
 #include "danfe.hpp"
 
+#include "arquivos.hpp"
 #include "diagramacao.hpp"
 #include "erro.hpp"
 #include "nota.hpp"

@@ -13,6 +13,7 @@
 #include <libxml/tree.h>
 #include <libxml/xmlerror.h>
 
+#include "caminhos.hpp"
 #include "text_utils.hpp"
 
 namespace talvora {
@@ -84,8 +85,7 @@ struct _LiberarContexto {
 };
 
 std::string _ler_bytes(const std::string& caminho) {
-    const std::filesystem::path p(std::u8string(caminho.begin(), caminho.end()));
-    std::ifstream in(p, std::ios::binary);
+    std::ifstream in(caminho_de_utf8(caminho), std::ios::binary);
     if (!in) {
         const int e = errno ? errno : static_cast<int>(std::errc::io_error);
         throw std::system_error(e, std::generic_category(), "não foi possível abrir '" + caminho + "'");
@@ -213,15 +213,12 @@ Elemento _find_recursive(const Elemento& root, std::string_view tag) { return ro
 
 // ---- carregar_documento ---------------------------------------------------------------
 
-namespace {
-
-std::string _situacao(std::string_view c_stat) {
+std::string classificar_situacao(const Elemento& raiz) {
+    const std::string c_stat = _find_recursive(raiz, "cStat").texto_aparado();
     if (c_stat == "101" || c_stat == "151") return "cancelada";
     if (c_stat == "100") return "autorizada";
     return "desconhecida";
 }
-
-}  // namespace
 
 DocumentoFiscal carregar_documento(const std::string& caminho) {
     DocumentoFiscal doc;
@@ -255,7 +252,7 @@ DocumentoFiscal carregar_documento(const std::string& caminho) {
     doc.chave = std::string(pular_codepoints(inf_nfe.atributo("Id").value_or(""), 3));
     const auto n_nf = ide.filho("nNF").texto();
     doc.numero = n_nf ? std::string(aparar(*n_nf)) : std::string("?");
-    doc.situacao = _situacao(_find_recursive(raiz, "cStat").texto_aparado());
+    doc.situacao = classificar_situacao(raiz);
     return doc;
 }
 

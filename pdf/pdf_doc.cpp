@@ -5,10 +5,7 @@
 #include <algorithm>
 #include <array>
 #include <cassert>
-#include <cerrno>
 #include <cmath>
-#include <filesystem>
-#include <fstream>
 #include <system_error>
 
 #include "text_utils.hpp"
@@ -433,25 +430,6 @@ std::string DocumentoPdf::para_bytes() {
     if (lidos != tamanho) throw Erro("erro na biblioteca PDF: o documento gerado está incompleto");
     HPDF_ResetStream(_e->doc);
     return bytes;
-}
-
-void gravar_arquivo(const std::string& caminho, std::string_view bytes) {
-    const std::filesystem::path destino(std::u8string(caminho.begin(), caminho.end()));
-    const auto falha = [&](int erro_sistema) {
-        return std::system_error(erro_sistema ? erro_sistema : EIO, std::generic_category(),
-                                 "não foi possível gravar o arquivo '" + caminho + "'");
-    };
-    errno = 0;
-    std::ofstream saida(destino, std::ios::binary | std::ios::trunc);
-    if (!saida) throw falha(errno);
-    saida.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-    saida.close();
-    if (!saida) {
-        const int erro_sistema = errno;
-        std::error_code ignorado;
-        std::filesystem::remove(destino, ignorado);  // never leave half a PDF behind
-        throw falha(erro_sistema);
-    }
 }
 
 }  // namespace talvora

@@ -231,13 +231,13 @@ TEST(FalhasNoLote, ArquivoApagadoDuranteALote) {
     const auto caminhos = notas_em(entrada.caminho(), 3);
 
     Registro registro;
-    const auto resultados = processar_lote_com(
+    const auto resultados = processar_lote(
         caminhos, saida.caminho().string(),
         [&](const ResultadoItem& r) {
             registro(r);
             if (r.caminho == caminhos[0]) fs::remove(caminhos[2]);
         },
-        1);
+        OpcoesLote{1});
     conferir_lote(resultados, caminhos, registro.pdfs, saida.caminho());
     EXPECT_TRUE(resultados[0].ok);
     EXPECT_TRUE(resultados[1].ok);

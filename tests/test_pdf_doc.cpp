@@ -8,6 +8,7 @@
 #include <sstream>
 #include <system_error>
 
+#include "arquivos.hpp"
 #include "codigos_barras.hpp"
 #include "pdf_doc.hpp"
 #include "support/ferramentas_pdf.hpp"

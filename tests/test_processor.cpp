@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <csignal>
 #include <filesystem>
 #include <stdexcept>
@@ -476,16 +477,32 @@ TEST_P(CallbackQueFalha, ParaNaHoraSemGravarAsSeguintes) {
     for (int i = 1; i <= 12; ++i) entradas.push_back(escrever_nota(pasta / ("n" + std::to_string(i) + ".xml")));
     const fs::path saida = pasta / "saida";
     std::vector<std::string> vistos;
-    EXPECT_THROW(processar_lote_com(
+    EXPECT_THROW(processar_lote(
                      entradas, saida.string(),
                      [&](const ResultadoItem& r) {
                          vistos.push_back(r.caminho);
                          if (vistos.size() == 3) throw FalhaDoChamador("fila fechada");
                      },
-                     GetParam()),
+                     OpcoesLote{GetParam()}),
                  FalhaDoChamador);
     EXPECT_EQ(vistos, (std::vector<std::string>{entradas[0], entradas[1], entradas[2]}));
     EXPECT_EQ(nomes_em(saida), (std::vector<std::string>{"n1.pdf", "n2.pdf", "n3.pdf"}));
+}
+
+// Cancelling from the callback, as the window's and the command line's stop do: no input
+// after the one being reported is written, and what was written is whole.
+TEST_P(CallbackQueFalha, CancelarParaAntesDaProximaEntrada) {
+    PastaTemporaria pasta;
+    std::vector<std::string> entradas;
+    for (int i = 1; i <= 12; ++i) entradas.push_back(escrever_nota(pasta / ("n" + std::to_string(i) + ".xml")));
+    const fs::path saida = pasta / "saida";
+    std::atomic<bool> cancelar{false};
+    const auto resultados = processar_lote(
+        entradas, saida.string(), [&](const ResultadoItem& r) { cancelar = r.caminho == entradas[1]; },
+        OpcoesLote{GetParam(), &cancelar});
+    ASSERT_EQ(resultados.size(), 2U);
+    EXPECT_EQ(nomes_em(saida), (std::vector<std::string>{"n1.pdf", "n2.pdf"}));
+    for (const auto& r : resultados) EXPECT_EQ(info_pdf(*r.pdf_path).paginas, 1) << r.caminho;
 }
 
 INSTANTIATE_TEST_SUITE_P(Threads, CallbackQueFalha, testing::Values(1U, 4U));
@@ -519,13 +536,13 @@ TEST(ProcessarLote, UmaThreadOuVariasDaoOMesmoResultado) {
     const auto executar = [&](const std::string& nome, unsigned threads) {
         Execucao e;
         const auto chamador = std::this_thread::get_id();
-        e.resultados = processar_lote_com(
+        e.resultados = processar_lote(
             entradas, (pasta / nome).string(),
             [&](const ResultadoItem& r) {
                 e.relatados.push_back(r);
                 e.fora_da_thread |= std::this_thread::get_id() != chamador;
             },
-            threads);
+            OpcoesLote{threads});
         return e;
     };
     const Execucao uma = executar("uma", 1);

@@ -11,6 +11,7 @@ int main(int argc, char** argv) {
     }
     for (int i = 2; i < argc; ++i) {
         const auto r = talvora::processar_arquivo(argv[i], argv[1]);
-        std::printf("%s\t%d\t%s\t%s\n", argv[i], r.ok ? 1 : 0, r.mensagem.c_str(), r.pdf_path ? r.pdf_path->c_str() : "-");
+        std::printf("%s\t%d\t%s\t%s\n", argv[i], r.ok ? 1 : 0, r.mensagem.c_str(),
+                    r.pdf_path ? r.pdf_path->c_str() : "-");
     }
 }

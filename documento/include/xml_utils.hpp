@@ -103,6 +103,11 @@ struct DocumentoFiscal {
     std::string situacao;  // "cancelada", "autorizada" or "desconhecida"
 };
 
+// The status of a parsed document, from the first cStat below `raiz`: "cancelada" (101,
+// 151), "autorizada" (100) or "desconhecida" (anything else, or none). The one
+// classification both the converter's rows and the renderers' marks use.
+std::string classificar_situacao(const Elemento& raiz);
+
 // Loads and classifies one file.
 // Throws XmlInvalido for the rejections, ErroAnaliseXml when a Latin-1 decoded file is
 // malformed, std::system_error when the file cannot be opened or read.

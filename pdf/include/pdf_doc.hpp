@@ -85,7 +85,4 @@ private:
     std::unique_ptr<_Estado> _e;
 };
 
-// Writes the bytes to a new or replaced file. Throws std::system_error naming the path.
-void gravar_arquivo(const std::string& caminho, std::string_view bytes);
-
 }  // namespace talvora

@@ -1,6 +1,7 @@
 #pragma once
-// Paths travel through the window as UTF-8 text, exactly as the dialogs spelled them;
-// these helpers are the only places that turn them into filesystem paths and back.
+// Paths travel through the program as UTF-8 text, exactly as the user or the dialogs spelled
+// them. caminho_de_utf8 and utf8_de_caminho are the one conversion to filesystem paths and
+// back (on Windows a path is not in the ANSI code page).
 #include <filesystem>
 #include <string>
 
