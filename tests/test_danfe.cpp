@@ -699,8 +699,8 @@ TEST_P(DanfeCorpus, RenderizaComQpdfLimpoEChaveLegivel) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Modelo55, DanfeCorpus, testing::ValuesIn(corpus_modelo55()),
-                         [](const testing::TestParamInfo<fs::path>& info) {
-                             std::string nome = std::to_string(info.index) + "_" + info.param.stem().string();
+                         [](const testing::TestParamInfo<fs::path>& caso) {
+                             std::string nome = std::to_string(caso.index) + "_" + caso.param.stem().string();
                              for (char& c : nome)
                                  if (!std::isalnum(static_cast<unsigned char>(c))) c = '_';
                              return nome;

@@ -342,7 +342,7 @@ TEST_P(EntradaHostil, UmaLinhaEmTempoEMemoriaLimitados) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Casos, EntradaHostil, testing::ValuesIn(casos()),
-                         [](const testing::TestParamInfo<Caso>& info) { return std::string(info.param.nome); });
+                         [](const testing::TestParamInfo<Caso>& caso) { return std::string(caso.param.nome); });
 
 // Inputs kept from findings, each with the row it must give.
 TEST(EntradaHostilRegressoes, CadaArquivoGuardadoDaSuaLinha) {

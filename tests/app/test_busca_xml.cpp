@@ -92,7 +92,7 @@ INSTANTIATE_TEST_SUITE_P(
             "ColchetesNoNome", "notas [2]", {"a.xml", "[x]/b.xml", "c[1].xml"}, {"[x]/b.xml", "a.xml", "c[1].xml"}},
         CasoBusca{"OutrasExtensoes", "notas", {"a.xml.bak", "b.xmlx", "xml", ".xml", "c.txt", "d.xml"}, {"d.xml"}},
         CasoBusca{"SemXml", "notas", {"a.txt", "sub/"}, {}}),
-    [](const ::testing::TestParamInfo<CasoBusca>& info) { return std::string(info.param.nome); });
+    [](const ::testing::TestParamInfo<CasoBusca>& caso) { return std::string(caso.param.nome); });
 
 TEST(BuscaXml, CaixaDaExtensaoComoOSistemaCompara) {
     PastaTemporaria tmp;
