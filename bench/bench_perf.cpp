@@ -29,8 +29,9 @@
 #include "danfce.hpp"
 #include "danfe.hpp"
 #include "processor_interno.hpp"
-#include "support/ferramentas_pdf.hpp"
 #include "support/fixtures.hpp"
+#include "support/leitura_pdf.hpp"
+#include "support/pasta_temporaria.hpp"
 #include "xml_utils.hpp"
 
 #ifdef __linux__

@@ -23,8 +23,8 @@
 #include <QTimer>
 
 #include "app.hpp"
-#include "support/ferramentas_pdf.hpp"
 #include "support/fixtures.hpp"
+#include "support/pasta_temporaria.hpp"
 #include "tabela_resultados.hpp"
 
 namespace fs = std::filesystem;

@@ -8,7 +8,9 @@
 #include <vector>
 
 #include "processor.hpp"
-#include "support/ferramentas_pdf.hpp"
+#include "support/corpus.hpp"
+#include "support/leitura_pdf.hpp"
+#include "support/pasta_temporaria.hpp"
 
 namespace fs = std::filesystem;
 using namespace talvora;

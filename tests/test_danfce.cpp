@@ -9,8 +9,11 @@
 #include "danfce.hpp"
 #include "danfce_doc.hpp"
 #include "formatting.hpp"
-#include "support/ferramentas_pdf.hpp"
+#include "support/corpus.hpp"
 #include "support/fixtures.hpp"
+#include "support/leitura_pdf.hpp"
+#include "support/pasta_temporaria.hpp"
+#include "support/processos.hpp"
 
 namespace talvora {
 namespace {

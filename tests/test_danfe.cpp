@@ -14,8 +14,10 @@
 #include "danfe.hpp"
 #include "decimal_texto.hpp"
 #include "nota.hpp"
-#include "support/ferramentas_pdf.hpp"
 #include "support/fixtures.hpp"
+#include "support/leitura_pdf.hpp"
+#include "support/pasta_temporaria.hpp"
+#include "support/processos.hpp"
 
 namespace talvora {
 namespace {

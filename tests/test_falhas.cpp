@@ -21,8 +21,9 @@
 
 #include "processor.hpp"
 #include "processor_interno.hpp"
-#include "support/ferramentas_pdf.hpp"
 #include "support/fixtures.hpp"
+#include "support/leitura_pdf.hpp"
+#include "support/pasta_temporaria.hpp"
 
 namespace fs = std::filesystem;
 using namespace talvora;

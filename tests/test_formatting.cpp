@@ -16,7 +16,8 @@
 
 #include "erro.hpp"
 #include "formatting.hpp"
-#include "support/ferramentas_pdf.hpp"
+#include "support/pasta_temporaria.hpp"
+#include "support/processos.hpp"
 
 using namespace talvora;
 

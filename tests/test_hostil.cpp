@@ -14,8 +14,9 @@
 #include <vector>
 
 #include "processor.hpp"
-#include "support/ferramentas_pdf.hpp"
 #include "support/fixtures.hpp"
+#include "support/leitura_pdf.hpp"
+#include "support/pasta_temporaria.hpp"
 
 namespace fs = std::filesystem;
 using namespace talvora;

@@ -11,7 +11,9 @@
 #include "arquivos.hpp"
 #include "codigos_barras.hpp"
 #include "pdf_doc.hpp"
-#include "support/ferramentas_pdf.hpp"
+#include "support/leitura_pdf.hpp"
+#include "support/pasta_temporaria.hpp"
+#include "support/processos.hpp"
 
 namespace talvora {
 namespace {

@@ -16,7 +16,7 @@
 
 #include "erro.hpp"
 #include "plataforma.hpp"
-#include "support/ferramentas_pdf.hpp"
+#include "support/pasta_temporaria.hpp"
 
 using namespace talvora;
 using namespace talvora::teste;

@@ -11,8 +11,10 @@
 
 #include "erro.hpp"
 #include "postproc.hpp"
-#include "support/ferramentas_pdf.hpp"
+#include "support/leitura_pdf.hpp"
+#include "support/pasta_temporaria.hpp"
 #include "support/pdf_minimo.hpp"
+#include "support/processos.hpp"
 
 using namespace talvora;
 using namespace talvora::teste;

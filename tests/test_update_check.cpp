@@ -25,7 +25,8 @@
 
 #include <gtest/gtest.h>
 
-#include "support/ferramentas_pdf.hpp"
+#include "support/pasta_temporaria.hpp"
+#include "support/processos.hpp"
 
 extern char** environ;
 

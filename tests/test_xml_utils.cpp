@@ -5,8 +5,9 @@
 #include <map>
 #include <system_error>
 
-#include "support/ferramentas_pdf.hpp"
+#include "support/corpus.hpp"
 #include "support/fixtures.hpp"
+#include "support/pasta_temporaria.hpp"
 #include "text_utils.hpp"
 #include "xml_utils.hpp"
 

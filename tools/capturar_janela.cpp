@@ -7,7 +7,7 @@
 #include "caminhos.hpp"
 #include "dialogos_roteiro.hpp"
 #include "motor_falso.hpp"
-#include "support/ferramentas_pdf.hpp"
+#include "support/pasta_temporaria.hpp"
 
 #include <QApplication>
 #include <QElapsedTimer>

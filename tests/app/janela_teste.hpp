@@ -7,7 +7,7 @@
 #include "dialogos_roteiro.hpp"
 #include "motor_falso.hpp"
 #include "postproc.hpp"
-#include "support/ferramentas_pdf.hpp"
+#include "support/pasta_temporaria.hpp"
 #include "tabela_resultados.hpp"
 
 #include <QCoreApplication>

@@ -1,7 +1,7 @@
 #include "motor_falso.hpp"
 
 #include "caminhos.hpp"
-#include "support/ferramentas_pdf.hpp"
+#include "support/pasta_temporaria.hpp"
 #include "support/pdf_minimo.hpp"
 
 #include <chrono>

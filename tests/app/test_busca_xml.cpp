@@ -2,7 +2,7 @@
 #include "busca_xml.hpp"
 #include "caminhos.hpp"
 #include "plataforma.hpp"
-#include "support/ferramentas_pdf.hpp"
+#include "support/pasta_temporaria.hpp"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,8 @@
 // The window over the real engine: the corpus folder selected through the folder search,
 // converted, and the generated PDFs merged. Only the update check is replaced (no network).
 #include "janela_teste.hpp"
+#include "support/corpus.hpp"
+#include "support/leitura_pdf.hpp"
 
 #include <algorithm>
 

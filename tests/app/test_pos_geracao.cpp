@@ -1,5 +1,6 @@
 // The post-run actions: open the output folder, merge everything into one PDF, print all.
 #include "janela_teste.hpp"
+#include "support/leitura_pdf.hpp"
 
 namespace talvora::teste {
 namespace {

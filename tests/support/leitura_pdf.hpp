@@ -1,0 +1,47 @@
+#pragma once
+// Reading PDFs back as a user would meet them: the poppler tools, zbarimg and qpdf, run as
+// programs, their output returned as plain values.
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace talvora::teste {
+
+// pdftotext of the whole document (pagina 0) or of one page (from 1), in reading order
+// unless `layout` keeps the physical layout.
+std::string texto_pdf(const std::filesystem::path& pdf, int pagina = 0, bool layout = false);
+
+// Every run of white space as one blank and none at either end, so that phrases compare
+// whatever the layout's spacing and line breaks.
+std::string texto_corrido(const std::string& texto);
+
+struct Pagina {
+    double largura_pt = 0;
+    double altura_pt = 0;
+};
+struct InfoPdf {
+    int paginas = 0;
+    std::string titulo;
+    std::vector<Pagina> tamanhos;  // one per page
+};
+InfoPdf info_pdf(const std::filesystem::path& pdf);
+
+// A part of a page, in points from its top left corner.
+struct Regiao {
+    double x_pt = 0;
+    double y_pt = 0;
+    double largura_pt = 0;
+    double altura_pt = 0;
+};
+
+// Renders one page (from 1), or only `regiao` of it, with pdftoppm at `dpi` and decodes every
+// barcode and QR Code there with zbarimg; returns the decoded texts (zbarimg --raw) in the
+// order it reports them.
+std::vector<std::string> decodificar_codigos(const std::filesystem::path& pdf, int pagina = 1, int dpi = 300,
+                                             const std::optional<Regiao>& regiao = std::nullopt);
+
+// qpdf --check: true when it reports no error (warnings included as failure).
+bool qpdf_ok(const std::filesystem::path& pdf, std::string* relatorio = nullptr);
+
+}  // namespace talvora::teste
