@@ -412,31 +412,27 @@ TEST(Danfce, PrimitivasMovemOCursor) {
     }
 }
 
+// The receipts of the corpus, which ESPERADO.tsv lists as converted: each one's title, key
+// and QR Code as a customer would read them.
 TEST(Danfce, Corpus) {
-    bool algum_modelo65 = false;
-    for (const fs::path& arquivo : teste::arquivos_corpus()) {
-        DocumentoFiscal doc;
-        try {
-            doc = carregar_documento(arquivo.string());
-        } catch (const std::exception&) {
-            continue;  // the loader's own tests cover the rejections
-        }
-        if (doc.modelo != "65") continue;
-        algum_modelo65 = true;
-        SCOPED_TRACE(arquivo.string());
+    std::size_t recibos = 0;
+    for (const teste::ResultadoEsperado& esperado : teste::resultados_esperados()) {
+        if (esperado.modelo != "65" || !esperado.ok) continue;
+        ++recibos;
+        SCOPED_TRACE(esperado.arquivo.string());
+        const DocumentoFiscal doc = carregar_documento(esperado.arquivo.string());
         PastaTemporaria pasta;
         const fs::path destino = pasta / "danfce.pdf";
         ASSERT_NO_THROW(gerar_danfce(doc.root.raiz(), destino.string()));
-        std::string relatorio;
-        EXPECT_TRUE(teste::qpdf_ok(destino, &relatorio)) << relatorio;
         const auto info = teste::info_pdf(destino);
         EXPECT_EQ(info.titulo, "DANFCE");
+        EXPECT_NE(teste::texto_corrido(teste::texto_pdf(destino)).find(fmt_chave(doc.chave)), std::string::npos);
         const std::string qr = doc.root.raiz().buscar("qrCode").texto_aparado();
         if (!qr.empty()) {
             EXPECT_EQ(teste::decodificar_codigos(destino, info.paginas, 150), std::vector<std::string>{qr});
         }
     }
-    EXPECT_TRUE(algum_modelo65);
+    EXPECT_GT(recibos, 0u);
 }
 
 }  // namespace

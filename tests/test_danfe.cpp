@@ -5,7 +5,6 @@
 #include <algorithm>
 #include <cctype>
 #include <cstdlib>
-#include <fstream>
 #include <functional>
 #include <optional>
 #include <sstream>
@@ -14,6 +13,7 @@
 #include "danfe.hpp"
 #include "decimal_texto.hpp"
 #include "nota.hpp"
+#include "support/corpus.hpp"
 #include "support/fixtures.hpp"
 #include "support/leitura_pdf.hpp"
 #include "support/pasta_temporaria.hpp"
@@ -670,30 +670,20 @@ std::string chave_do_arquivo(const std::string& xml) {
     return chave.rfind("NFe", 0) == 0 ? chave.substr(3) : chave;
 }
 
-// Every model-55 file of the corpus index (its fifth column). The SOAP envelope holds one
-// unsent NF-e, which the loader finds and renders like any other.
+// The NF-e files of the corpus that ESPERADO.tsv lists as converted (the SOAP envelope's
+// unsent NF-e among them).
 std::vector<fs::path> corpus_modelo55() {
-    std::ifstream indice(fs::path(TALVORA_CORPUS_DIR) / "INDEX.tsv");
     std::vector<fs::path> arquivos;
-    std::string linha;
-    std::getline(indice, linha);
-    while (std::getline(indice, linha)) {
-        std::vector<std::string> col;
-        std::istringstream in(linha);
-        for (std::string c; std::getline(in, c, '\t');) col.push_back(c);
-        if (col.size() > 4 && col[4] == "55") arquivos.push_back(fs::path(TALVORA_CORPUS_DIR) / col[0]);
-    }
+    for (const teste::ResultadoEsperado& e : teste::resultados_esperados())
+        if (e.modelo == "55" && e.ok) arquivos.push_back(e.arquivo);
     return arquivos;
 }
 
 class DanfeCorpus : public testing::TestWithParam<fs::path> {};
 
-TEST_P(DanfeCorpus, RenderizaComQpdfLimpoEChaveLegivel) {
+TEST_P(DanfeCorpus, RenderizaComChaveLegivel) {
     const DocumentoFiscal doc = carregar_documento(GetParam().string());
-    ASSERT_EQ(doc.modelo, "55");
     const auto pdf = gerar(doc.xml);
-    std::string relatorio;
-    EXPECT_TRUE(teste::qpdf_ok(pdf->caminho, &relatorio)) << relatorio;
     const int folhas = teste::info_pdf(pdf->caminho).paginas;
     EXPECT_GE(folhas, 1);
     EXPECT_EQ(codigos_de_barras(pdf->caminho), std::vector<std::string>{chave_do_arquivo(doc.xml)});

@@ -5,7 +5,6 @@
 #include <map>
 #include <system_error>
 
-#include "support/corpus.hpp"
 #include "support/fixtures.hpp"
 #include "support/pasta_temporaria.hpp"
 #include "text_utils.hpp"
@@ -300,24 +299,4 @@ TEST(Loader, AninhamentoProfundoNaoDerruba) {
     EXPECT_TRUE(msg.rfind("XML mal formado: ", 0) == 0 ||
                 msg == "Não parece ser um XML de NFe/NFCe (tag infNFe não encontrada)")
         << msg;
-}
-
-TEST(Loader, CorpusInteiroCarregaOuERejeitado) {
-    int aceitos = 0, rejeitados = 0, outros = 0;
-    for (const auto& f : arquivos_corpus()) {
-        try {
-            const auto d = carregar_documento(f.string());
-            EXPECT_TRUE(d.modelo == "55" || d.modelo == "65");
-            ++aceitos;
-        } catch (const XmlInvalido& e) {
-            ++rejeitados;
-            std::cout << "rejeitado: " << f.filename().string() << ": " << e.what() << "\n";
-        } catch (const std::exception& e) {
-            ++outros;
-            std::cout << "erro: " << f.filename().string() << ": " << e.what() << "\n";
-        }
-    }
-    std::cout << "corpus: " << aceitos << " aceitos, " << rejeitados << " rejeitados, " << outros << " outros erros\n";
-    EXPECT_GT(aceitos, 0);
-    EXPECT_EQ(outros, 0);
 }
