@@ -1,7 +1,5 @@
 #include <gtest/gtest.h>
 
-#include <chrono>
-#include <fstream>
 #include <map>
 #include <system_error>
 
@@ -180,15 +178,17 @@ TEST(Loader, CamposDerivados) {
 }
 
 TEST(Loader, TextoDoElemento) {
-    const std::string xml = "<r xmlns=\"" + NS +
+    // Internal entities are expanded; documents that point outside themselves are in test_hostil.
+    const std::string xml = "<!DOCTYPE r [<!ENTITY interna \"texto interno\">]><r xmlns=\"" + NS +
                             "\"><a>x<!--c-->y<![CDATA[<z>]]>&amp;<?pi?>w<b/>depois</a>"
-                            "<vazio/><branco> </branco><ent>&#233;</ent></r>";
+                            "<vazio/><branco> </branco><ent>&#233;</ent><int>&interna;</int></r>";
     const ArvoreXml arv = analisar_xml(xml);
     const Elemento r = arv.raiz();
     EXPECT_EQ(r.filho("a").texto().value_or("(nada)"), "xy<z>&w");
     EXPECT_FALSE(r.filho("vazio").texto().has_value());
     EXPECT_EQ(r.filho("branco").texto().value_or("(nada)"), " ");
     EXPECT_EQ(r.filho("ent").texto_aparado(), "é");
+    EXPECT_EQ(r.filho("int").texto_aparado(), "texto interno");
     EXPECT_FALSE(r.filho("inexistente"));
     EXPECT_EQ(r.filho("a").filho("b").texto(), std::nullopt);
 }
@@ -253,50 +253,4 @@ TEST(Loader, ErrosQueNaoSaoRejeicao) {
         }
         EXPECT_THROW(carregar_documento(p.caminho().string()), std::system_error);
     }
-}
-
-TEST(Loader, EntidadesExternasNuncaSaoLidas) {
-    PastaTemporaria p;
-    escrever_arquivo(p / "segredo.txt", "SEGREDO-123");
-    const std::string alvo = "file://" + (p / "segredo.txt").string();
-    const std::string xml = "<?xml version=\"1.0\"?><!DOCTYPE NFe [<!ENTITY xxe SYSTEM \"" + alvo +
-                            "\"><!ENTITY interna \"texto interno\">]>" +
-                            nfe("<ide><mod>55</mod><natOp>&interna;</natOp><xJust>&xxe;</xJust></ide>");
-    Arquivo a(xml);
-    try {
-        const auto d = carregar_documento(a.caminho);
-        EXPECT_EQ(d.root.raiz().buscar("natOp").texto_aparado(), "texto interno");
-        EXPECT_EQ(d.root.raiz().buscar("xJust").texto_aparado().find("SEGREDO"), std::string::npos);
-    } catch (const XmlInvalido& e) {
-        EXPECT_EQ(std::string(e.what()).find("SEGREDO"), std::string::npos);
-    }
-    // A DTD from a local file is not loaded either.
-    const std::string com_dtd =
-        "<?xml version=\"1.0\"?><!DOCTYPE NFe SYSTEM \"" + alvo + "\">" + nfe("<ide><mod>55</mod></ide>");
-    Arquivo b(com_dtd);
-    EXPECT_EQ(carregar_documento(b.caminho).modelo, "55");
-}
-
-TEST(Loader, BilhaoDeRisadasRejeitado) {
-    std::string dtd = "<!DOCTYPE NFe [<!ENTITY l0 \"risada\">";
-    for (int i = 1; i <= 12; ++i) {
-        dtd += "<!ENTITY l" + std::to_string(i) + " \"";
-        for (int k = 0; k < 10; ++k) dtd += "&l" + std::to_string(i - 1) + ";";
-        dtd += "\">";
-    }
-    dtd += "]>";
-    Arquivo a("<?xml version=\"1.0\"?>" + dtd + nfe("<ide><mod>55</mod><natOp>&l12;</natOp></ide>"));
-    const std::string msg = mensagem_xml_invalido(ler_arquivo(a.caminho));
-    EXPECT_EQ(msg.rfind("XML mal formado: ", 0), 0u) << msg;
-}
-
-TEST(Loader, AninhamentoProfundoNaoDerruba) {
-    std::string xml = "<NFe xmlns=\"" + NS + "\">";
-    for (int i = 0; i < 100000; ++i) xml += "<a>";
-    for (int i = 0; i < 100000; ++i) xml += "</a>";
-    xml += "</NFe>";
-    const std::string msg = mensagem_xml_invalido(xml);
-    EXPECT_TRUE(msg.rfind("XML mal formado: ", 0) == 0 ||
-                msg == "Não parece ser um XML de NFe/NFCe (tag infNFe não encontrada)")
-        << msg;
 }
