@@ -22,25 +22,10 @@ namespace fs = std::filesystem;
 using teste::NotaFixture;
 using teste::PastaTemporaria;
 
-// Runs of white space as one blank, so that texts compare whatever the layout's spacing.
-std::string normalizar(const std::string& s) {
-    std::string r;
-    for (char c : s) {
-        const bool branco = c == ' ' || c == '\n' || c == '\t' || c == '\f' || c == '\r';
-        if (branco) {
-            if (!r.empty() && r.back() != ' ') r += ' ';
-        } else {
-            r += c;
-        }
-    }
-    if (!r.empty() && r.back() == ' ') r.pop_back();
-    return r;
-}
-
 struct Recibo {
     PastaTemporaria pasta;
     fs::path pdf;
-    std::string texto;  // the whole document, physical layout, white space normalised
+    std::string texto;  // the whole document, physical layout, as teste::texto_corrido gives it
 };
 
 std::unique_ptr<Recibo> renderizar(const std::string& xml) {
@@ -48,7 +33,7 @@ std::unique_ptr<Recibo> renderizar(const std::string& xml) {
     r->pdf = r->pasta / "danfce.pdf";
     const ArvoreXml arvore = analisar_xml(xml);
     gerar_danfce(arvore.raiz(), r->pdf.string());
-    r->texto = normalizar(teste::texto_pdf(r->pdf, 0, true));
+    r->texto = teste::texto_corrido(teste::texto_pdf(r->pdf, 0, true));
     return r;
 }
 
@@ -308,7 +293,7 @@ TEST(Danfce, QrCodeNuncaCortadoNoFimDaPagina) {
         const auto r = renderizar(nota);
         const int paginas = teste::info_pdf(r->pdf).paginas;
         EXPECT_EQ(teste::decodificar_codigos(r->pdf, paginas, 100), std::vector<std::string>{*nota.qr_code});
-        if (paginas == 2 && normalizar(teste::texto_pdf(r->pdf, 2)).empty()) sozinho_na_pagina = true;
+        if (paginas == 2 && teste::texto_corrido(teste::texto_pdf(r->pdf, 2)).empty()) sozinho_na_pagina = true;
     }
     EXPECT_TRUE(sozinho_na_pagina);
 }

@@ -47,22 +47,6 @@ std::size_t contar(const std::string& texto, const std::string& trecho) {
     return n;
 }
 
-// Collapses every run of white space to one blank, so phrases wrapped over lines match.
-std::string corrido(const std::string& texto) {
-    std::string r;
-    bool espaco = false;
-    for (char c : texto) {
-        if (c == ' ' || c == '\n' || c == '\t' || c == '\f' || c == '\r') {
-            espaco = true;
-            continue;
-        }
-        if (espaco && !r.empty()) r += ' ';
-        espaco = false;
-        r += c;
-    }
-    return r;
-}
-
 // Words of one page with their boxes (pdftotext -bbox), to tell in which block a text is.
 struct Palavra {
     std::string texto;
@@ -123,22 +107,13 @@ std::optional<Palavra> achar(const std::vector<Palavra>& ps, const std::string& 
 }
 
 // Barcodes of one page read as zbarimg reads a scan of its top right part, where the DANFE
-// prints them (a crop keeps the decoding fast).
+// prints them (a crop keeps the decoding fast), sorted.
 std::vector<std::string> codigos_de_barras(const fs::path& pdf, int pagina = 1) {
-    constexpr int DPI = 200;
     const auto tamanho = teste::info_pdf(pdf).tamanhos.at(static_cast<std::size_t>(pagina - 1));
-    const int largura = static_cast<int>(tamanho.largura_pt / 72 * DPI),
-              altura = static_cast<int>(tamanho.altura_pt / 72 * DPI);
-    const int x = largura * 2 / 5, h = std::min(altura / 2, DPI * 4);  // right 60%, at most 4 inches down
-    teste::PastaTemporaria pasta;
-    teste::executar({"pdftoppm", "-png", "-r", std::to_string(DPI), "-f", std::to_string(pagina), "-l",
-                     std::to_string(pagina), "-x", std::to_string(x), "-y", "0", "-W", std::to_string(largura - x),
-                     "-H", std::to_string(h), "-singlefile", pdf.string(), (pasta / "recorte").string()});
-    const auto saida = teste::executar({"zbarimg", "--raw", "-q", (pasta / "recorte.png").string()});
-    std::vector<std::string> codigos;
-    std::istringstream linhas(saida.texto);
-    for (std::string l; std::getline(linhas, l);)
-        if (!l.empty()) codigos.push_back(l);
+    // The right 60%, at most 4 inches down.
+    const teste::Regiao topo_direito{tamanho.largura_pt * 2 / 5, 0, tamanho.largura_pt * 3 / 5,
+                                     std::min(tamanho.altura_pt / 2, 4.0 * 72)};
+    std::vector<std::string> codigos = teste::decodificar_codigos(pdf, pagina, 200, topo_direito);
     std::sort(codigos.begin(), codigos.end());
     return codigos;
 }
@@ -277,7 +252,7 @@ TEST(Danfe, UmaPaginaComOsCamposEmSeusQuadros) {
     EXPECT_NEAR(info.tamanhos[0].largura_pt, 595.3, 0.5);
     EXPECT_NEAR(info.tamanhos[0].altura_pt, 841.9, 0.5);
 
-    const std::string t = corrido(teste::texto_pdf(pdf->caminho));
+    const std::string t = teste::texto_corrido(teste::texto_pdf(pdf->caminho));
     const char* esperados[] = {
         "RECEBEMOS DE LOJA EXEMPLO LTDA OS PRODUTOS E/OU SERVIÇOS CONSTANTES DA NOTA FISCAL ELETRÔNICA INDICADA AO "
         "LADO",
@@ -371,7 +346,7 @@ TEST(Danfe, ContingenciaFsDaImprimeOSegundoCodigoEAFrase) {
     std::sort(esperados.begin(), esperados.end());
     EXPECT_EQ(codigos_de_barras(pdf->caminho), esperados);
 
-    const std::string t = corrido(teste::texto_pdf(pdf->caminho));
+    const std::string t = teste::texto_corrido(teste::texto_pdf(pdf->caminho));
     for (const char* e : {"DADOS DA NF-E", "DANFE EM CONTINGÊNCIA - IMPRESSO EM DECORRÊNCIA DE PROBLEMAS TÉCNICOS",
                           "ENTRADA EM CONTINGÊNCIA: 05/03/2024 13:00:00", "SEFAZ FORA DO AR DESDE AS 13 HORAS"})
         EXPECT_NE(t.find(e), std::string::npos) << e;
@@ -382,7 +357,7 @@ TEST(Danfe, EpecImprimeSuaFrase) {
     NotaFixture n = nfe_producao(1);
     n.tp_emis = "4";
     n.com_protocolo = false;
-    const std::string t = corrido(teste::texto_pdf(gerar(n)->caminho));
+    const std::string t = teste::texto_corrido(teste::texto_pdf(gerar(n)->caminho));
     EXPECT_NE(t.find("DANFE IMPRESSO EM CONTINGÊNCIA - EPEC REGULARMENTE RECEBIDO PELA RECEITA FEDERAL DO BRASIL"),
               std::string::npos);
     EXPECT_EQ(t.find("SEM PROTOCOLO"), std::string::npos);
@@ -454,7 +429,7 @@ TEST(Danfe, MarcasDeSituacao) {
         NotaFixture n = nfe_producao(1);
         c.preparar(n);
         const auto pdf = gerar(n);
-        const std::string t = corrido(teste::texto_pdf(pdf->caminho));
+        const std::string t = teste::texto_corrido(teste::texto_pdf(pdf->caminho));
         for (const std::string& p : c.presentes) EXPECT_NE(t.find(p), std::string::npos) << c.nome << ": " << p;
         for (const std::string& a : c.ausentes) EXPECT_EQ(t.find(a), std::string::npos) << c.nome << ": " << a;
         EXPECT_EQ(pixels_da_cor(pdf->caminho, 209, 209, 209) > 1500, c.marca_cinza) << c.nome;
@@ -469,7 +444,7 @@ TEST(Danfe, SessentaItensEmVariasFolhasCadaItemUmaVez) {
     ASSERT_EQ(folhas, 2);
     std::string todo;
     for (int p = 1; p <= folhas; ++p) {
-        const std::string t = corrido(teste::texto_pdf(pdf->caminho, p));
+        const std::string t = teste::texto_corrido(teste::texto_pdf(pdf->caminho, p));
         EXPECT_EQ(contar(t, "FOLHA " + std::to_string(p) + "/" + std::to_string(folhas)), 1u) << "folha " << p;
         // Every sheet repeats the issuer, the DANFE box, the key and the inscriptions.
         for (const char* e : {"LOJA EXEMPLO LTDA", "DOCUMENTO AUXILIAR DA NOTA FISCAL ELETRÔNICA", "CHAVE DE ACESSO",
@@ -500,7 +475,7 @@ TEST(Danfe, PaisagemQuandoTpImpE2) {
         EXPECT_NEAR(p.largura_pt, 841.9, 0.5);
         EXPECT_NEAR(p.altura_pt, 595.3, 0.5);
     }
-    const std::string t = corrido(teste::texto_pdf(pdf->caminho));
+    const std::string t = teste::texto_corrido(teste::texto_pdf(pdf->caminho));
     EXPECT_NE(t.find("FOLHA " + std::to_string(info.paginas) + "/" + std::to_string(info.paginas)), std::string::npos);
     EXPECT_NE(t.find("IDENTIFICAÇÃO E ASSINATURA DO RECEBEDOR"), std::string::npos);
     EXPECT_EQ(codigos_de_barras(pdf->caminho), std::vector<std::string>{n.chave});
@@ -512,7 +487,7 @@ TEST(Danfe, ValoresExatosDoTextoDecimal) {
     n.itens[0].valor_unitario = "0.1000000001";
     n.itens[0].valor_total = "1.015";  // a double holds 1.01499999..., which would print 1,01
     n.v_nf = "12345678.90";
-    const std::string t = corrido(teste::texto_pdf(gerar(n)->caminho));
+    const std::string t = teste::texto_corrido(teste::texto_pdf(gerar(n)->caminho));
     EXPECT_NE(t.find("3,1415926535"), std::string::npos);
     EXPECT_NE(t.find("0,1000000001"), std::string::npos);
     EXPECT_NE(t.find(" 1,02 "), std::string::npos);
@@ -530,7 +505,7 @@ TEST(Danfe, NumeroLargoNaoSePartePeloMeio) {
     total.v_nf = "123456789.12";  // wider than its cell among the totals
     const std::string t = teste::texto_pdf(gerar(total)->caminho);
     EXPECT_EQ(t.find("123.456.789,1\n"), std::string::npos) << t;
-    EXPECT_NE(corrido(t).find("123.456. 789,12"), std::string::npos) << t;
+    EXPECT_NE(teste::texto_corrido(t).find("123.456. 789,12"), std::string::npos) << t;
 }
 
 // ---- robustness ----------------------------------------------------------------------------
@@ -541,7 +516,7 @@ TEST(Danfe, ElementosAusentesViramCamposVazios) {
         "</infNFe></NFe>";
     const auto pdf = gerar(xml);
     EXPECT_TRUE(teste::qpdf_ok(pdf->caminho));
-    const std::string t = corrido(teste::texto_pdf(pdf->caminho));
+    const std::string t = teste::texto_corrido(teste::texto_pdf(pdf->caminho));
     EXPECT_NE(t.find("DANFE"), std::string::npos);
     EXPECT_NE(t.find("SEM PROTOCOLO DE AUTORIZAÇÃO"), std::string::npos);
 }
@@ -549,7 +524,7 @@ TEST(Danfe, ElementosAusentesViramCamposVazios) {
 TEST(Danfe, CaracteresForaDoWindows1252ViramInterrogacao) {
     NotaFixture n = nfe_producao(1);
     n.itens[0].descricao = "CAFÉ \xF0\x9F\x98\x80 \xE4\xB8\xAD ÇÃO";
-    const std::string t = corrido(teste::texto_pdf(gerar(n)->caminho));
+    const std::string t = teste::texto_corrido(teste::texto_pdf(gerar(n)->caminho));
     EXPECT_NE(t.find("CAFÉ ? ? ÇÃO"), std::string::npos);
 }
 
@@ -567,7 +542,7 @@ TEST(Danfe, TextoLongoQuebraSemPerderNada) {
     EXPECT_TRUE(teste::qpdf_ok(pdf->caminho));
     const int folhas = teste::info_pdf(pdf->caminho).paginas;
     EXPECT_GE(folhas, 2);  // the additional information continues on another sheet
-    const std::string t = corrido(teste::texto_pdf(pdf->caminho));
+    const std::string t = teste::texto_corrido(teste::texto_pdf(pdf->caminho));
     // Cut into lines with every letter kept: page 1 has the word in the stub, the header and
     // the item; each later sheet in its header.
     for (int p = 1; p <= folhas; ++p) {
@@ -588,7 +563,7 @@ TEST(Danfe, ItemMaiorQueUmaFolhaContinuaNaSeguinte) {
     n.itens[0].inf_ad_prod = enorme + "FIM-DO-ITEM";
     const auto pdf = gerar(n);
     EXPECT_TRUE(teste::qpdf_ok(pdf->caminho));
-    const std::string t = corrido(teste::texto_pdf(pdf->caminho));
+    const std::string t = teste::texto_corrido(teste::texto_pdf(pdf->caminho));
     EXPECT_GE(teste::info_pdf(pdf->caminho).paginas, 2);
     EXPECT_EQ(contar(t, "P0001 "), 1u);
     EXPECT_EQ(contar(t, "P0002 "), 1u);
@@ -634,7 +609,7 @@ TEST(Danfe, DuplicatasSemLimite) {
     // cobr stands before pag: rebuild the document with it in place.
     std::string xml = teste::gerar_xml(n);
     xml.insert(xml.find("<pag>"), cobr);
-    const std::string t = corrido(teste::texto_pdf(gerar(xml)->caminho));
+    const std::string t = teste::texto_corrido(teste::texto_pdf(gerar(xml)->caminho));
     EXPECT_NE(t.find("F-77"), std::string::npos);
     for (const char* d : {"Nº 001", "Nº 008", "Nº 015"}) EXPECT_NE(t.find(d), std::string::npos) << d;
     EXPECT_EQ(contar(t, "VENC. 05/04/2024"), 15u);
