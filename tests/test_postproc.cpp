@@ -1,7 +1,6 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <charconv>
 #include <cstdlib>
 #include <filesystem>
 #include <optional>
@@ -22,68 +21,9 @@ namespace fs = std::filesystem;
 
 namespace {
 
-struct PaginaTeste {
-    double largura_pt;
-    double altura_pt;
-    std::string texto;  // plain ASCII without parentheses or backslashes
-};
-
-struct FormaPdf {
-    std::string versao = "1.4";
-    bool herdado = false;  // MediaBox and Resources on the page tree, not on the pages
-    bool sumario = false;  // an outline with one entry per page
-};
-
-std::string _num(double v) {
-    char buf[32];
-    auto r = std::to_chars(buf, buf + sizeof buf, v);
-    return std::string(buf, r.ptr);
-}
-
-// A small, valid PDF written by hand: one Helvetica text line per page.
-std::string pdf_texto(const std::vector<PaginaTeste>& paginas, const FormaPdf& forma = {}) {
-    // 1 catalog, 2 page tree, 3 font, 4 outline root, then a page and its content per page,
-    // then one outline entry per page.
-    const int n = static_cast<int>(paginas.size());
-    auto pagina_obj = [](int i) { return 5 + 2 * i; };
-    auto item_obj = [n](int i) { return 5 + 2 * n + i; };
-    std::vector<std::string> objs;
-    objs.push_back("<< /Type /Catalog /Pages 2 0 R" + std::string(forma.sumario ? " /Outlines 4 0 R" : "") + " >>");
-    std::string kids;
-    for (int i = 0; i < n; ++i) kids += std::to_string(pagina_obj(i)) + " 0 R ";
-    std::string arvore = "<< /Type /Pages /Kids [" + kids + "] /Count " + std::to_string(n);
-    const std::string recursos = "/Resources << /Font << /F1 3 0 R >> >>";
-    auto caixa = [](const PaginaTeste& p) {
-        return "/MediaBox [0 0 " + _num(p.largura_pt) + " " + _num(p.altura_pt) + "]";
-    };
-    if (forma.herdado && n > 0) arvore += " " + caixa(paginas[0]) + " " + recursos;
-    objs.push_back(arvore + " >>");
-    objs.push_back("<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica /Encoding /WinAnsiEncoding >>");
-    objs.push_back(n ? "<< /Type /Outlines /First " + std::to_string(item_obj(0)) + " 0 R /Last " +
-                           std::to_string(item_obj(n - 1)) + " 0 R /Count " + std::to_string(n) + " >>"
-                     : "<< /Type /Outlines /Count 0 >>");
-    for (int i = 0; i < n; ++i) {
-        const PaginaTeste& p = paginas[static_cast<std::size_t>(i)];
-        std::string pagina = "<< /Type /Page /Parent 2 0 R /Contents " + std::to_string(pagina_obj(i) + 1) + " 0 R";
-        if (!forma.herdado) pagina += " " + caixa(p) + " " + recursos;
-        objs.push_back(pagina + " >>");
-        const std::string conteudo = "BT /F1 10 Tf 10 " + _num(p.altura_pt - 30) + " Td (" + p.texto + ") Tj ET";
-        objs.push_back("<< /Length " + std::to_string(conteudo.size()) + " >>\nstream\n" + conteudo + "\nendstream");
-    }
-    for (int i = 0; i < n; ++i) {
-        std::string item = "<< /Title (Pagina " + std::to_string(i + 1) + ") /Parent 4 0 R /Dest [" +
-                           std::to_string(pagina_obj(i)) + " 0 R /Fit]";
-        if (i > 0) item += " /Prev " + std::to_string(item_obj(i - 1)) + " 0 R";
-        if (i + 1 < n) item += " /Next " + std::to_string(item_obj(i + 1)) + " 0 R";
-        objs.push_back(item + " >>");
-    }
-
-    return montar_pdf(objs, forma.versao);
-}
-
 // Pages named "<doc> p<k>", with the given sizes.
-std::vector<PaginaTeste> paginas_de(const std::string& doc, std::vector<std::pair<double, double>> tamanhos) {
-    std::vector<PaginaTeste> paginas;
+std::vector<PaginaTexto> paginas_de(const std::string& doc, std::vector<std::pair<double, double>> tamanhos) {
+    std::vector<PaginaTexto> paginas;
     for (std::size_t k = 0; k < tamanhos.size(); ++k)
         paginas.push_back({tamanhos[k].first, tamanhos[k].second, doc + " p" + std::to_string(k + 1)});
     return paginas;
@@ -91,10 +31,10 @@ std::vector<PaginaTeste> paginas_de(const std::string& doc, std::vector<std::pai
 
 const std::pair<double, double> BOBINA{226.77, 600}, A4{595.28, 841.89}, A4_DEITADO{841.89, 595.28};
 
-std::string gravar_pdf(const PastaTemporaria& pasta, const std::string& nome, const std::vector<PaginaTeste>& paginas,
+std::string gravar_pdf(const PastaTemporaria& pasta, const std::string& nome, const std::vector<PaginaTexto>& paginas,
                        const FormaPdf& forma = {}) {
     const fs::path caminho = pasta / nome;
-    escrever_arquivo(caminho, pdf_texto(paginas, forma));
+    escrever_arquivo(caminho, pdf_de_textos(paginas, forma));
     return caminho.string();
 }
 
@@ -196,7 +136,7 @@ TEST(UnirPdfs, EntradaIlegivelNaoTocaODestino) {
         std::string motivo;                   // empty: any reason qpdf gives
         bool pasta = false;                   // a folder of that name instead of a file
     };
-    const std::string valido = pdf_texto(paginas_de("X", {A4}));
+    const std::string valido = pdf_de_textos(paginas_de("X", {A4}));
     // Opens fine, but the page's content stream cannot be read when it is copied out.
     std::string conteudo_ilegivel = valido;
     conteudo_ilegivel.replace(conteudo_ilegivel.find(" 0 obj\n<< /Length"), 6, " 0 xbj");
@@ -205,7 +145,7 @@ TEST(UnirPdfs, EntradaIlegivelNaoTocaODestino) {
         {"lixo.pdf", "isto não é um PDF\n", ""},
         {"vazio.pdf", "", ""},
         {"truncado.pdf", valido.substr(0, valido.size() / 2), ""},
-        {"sem paginas.pdf", pdf_texto({}), "o documento não tem páginas"},
+        {"sem paginas.pdf", pdf_de_textos({}), "o documento não tem páginas"},
         {"pasta.pdf", std::nullopt, "é uma pasta", true},
         {"conteudo ilegivel.pdf", conteudo_ilegivel, ""},
     };
@@ -219,7 +159,7 @@ TEST(UnirPdfs, EntradaIlegivelNaoTocaODestino) {
             if (caso.pasta) fs::create_directory(ruim);
             const std::string c = gravar_pdf(pasta, "c.pdf", paginas_de("C", {A4}));
             const fs::path destino = pasta / "destino.pdf";
-            const std::string antigo = pdf_texto(paginas_de("Velho", {A4, A4}));
+            const std::string antigo = pdf_de_textos(paginas_de("Velho", {A4, A4}));
             if (destino_existe) escrever_arquivo(destino, antigo);
             const std::set<std::string> antes = nomes_na_pasta(pasta.caminho());
 

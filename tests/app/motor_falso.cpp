@@ -10,20 +10,6 @@
 
 namespace talvora::teste {
 
-void escrever_pdf_minimo(const std::filesystem::path& destino, const std::string& texto) {
-    const std::string conteudo = "BT /F1 12 Tf 20 100 Td (" + texto + ") Tj ET";
-    const std::vector<std::string> objetos = {
-        "<< /Type /Catalog /Pages 2 0 R >>",
-        "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
-        "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 226 300] /Contents 4 0 R "
-        "/Resources << /Font << /F1 5 0 R >> >> >>",
-        "<< /Length " + std::to_string(conteudo.size()) + " >>\nstream\n" + conteudo + "\nendstream",
-        "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica >>",
-    };
-    const std::string pdf = montar_pdf(objetos);
-    escrever_arquivo(destino, pdf);
-}
-
 ConversorFalso::ConversorFalso() : _estado(std::make_shared<Estado>()) {}
 
 ConversorFalso::~ConversorFalso() { soltar(); }
@@ -53,7 +39,7 @@ Motor::ConverterLote ConversorFalso::funcao() const {
             } else {
                 const std::string base = caminho_de_utf8(arquivo).stem().string();
                 const std::string pdf = utf8_de_caminho(caminho_de_utf8(pasta) / (base + ".pdf"));
-                escrever_pdf_minimo(caminho_de_utf8(pdf), base);
+                escrever_arquivo(caminho_de_utf8(pdf), pdf_de_textos({{226, 300, base}}));
                 resultado.ok = true;
                 resultado.mensagem = "PDF gerado: " + base + ".pdf";
                 resultado.pdf_path = pdf;

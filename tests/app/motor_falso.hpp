@@ -13,9 +13,6 @@
 
 namespace talvora::teste {
 
-// A valid one-page PDF whose only text is `texto` (ASCII), written by hand.
-void escrever_pdf_minimo(const std::filesystem::path& destino, const std::string& texto);
-
 // processar_lote as the window meets it: the output folder is created first (a folder
 // that cannot be created throws before any result); an input whose name holds "ruim"
 // fails with "XML inválido: não é uma NF-e."; any other becomes "<name>.pdf", a one-page

@@ -1,16 +1,33 @@
 #pragma once
-// A classic PDF file put together by hand, for tests and benchmarks that need PDFs not
-// made by our own renderers: header, the numbered objects, the cross-reference table and
-// the trailer. Object 1 must be the catalog.
+// Classic PDF files put together by hand, for tests and benchmarks that need PDFs not made
+// by our own renderers.
 #include <string>
 #include <string_view>
 #include <vector>
 
 namespace talvora::teste {
 
-// `objetos[i]` is the body of object i + 1 (a dictionary, or a dictionary and its stream);
-// `trailer_extra` goes into the trailer dictionary (e.g. "/Info 7 0 R").
+// Header, the numbered objects, the cross-reference table and the trailer: `objetos[i]` is
+// the body of object i + 1 (a dictionary, or a dictionary and its stream), object 1 must be
+// the catalog; `trailer_extra` goes into the trailer dictionary (e.g. "/Info 7 0 R").
 std::string montar_pdf(const std::vector<std::string>& objetos, std::string_view versao = "1.4",
                        std::string_view trailer_extra = {});
+
+// One page of pdf_de_textos: its size and its one line of text.
+struct PaginaTexto {
+    double largura_pt;
+    double altura_pt;
+    std::string texto;  // plain ASCII without parentheses or backslashes
+};
+
+// How pdf_de_textos lays out its objects.
+struct FormaPdf {
+    std::string versao = "1.4";
+    bool herdado = false;  // MediaBox and Resources on the page tree, not on the pages
+    bool sumario = false;  // an outline with one entry per page
+};
+
+// A small, valid PDF with one line of Helvetica text per page, at the top left.
+std::string pdf_de_textos(const std::vector<PaginaTexto>& paginas, const FormaPdf& forma = {});
 
 }  // namespace talvora::teste
