@@ -30,10 +30,8 @@ std::string _peca_canonica(std::string_view peca) {
         negativo = peca.front() == '-';
         peca.remove_prefix(1);
     }
-    const bool so_digitos =
-        !peca.empty() && std::all_of(peca.begin(), peca.end(), [](char c) { return c >= '0' && c <= '9'; });
     const auto inicio = peca.find_first_not_of('0');
-    if (!so_digitos || inicio == std::string_view::npos) return "0";
+    if (!so_digitos(peca) || inicio == std::string_view::npos) return "0";
     return (negativo ? "-" : "") + std::string(peca.substr(inicio));
 }
 

@@ -2,6 +2,7 @@
 
 #include "caminhos.hpp"
 #include "plataforma.hpp"
+#include "text_utils.hpp"
 
 #include <algorithm>
 #include <filesystem>
@@ -13,14 +14,10 @@ namespace fs = std::filesystem;
 
 namespace {
 
-char _minuscula_ascii(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
-
-bool _termina_com(const std::string& nome, const std::string& sufixo, bool ignorar_caixa) {
+bool _termina_com(std::string_view nome, std::string_view sufixo, bool ignorar_caixa) {
     if (nome.size() < sufixo.size()) return false;
-    const auto inicio = nome.end() - static_cast<std::ptrdiff_t>(sufixo.size());
-    if (!ignorar_caixa) return std::equal(inicio, nome.end(), sufixo.begin());
-    return std::equal(inicio, nome.end(), sufixo.begin(),
-                      [](char a, char b) { return _minuscula_ascii(a) == _minuscula_ascii(b); });
+    const std::string_view fim = nome.substr(nome.size() - sufixo.size());
+    return ignorar_caixa ? igual_sem_caixa_ascii(fim, sufixo) : fim == sufixo;
 }
 
 // Lists one folder: files that match go to `achados`, subfolders to `pendentes`.

@@ -7,16 +7,9 @@ namespace talvora::danfe {
 
 namespace {
 
-bool _digitos(std::string_view s) {
-    if (s.empty()) return false;
-    for (char c : s)
-        if (c < '0' || c > '9') return false;
-    return true;
-}
-
 // True when `s` at `pos` is `n` digits.
 bool _digitos_em(std::string_view s, std::size_t pos, std::size_t n) {
-    return pos + n <= s.size() && _digitos(s.substr(pos, n));
+    return pos + n <= s.size() && so_digitos(s.substr(pos, n));
 }
 
 bool _data_iso(std::string_view s) {
@@ -56,7 +49,7 @@ std::string fmt_data_hora(std::string_view data_iso) {
 
 std::string fmt_fone(std::string_view fone) {
     const std::string_view f = aparar(fone);
-    if (!_digitos(f) || (f.size() != 10 && f.size() != 11)) return std::string(f);
+    if (!so_digitos(f) || (f.size() != 10 && f.size() != 11)) return std::string(f);
     const std::size_t meio = f.size() - 4;
     std::string r;
     r.reserve(f.size() + 4);
@@ -66,14 +59,14 @@ std::string fmt_fone(std::string_view fone) {
 
 std::string fmt_numero_nf(std::string_view numero) {
     const std::string_view n = aparar(numero);
-    if (!_digitos(n) || n.size() > 9) return std::string(n);
+    if (!so_digitos(n) || n.size() > 9) return std::string(n);
     const std::string nove = std::string(9 - n.size(), '0') + std::string(n);
     return nove.substr(0, 3) + "." + nove.substr(3, 3) + "." + nove.substr(6, 3);
 }
 
 std::string fmt_serie(std::string_view serie) {
     const std::string_view s = aparar(serie);
-    if (!_digitos(s) || s.size() > 3) return std::string(s);
+    if (!so_digitos(s) || s.size() > 3) return std::string(s);
     return std::string(3 - s.size(), '0') + std::string(s);
 }
 

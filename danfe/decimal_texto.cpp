@@ -8,8 +8,6 @@ namespace talvora::danfe {
 
 namespace {
 
-bool _digito(char c) { return c >= '0' && c <= '9'; }
-
 // Adds one unit at the last digit of `digitos` (a string of '0'..'9'); true when the
 // carry runs out of the leftmost digit.
 bool _somar_um(std::string& digitos) {
@@ -45,12 +43,12 @@ std::string fmt_decimal_texto(std::string_view texto, int casas_min, int casas_m
     bool negativo = false;
     if (t[pos] == '-' || t[pos] == '+') negativo = t[pos++] == '-';
     const std::size_t inicio_inteiro = pos;
-    while (pos < t.size() && _digito(t[pos])) ++pos;
+    while (pos < t.size() && digito_ascii(t[pos])) ++pos;
     std::string inteiro(t.substr(inicio_inteiro, pos - inicio_inteiro));
     std::string fracao;
     if (pos < t.size() && t[pos] == '.') {
         const std::size_t inicio_fracao = ++pos;
-        while (pos < t.size() && _digito(t[pos])) ++pos;
+        while (pos < t.size() && digito_ascii(t[pos])) ++pos;
         fracao.assign(t.substr(inicio_fracao, pos - inicio_fracao));
     }
     if (pos != t.size() || (inteiro.empty() && fracao.empty())) return std::string(t);

@@ -124,7 +124,7 @@ bool _positivo(std::string_view decimal) {
     decimal = aparar(decimal);
     if (decimal.empty() || decimal.front() == '-') return false;
     for (char c : decimal)
-        if (c >= '1' && c <= '9') return true;
+        if (digito_ascii(c) && c != '0') return true;
     return false;
 }
 
@@ -152,10 +152,10 @@ std::string _centavos(std::string_view valor) {
     std::string inteiro, fracao;
     const std::size_t ponto = valor.find('.');
     for (char c : valor.substr(0, ponto))
-        if (c >= '0' && c <= '9') inteiro += c;
+        if (digito_ascii(c)) inteiro += c;
     if (ponto != std::string_view::npos)
         for (char c : valor.substr(ponto + 1))
-            if (c >= '0' && c <= '9') fracao += c;
+            if (digito_ascii(c)) fracao += c;
     fracao.resize(2, '0');
     return inteiro + fracao;
 }
@@ -280,7 +280,7 @@ std::string dados_contingencia(const Nota& nota) {
     dados += _positivo(total(nota, "vICMS")) ? '1' : '2';
     dados += _positivo(total(nota, "vST")) ? '1' : '2';
     const std::string dia = nota.dh_emi.size() >= 10 ? nota.dh_emi.substr(8, 2) : std::string();
-    const bool dia_valido = dia.size() == 2 && dia[0] >= '0' && dia[0] <= '3' && dia[1] >= '0' && dia[1] <= '9';
+    const bool dia_valido = dia.size() == 2 && so_digitos(dia) && dia[0] <= '3';
     dados += dia_valido ? dia : std::string("00");
     dados += digito_modulo11(dados);
     return dados;

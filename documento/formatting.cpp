@@ -14,17 +14,6 @@ namespace talvora {
 
 namespace {
 
-bool _digito(char c) { return c >= '0' && c <= '9'; }
-
-char _minuscula(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
-
-bool _igual_sem_caixa(std::string_view a, std::string_view b) {
-    if (a.size() != b.size()) return false;
-    for (std::size_t i = 0; i < a.size(); ++i)
-        if (_minuscula(a[i]) != _minuscula(b[i])) return false;
-    return true;
-}
-
 // Appends the code point of `texto` at `pos`, bytes unchanged, and moves `pos` past it.
 void _copiar_codepoint(std::string& saida, std::string_view texto, std::size_t& pos) {
     const std::size_t inicio = pos;
@@ -69,7 +58,8 @@ std::optional<_Literal> _validar_literal(std::string_view t) {
         ++i;
     }
     const std::string_view resto = t.substr(i);
-    if (_igual_sem_caixa(resto, "inf") || _igual_sem_caixa(resto, "infinity") || _igual_sem_caixa(resto, "nan")) {
+    if (igual_sem_caixa_ascii(resto, "inf") || igual_sem_caixa_ascii(resto, "infinity") ||
+        igual_sem_caixa_ascii(resto, "nan")) {
         lit.texto += resto;
         return lit;
     }
@@ -77,7 +67,7 @@ std::optional<_Literal> _validar_literal(std::string_view t) {
     // An underscore is ignored only with a digit on each side: this alone rules out a
     // leading, trailing or doubled one and one next to the point, the sign or the 'e'.
     auto sublinhado_valido = [&](std::size_t k) {
-        return k > 0 && k + 1 < t.size() && _digito(t[k - 1]) && _digito(t[k + 1]);
+        return k > 0 && k + 1 < t.size() && digito_ascii(t[k - 1]) && digito_ascii(t[k + 1]);
     };
 
     bool viu_ponto = false;
@@ -87,7 +77,7 @@ std::optional<_Literal> _validar_literal(std::string_view t) {
     long long zeros_fracao = 0;      // fraction zeros before the first significant digit
     for (; i < t.size(); ++i) {
         const char c = t[i];
-        if (_digito(c)) {
+        if (digito_ascii(c)) {
             viu_digito = true;
             if (c != '0') viu_significativo = true;
             if (!viu_ponto && viu_significativo) ++digitos_inteiros;
@@ -118,7 +108,7 @@ std::optional<_Literal> _validar_literal(std::string_view t) {
         bool viu_digito_expoente = false;
         for (; i < t.size(); ++i) {
             const char c = t[i];
-            if (_digito(c)) {
+            if (digito_ascii(c)) {
                 viu_digito_expoente = true;
                 expoente = std::min(expoente * 10 + (c - '0'), _EXPOENTE_MAXIMO);
                 lit.texto += c;

@@ -15,12 +15,7 @@ namespace {
 
 using talvora::fuzz::exigir;
 
-bool _digitos(std::string_view s, std::size_t n) {
-    if (s.size() != n) return false;
-    for (char c : s)
-        if (c < '0' || c > '9') return false;
-    return true;
-}
+bool _digitos(std::string_view s, std::size_t n) { return s.size() == n && talvora::so_digitos(s); }
 
 // The shape -?d{1,3}(.ddd)*(,d{casas})?, with the decimals present exactly when casas > 0.
 bool _forma_brasileira(std::string_view s, int casas) {

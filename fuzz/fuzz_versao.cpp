@@ -18,10 +18,7 @@ bool _peca_canonica(const std::string& p) {
     std::string_view d = p;
     if (d == "0") return true;
     if (d.starts_with('-')) d.remove_prefix(1);
-    if (d.empty() || d.front() == '0') return false;
-    for (char c : d)
-        if (c < '0' || c > '9') return false;
-    return true;
+    return talvora::so_digitos(d) && d.front() != '0';
 }
 
 std::vector<std::string> _tupla_conferida(std::string_view v) {

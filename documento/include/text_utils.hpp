@@ -1,6 +1,7 @@
 #pragma once
 // Text utilities shared by the whole engine: strict UTF-8, code points, Unicode white
-// space, and the one conversion from UTF-8 to Windows-1252 that the PDF layer uses.
+// space, ASCII digits and letter case, and the one conversion from UTF-8 to Windows-1252
+// that the PDF layer uses. Nothing here depends on the locale.
 #include <cstddef>
 #include <string>
 #include <string_view>
@@ -36,6 +37,29 @@ std::string_view pular_codepoints(std::string_view texto, std::size_t n);
 
 // The first `n` code points of `texto` (all of it when it is shorter).
 std::string_view primeiros_codepoints(std::string_view texto, std::size_t n);
+
+// '0'..'9' only: no other script's digits, whatever the locale.
+constexpr bool digito_ascii(char c) { return c >= '0' && c <= '9'; }
+
+// True when `texto` is not empty and holds nothing but ASCII digits.
+constexpr bool so_digitos(std::string_view texto) {
+    if (texto.empty()) return false;
+    for (char c : texto)
+        if (!digito_ascii(c)) return false;
+    return true;
+}
+
+// 'A'..'Z' to 'a'..'z' and back; every other byte, UTF-8 ones included, unchanged.
+constexpr char minuscula_ascii(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
+constexpr char maiuscula_ascii(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c; }
+
+// True when `a` and `b` differ at most in the case of ASCII letters.
+constexpr bool igual_sem_caixa_ascii(std::string_view a, std::string_view b) {
+    if (a.size() != b.size()) return false;
+    for (std::size_t i = 0; i < a.size(); ++i)
+        if (minuscula_ascii(a[i]) != minuscula_ascii(b[i])) return false;
+    return true;
+}
 
 // UTF-8 to Windows-1252. A character that Windows-1252 cannot hold becomes '?', so a
 // stray emoji or Chinese name never fails a document. Control characters other than
