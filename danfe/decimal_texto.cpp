@@ -2,6 +2,7 @@
 
 #include <cassert>
 
+#include "formatting.hpp"
 #include "text_utils.hpp"
 
 namespace talvora::danfe {
@@ -19,17 +20,6 @@ bool _somar_um(std::string& digitos) {
         digitos[i] = '0';
     }
     return true;
-}
-
-std::string _agrupar_milhares(std::string_view inteiro) {
-    std::string saida;
-    saida.reserve(inteiro.size() + inteiro.size() / 3);
-    const std::size_t primeiro = inteiro.size() % 3 == 0 ? 3 : inteiro.size() % 3;
-    for (std::size_t i = 0; i < inteiro.size(); ++i) {
-        if (i >= primeiro && (i - primeiro) % 3 == 0) saida += '.';
-        saida += inteiro[i];
-    }
-    return saida;
 }
 
 }  // namespace
@@ -70,7 +60,7 @@ std::string fmt_decimal_texto(std::string_view texto, int casas_min, int casas_m
     const bool zero = inteiro == "0" && fracao.find_first_not_of('0') == std::string::npos;
 
     std::string saida = negativo && !zero ? "-" : "";
-    saida += _agrupar_milhares(inteiro);
+    saida += agrupar_milhares(inteiro, '.');
     if (!fracao.empty()) saida += ',' + fracao;
     return saida;
 }

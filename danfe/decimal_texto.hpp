@@ -1,7 +1,8 @@
 #pragma once
 // Numbers of the DANFE, formatted from the XML's decimal text digit by digit: no binary
 // floating point ever touches an amount, so 0.1 + 0.2 style errors and 17-digit limits
-// cannot occur. Brazilian separators ("1.234.567,89"), rounding half away from zero.
+// cannot occur. Brazilian separators ("1.234.567,89"), rounding half away from zero (the
+// receipt's fmt_money and fmt_qtd, in formatting.hpp, round through a double instead).
 #include <string>
 #include <string_view>
 

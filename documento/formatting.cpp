@@ -123,8 +123,9 @@ std::optional<_Literal> _validar_literal(std::string_view t) {
     return lit;
 }
 
-// Inserts `separador` between groups of three digits, counted from the right.
-std::string _agrupar_milhares(std::string_view digitos, char separador) {
+}  // namespace
+
+std::string agrupar_milhares(std::string_view digitos, char separador) {
     std::string saida;
     saida.reserve(digitos.size() + digitos.size() / 3);
     for (std::size_t i = 0; i < digitos.size(); ++i) {
@@ -133,8 +134,6 @@ std::string _agrupar_milhares(std::string_view digitos, char separador) {
     }
     return saida;
 }
-
-}  // namespace
 
 std::optional<double> ler_numero(std::string_view texto) {
     const auto lit = _validar_literal(aparar(texto));
@@ -174,7 +173,7 @@ std::string formatar_decimal(double valor, int casas) {
         resto.remove_prefix(1);
     }
     const std::size_t ponto = resto.find('.');
-    saida += _agrupar_milhares(resto.substr(0, ponto), '.');
+    saida += agrupar_milhares(resto.substr(0, ponto), '.');
     if (ponto != std::string_view::npos) {
         saida += ',';
         saida += resto.substr(ponto + 1);

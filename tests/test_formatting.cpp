@@ -164,6 +164,14 @@ TEST(FormatarDecimal, CasasEEmpateParaPar) {
     }
 }
 
+TEST(AgruparMilhares, GruposDeTresAPartirDaDireita) {
+    const std::pair<std::string, std::string> casos[] = {
+        {"", ""}, {"1", "1"}, {"123", "123"}, {"1234", "1.234"}, {"123456", "123.456"}, {"1234567", "1.234.567"},
+    };
+    for (const auto& [digitos, esperado] : casos) EXPECT_EQ(agrupar_milhares(digitos, '.'), esperado) << digitos;
+    EXPECT_EQ(agrupar_milhares("1234567", ' '), "1 234 567");
+}
+
 struct CasoLeitura {
     std::string texto;
     std::optional<double> esperado;  // nothing: not a literal

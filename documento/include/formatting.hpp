@@ -1,6 +1,13 @@
 #pragma once
-// Formatters for the fields printed on Brazilian fiscal documents. Pure functions,
-// locale-free: the window runs under a pt_BR locale and nothing here may depend on it.
+// Formatters for the fields the DANFCE receipt prints, and the thousands grouping both
+// renderers use. Pure functions, locale-free: the window runs under a pt_BR locale and
+// nothing here may depend on it.
+//
+// Amounts and quantities here go through a double (ler_numero, then formatar_decimal), which
+// rounds the binary value: "0.125" with 2 decimals gives "0,12". The DANFE formats its
+// numbers elsewhere (danfe/decimal_texto.hpp), from the decimal text digit by digit with
+// rounding half away from zero ("0,13"), so the same amount can differ in its last decimal
+// between the two documents.
 #include <optional>
 #include <string>
 #include <string_view>
@@ -41,5 +48,9 @@ std::optional<double> ler_numero(std::string_view texto);
 
 // Fixed notation with `casas` decimals, thousands grouped, Brazilian separators.
 std::string formatar_decimal(double valor, int casas);
+
+// `digitos` with `separador` between groups of three counted from the right:
+// ("1234567", '.') gives "1.234.567". Any text is grouped byte by byte as it is.
+std::string agrupar_milhares(std::string_view digitos, char separador);
 
 }  // namespace talvora
