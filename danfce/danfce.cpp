@@ -72,7 +72,7 @@ Danfce::Danfce(const Elemento& xml_root) {
     d.icms_tot = d.total.filho("ICMSTot");
     d.inf_nfe_supl = _find_recursive(xml_root, "infNFeSupl");
     d.prot_nfe = _find_recursive(xml_root, "protNFe");
-    d.chave = std::string(pular_codepoints(inf_nfe.atributo("Id").value_or(""), 3));
+    d.chave = chave_de_acesso(inf_nfe);
     d.tp_amb = _t(d.ide, "tpAmb", "1");
 
     _add_page();

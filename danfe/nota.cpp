@@ -184,8 +184,7 @@ Nota ler_nota(const Elemento& raiz) {
 
     Nota n;
     const Elemento prot = raiz.buscar("protNFe").filho("infProt");
-    std::string id = inf.atributo("Id").value_or("");
-    n.chave = std::string(aparar(id.starts_with("NFe") ? std::string_view(id).substr(3) : std::string_view(id)));
+    n.chave = chave_de_acesso(inf);
     if (n.chave.empty()) n.chave = _t(prot, "chNFe");
 
     n.c_uf = _t(ide, "cUF");

@@ -96,7 +96,7 @@ inline constexpr CampoTotal CAMPOS_TOTAIS[] = {
 enum class Situacao { Normal, Cancelada, Denegada };
 
 struct Nota {
-    std::string chave;  // the 44 characters of the access key
+    std::string chave;  // chave_de_acesso of infNFe; the protocol's chNFe when that is empty
     std::string c_uf, nat_op, serie, numero, dh_emi, dh_sai_ent, tp_nf, tp_imp, tp_emis, tp_amb, dh_cont, x_just;
     std::string crt;
     Participante emitente, destinatario;

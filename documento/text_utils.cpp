@@ -138,12 +138,6 @@ std::size_t contar_codepoints(std::string_view texto) {
     return n;
 }
 
-std::string_view pular_codepoints(std::string_view texto, std::size_t n) {
-    std::size_t pos = 0;
-    for (std::size_t i = 0; i < n && pos < texto.size(); ++i) ler_codepoint(texto, pos);
-    return texto.substr(pos);
-}
-
 std::string_view primeiros_codepoints(std::string_view texto, std::size_t n) {
     std::size_t pos = 0;
     for (std::size_t i = 0; i < n && pos < texto.size(); ++i) ler_codepoint(texto, pos);

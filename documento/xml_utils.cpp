@@ -213,6 +213,13 @@ Elemento _find_recursive(const Elemento& root, std::string_view tag) { return ro
 
 // ---- carregar_documento ---------------------------------------------------------------
 
+std::string chave_de_acesso(const Elemento& inf_nfe) {
+    const std::string id = inf_nfe.atributo("Id").value_or("");
+    std::string_view chave = aparar(id);
+    if (chave.starts_with("NFe")) chave = aparar(chave.substr(3));
+    return std::string(chave);
+}
+
 std::string classificar_situacao(const Elemento& raiz) {
     const std::string c_stat = _find_recursive(raiz, "cStat").texto_aparado();
     if (c_stat == "101" || c_stat == "151") return "cancelada";
@@ -249,7 +256,7 @@ DocumentoFiscal carregar_documento(const std::string& caminho) {
         throw XmlInvalido(
             "Modelo de documento não suportado (mod=" + (doc.modelo.empty() ? std::string("?") : doc.modelo) + ")");
 
-    doc.chave = std::string(pular_codepoints(inf_nfe.atributo("Id").value_or(""), 3));
+    doc.chave = chave_de_acesso(inf_nfe);
     const auto n_nf = ide.filho("nNF").texto();
     doc.numero = n_nf ? std::string(aparar(*n_nf)) : std::string("?");
     doc.situacao = classificar_situacao(raiz);

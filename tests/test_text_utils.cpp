@@ -44,8 +44,6 @@ TEST(TextUtils, AparaEspacosUnicode) {
 
 TEST(TextUtils, CodePoints) {
     EXPECT_EQ(contar_codepoints("ação"), 4u);
-    EXPECT_EQ(pular_codepoints("çãoabc", 3), "abc");
-    EXPECT_EQ(pular_codepoints("ab", 3), "");
     EXPECT_EQ(primeiros_codepoints("ãéíõ", 2), "ãé");
 }
 

@@ -112,9 +112,14 @@ TEST(Loader, CamposDerivados) {
         {"<ide><mod> 65 </mod></ide>", "NFe1", "?", "desconhecida", "1"},
         {"<ide><mod>65</mod><nNF>  </nNF></ide>", "", "", "desconhecida", ""},
         {"<ide><mod>65</mod><nNF> 42 </nNF></ide><x><cStat>100</cStat></x>", "NFe", "42", "autorizada", ""},
-        {"<ide><mod>65</mod><nNF/></ide><cStat>101</cStat>", "ÇÃOabc", "?", "cancelada", "abc"},
+        {"<ide><mod>65</mod><nNF/></ide><cStat>101</cStat>", "ÇÃOabc", "?", "cancelada", "ÇÃOabc"},
         {"<ide><mod>65</mod></ide><cStat>110</cStat><cStat>100</cStat>", "NFe1", "?", "desconhecida", "1"},
         {"<ide><mod>65</mod></ide><cStat> </cStat>", "NFe1", "?", "desconhecida", "1"},
+        // Only the letters NFe fall away: a bare key keeps all its 44 digits.
+        {"<ide><mod>65</mod></ide>", "35240312345678000195650010000001231000001234", "?", "desconhecida",
+         "35240312345678000195650010000001231000001234"},
+        {"<ide><mod>65</mod></ide>", "nfe1", "?", "desconhecida", "nfe1"},
+        {"<ide><mod>65</mod></ide>", " NFe 1 ", "?", "desconhecida", "1"},
     };
     for (const auto& c : casos) {
         std::string xml = "<NFe xmlns=\"" + NS + "\"><infNFe" + (c.id.empty() ? "" : " Id=\"" + c.id + "\"") + ">" +

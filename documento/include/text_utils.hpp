@@ -32,9 +32,6 @@ std::string_view aparar(std::string_view texto);
 
 std::size_t contar_codepoints(std::string_view texto);
 
-// `texto` without its first `n` code points (empty when it has no more than `n`).
-std::string_view pular_codepoints(std::string_view texto, std::size_t n);
-
 // The first `n` code points of `texto` (all of it when it is shorter).
 std::string_view primeiros_codepoints(std::string_view texto, std::size_t n);
 

@@ -98,10 +98,16 @@ struct DocumentoFiscal {
     std::string xml;       // the whole file as decoded (UTF-8, or Latin-1 transcoded)
     ArvoreXml root;        // the parsed document, owned by the record
     std::string modelo;    // "55" or "65"
-    std::string chave;     // Id of infNFe from its fourth code point on
+    std::string chave;     // chave_de_acesso of infNFe
     std::string numero;    // trimmed nNF of ide; "?" when missing or without text
     std::string situacao;  // "cancelada", "autorizada" or "desconhecida"
 };
+
+// The access key an infNFe element states in its Id, the one rule of the loader and both
+// renderers: the trimmed Id without the letters NFe that lead it in a conforming document
+// (white space after them trimmed too). An Id without that prefix is the key as written, so
+// a bare 44-digit key keeps all its digits. Empty when there is no Id.
+std::string chave_de_acesso(const Elemento& inf_nfe);
 
 // The status of a parsed document, from the first cStat below `raiz`: "cancelada" (101,
 // 151), "autorizada" (100) or "desconhecida" (anything else, or none). The one
