@@ -2,6 +2,7 @@
 #ifndef _WIN32
 
 #include "erro.hpp"
+#include "sufixo_aleatorio.hpp"
 
 #include <fcntl.h>
 #include <spawn.h>
@@ -9,7 +10,6 @@
 #include <unistd.h>
 #include <cerrno>
 #include <filesystem>
-#include <random>
 #include <system_error>
 #include <thread>
 
@@ -36,17 +36,6 @@ void _recolher_sem_esperar(pid_t pid) {
     } catch (const std::system_error&) {
         // No thread to spare: the opener still runs; only its exit status is not collected.
     }
-}
-
-std::string _nome_aleatorio() {
-    std::random_device fonte;
-    static constexpr char DIGITOS[] = "0123456789abcdef";
-    std::string nome;
-    for (int i = 0; i < 4; ++i) {
-        unsigned valor = fonte();
-        for (int j = 0; j < 4; ++j, valor >>= 4) nome += DIGITOS[valor & 0xF];
-    }
-    return nome;
 }
 
 }  // namespace
@@ -108,7 +97,7 @@ std::string criar_exclusivo_em(const std::string& pasta, std::string_view prefix
     // new file (mkstemps would make it 0600).
     for (int tentativa = 0;; ++tentativa) {
         std::string caminho = (std::filesystem::path(pasta) / prefixo).string();
-        caminho += _nome_aleatorio();
+        caminho += sufixo_aleatorio();
         caminho += sufixo;
         try {
             if (gravar_arquivo_novo(caminho, {})) return caminho;

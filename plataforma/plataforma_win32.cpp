@@ -2,9 +2,9 @@
 #ifdef _WIN32
 
 #include "erro.hpp"
+#include "sufixo_aleatorio.hpp"
 
 #include <algorithm>
-#include <random>
 #include <system_error>
 #include <vector>
 
@@ -73,21 +73,10 @@ private:
     bool _iniciado;
 };
 
-std::wstring _nome_aleatorio() {
-    std::random_device fonte;
-    static constexpr wchar_t DIGITOS[] = L"0123456789abcdef";
-    std::wstring nome;
-    for (int i = 0; i < 4; ++i) {
-        unsigned valor = fonte();
-        for (int j = 0; j < 4; ++j, valor >>= 4) nome += DIGITOS[valor & 0xF];
-    }
-    return nome;
-}
-
 // `pasta` ends with a separator or is empty.
 std::string _criar_exclusivo(const std::wstring& pasta, const std::wstring& prefixo, const std::wstring& sufixo) {
     for (int tentativa = 0;; ++tentativa) {
-        std::wstring caminho = pasta + prefixo + _nome_aleatorio() + sufixo;
+        std::wstring caminho = pasta + prefixo + _utf16(sufixo_aleatorio()) + sufixo;
         HANDLE arquivo =
             CreateFileW(caminho.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
         if (arquivo != INVALID_HANDLE_VALUE) {
