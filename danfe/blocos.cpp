@@ -361,6 +361,13 @@ double altura_abertura(const Diagramacao& d, Secao s) {
     return ALTURA_TITULO;
 }
 
+double altura_issqn(const Diagramacao& d) {
+    if (d.issqn.empty()) return 0;
+    double h = ALTURA_TITULO;
+    for (const LinhaCampos& l : d.issqn) h += l.altura;
+    return h;
+}
+
 Diagramacao montar_blocos(const Nota& nota, const Medidor& medidor) {
     Diagramacao d;
     d.geo = _geometria(nota, medidor, d.canhoto);

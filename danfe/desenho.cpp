@@ -268,9 +268,7 @@ void _rodape_pagina1(DocumentoPdf& pdf, const Diagramacao& d) {
     const Geometria& g = d.geo;
     double y = g.base - d.altura_info_pagina1;
     if (!d.issqn.empty()) {
-        double h = ALTURA_TITULO;
-        for (const LinhaCampos& l : d.issqn) h += l.altura;
-        double yi = y - h;
+        double yi = y - altura_issqn(d);
         _titulo(pdf, g, yi, "CÁLCULO DO ISSQN");
         yi += ALTURA_TITULO;
         for (const LinhaCampos& l : d.issqn) {

@@ -113,6 +113,8 @@ inline constexpr double ALTURA_INFO_MINIMA = 30;  // page 1's additional informa
 // Height of a section's opening: its title, plus the column labels of the product table
 // or the label of the continued additional information.
 double altura_abertura(const Diagramacao& d, Secao s);
+// Height of the ISSQN block at the foot of page 1, its title included; 0 without ISSQN.
+double altura_issqn(const Diagramacao& d);
 
 // Measures every block of `nota` (blocos.cpp).
 Diagramacao montar_blocos(const Nota& nota, const Medidor& medidor);

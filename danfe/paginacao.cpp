@@ -99,13 +99,6 @@ private:
     }
 };
 
-double _altura_issqn(const Diagramacao& d) {
-    if (d.issqn.empty()) return 0;
-    double h = ALTURA_TITULO;
-    for (const LinhaCampos& l : d.issqn) h += l.altura;
-    return h;
-}
-
 double _altura_info(int linhas) {
     return ALTURA_TITULO + 2 * FOLGA_V + entrelinha(TAM_ROTULO) + linhas * entrelinha(TAM_INFO);
 }
@@ -134,7 +127,7 @@ void _dividir_info(Diagramacao& d, const Medidor& m, int capacidade, const std::
 
 void paginar(Diagramacao& d, const Medidor& m) {
     d.paginas.clear();
-    const double rodape_minimo = _altura_issqn(d) + ALTURA_INFO_MINIMA;
+    const double rodape_minimo = altura_issqn(d) + ALTURA_INFO_MINIMA;
     Paginador pag(d, d.geo.base - rodape_minimo);
 
     for (int s = 0; s < static_cast<int>(Secao::Produtos); ++s)
@@ -160,7 +153,7 @@ void paginar(Diagramacao& d, const Medidor& m) {
     if (d.paginas.size() == 1) {
         const double sobra = std::max(0.0, pag.limite() - pag.y());
         caixa = std::clamp(_altura_info(total_linhas), ALTURA_INFO_MINIMA, ALTURA_INFO_MINIMA + sobra);
-        pag.limitar(d.geo.base - _altura_issqn(d) - caixa);
+        pag.limitar(d.geo.base - altura_issqn(d) - caixa);
     }
     d.altura_info_pagina1 = caixa;
     const int capacidade = static_cast<int>(std::floor((caixa - _altura_info(0)) / entrelinha(TAM_INFO) + 1e-9));
@@ -173,7 +166,7 @@ void paginar(Diagramacao& d, const Medidor& m) {
 
     // Each page's product table reaches down to the last item when something follows it
     // on the same page, and to the foot of the page's free area otherwise.
-    const double fim_pagina1 = d.geo.base - _altura_issqn(d) - d.altura_info_pagina1;
+    const double fim_pagina1 = d.geo.base - altura_issqn(d) - d.altura_info_pagina1;
     for (std::size_t p = 0; p < d.paginas.size(); ++p) {
         Pagina& pg = d.paginas[p];
         const double base = p == 0 ? fim_pagina1 : d.geo.base;
