@@ -2,6 +2,7 @@
 // goes: every line and position comes from the Diagramacao.
 #include <algorithm>
 #include <cmath>
+#include <numbers>
 
 #include "codigos_barras.hpp"
 #include "diagramacao.hpp"
@@ -210,8 +211,8 @@ void _marcas(DocumentoPdf& pdf, const Diagramacao& d) {
         const double desloc = (static_cast<double>(i) - meio) * passo + 0.33 * tamanhos[i] / PT_POR_MM;
         const double cx = W / 2 + nx * desloc, cy = H / 2 + ny * desloc;
         pdf.cor_texto(m.cor);
-        pdf.texto_rotacionado(cx - ux * largura / 2, cy - uy * largura / 2, angulo * 180 / 3.14159265358979323846,
-                              m.texto, Fonte::TimesBold, tamanhos[i]);
+        pdf.texto_rotacionado(cx - ux * largura / 2, cy - uy * largura / 2, angulo * 180 / std::numbers::pi, m.texto,
+                              Fonte::TimesBold, tamanhos[i]);
     }
     pdf.cor_texto(PRETO);
 }

@@ -5,7 +5,9 @@
 #include <algorithm>
 #include <array>
 #include <cassert>
+#include <charconv>
 #include <cmath>
+#include <numbers>
 #include <system_error>
 
 #include "text_utils.hpp"
@@ -29,14 +31,13 @@ bool _ascii_imprimivel(std::string_view texto) {
     return std::all_of(texto.begin(), texto.end(), [](char c) { return c >= 0x20 && c < 0x7F; });
 }
 
+// At least four upper-case hexadecimal digits, the way libharu's error codes are written (0x1025).
 std::string _hex(unsigned long valor) {
-    static constexpr char DIGITOS[] = "0123456789ABCDEF";
-    std::string s;
-    do {
-        s.insert(s.begin(), DIGITOS[valor & 0xF]);
-        valor >>= 4;
-    } while (valor != 0);
-    while (s.size() < 4) s.insert(s.begin(), '0');
+    char digitos[2 * sizeof valor];
+    const auto fim = std::to_chars(digitos, digitos + sizeof digitos, valor, 16).ptr;
+    std::string s(digitos, fim);
+    if (s.size() < 4) s.insert(0, 4 - s.size(), '0');
+    for (char& c : s) c = maiuscula_ascii(c);
     return s;
 }
 
@@ -335,7 +336,7 @@ void DocumentoPdf::texto_alinhado(double x_mm, double largura_mm, double y_base_
 
 void DocumentoPdf::texto_rotacionado(double x_mm, double y_base_mm, double graus, std::string_view texto, Fonte fonte,
                                      double tamanho_pt) {
-    const double rad = graus * 3.14159265358979323846 / 180.0;
+    const double rad = graus * std::numbers::pi / 180.0;
     const double c = std::cos(rad), s = std::sin(rad);
     _e->escrever(x_mm, y_base_mm, utf8_para_cp1252(texto), fonte, tamanho_pt, c, s, -s, c);
 }
