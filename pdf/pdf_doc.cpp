@@ -16,8 +16,9 @@ namespace talvora {
 
 namespace {
 
-constexpr std::array<const char*, 7> _NOMES_FONTES = {"Helvetica",    "Helvetica-Bold", "Times-Roman", "Times-Bold",
-                                                      "Times-Italic", "Courier",        "Courier-Bold"};
+// In the order of Fonte.
+constexpr std::array<const char*, 6> _NOMES_FONTES = {"Helvetica",  "Helvetica-Bold", "Times-Roman",
+                                                      "Times-Bold", "Courier",        "Courier-Bold"};
 constexpr const char* _CODIFICACAO = "WinAnsiEncoding";
 constexpr double _EPSILON_MM = 1e-9;
 
@@ -93,17 +94,18 @@ struct DocumentoPdf::_Estado {
     std::array<HPDF_Font, _NOMES_FONTES.size()> fontes{};  // loaded when first drawn with
     const _Larguras& larguras = _larguras();
 
-    // What the page's graphics state holds, so that each setting is written once.
+    // What the current page's graphics state holds, so that each setting is written once.
+    // Pages are drawn one after the other: a new page ends the previous one.
     struct Pagina {
         HPDF_Page h = nullptr;
-        double largura_mm = 0, altura_mm = 0;
+        double altura_mm = 0;
         Cor preenchimento, linha;
         double espessura_pt = 1.0;  // libharu's initial line width
         int fonte = -1;
         double tamanho_pt = 0;
     };
-    std::vector<Pagina> paginas;
-    int atual = -1;
+    Pagina atual;  // h is null before the first page
+    int paginas = 0;
 
     // What the caller asked for.
     Cor texto, preenchimento, linha;
@@ -129,8 +131,8 @@ struct DocumentoPdf::_Estado {
     void verificar(std::string_view operacao) { verificar(HPDF_OK, operacao); }
 
     Pagina& pagina(std::string_view operacao) {
-        if (atual < 0) throw Erro("documento PDF sem página ao " + std::string(operacao));
-        return paginas[static_cast<std::size_t>(atual)];
+        if (!atual.h) throw Erro("documento PDF sem página ao " + std::string(operacao));
+        return atual;
     }
 
     HPDF_Font fonte(Fonte f) {
@@ -264,24 +266,13 @@ void DocumentoPdf::nova_pagina(double largura_mm, double altura_mm) {
     _e->verificar(h ? HPDF_OK : HPDF_INVALID_PAGE, "criar página");
     _e->verificar(HPDF_Page_SetWidth(h, static_cast<HPDF_REAL>(_pt(largura_mm))), "definir a largura da página");
     _e->verificar(HPDF_Page_SetHeight(h, static_cast<HPDF_REAL>(_pt(altura_mm))), "definir a altura da página");
-    _Estado::Pagina p;
-    p.h = h;
-    p.largura_mm = largura_mm;
-    p.altura_mm = altura_mm;
-    _e->paginas.push_back(p);
-    _e->atual = static_cast<int>(_e->paginas.size()) - 1;
+    _e->atual = {};
+    _e->atual.h = h;
+    _e->atual.altura_mm = altura_mm;
+    ++_e->paginas;
 }
 
-int DocumentoPdf::numero_paginas() const { return static_cast<int>(_e->paginas.size()); }
-
-void DocumentoPdf::ir_para_pagina(int indice) {
-    if (indice < 0 || indice >= numero_paginas())
-        throw Erro("página " + std::to_string(indice + 1) + " não existe no documento PDF");
-    _e->atual = indice;
-}
-
-double DocumentoPdf::largura_pagina_mm() const { return _e->pagina("ler a página").largura_mm; }
-double DocumentoPdf::altura_pagina_mm() const { return _e->pagina("ler a página").altura_mm; }
+int DocumentoPdf::numero_paginas() const { return _e->paginas; }
 
 double DocumentoPdf::largura_texto(std::string_view texto, Fonte fonte, double tamanho_pt) const {
     if (_ascii_imprimivel(texto)) return _e->largura_pt(texto, fonte, tamanho_pt) / PT_POR_MM;

@@ -33,9 +33,6 @@ TEST(PdfDoc, TamanhoDasPaginasETitulo) {
     pdf.nova_pagina(80, 297);
     pdf.nova_pagina(210, 297);
     EXPECT_EQ(pdf.numero_paginas(), 2);
-    EXPECT_DOUBLE_EQ(pdf.largura_pagina_mm(), 210);
-    pdf.ir_para_pagina(0);
-    EXPECT_DOUBLE_EQ(pdf.largura_pagina_mm(), 80);
 
     PastaTemporaria pasta;
     const auto info = teste::info_pdf(salvar(pdf, pasta));
@@ -47,12 +44,9 @@ TEST(PdfDoc, TamanhoDasPaginasETitulo) {
     EXPECT_NEAR(info.tamanhos[1].largura_pt, 595.28, 0.01);
 }
 
-TEST(PdfDoc, PaginaInexistenteEDesenhoSemPaginaFalham) {
+TEST(PdfDoc, DesenhoSemPaginaFalha) {
     DocumentoPdf pdf;
     EXPECT_THROW(pdf.texto(3, 3, "x", Fonte::Helvetica, 7), Erro);
-    pdf.nova_pagina(80, 297);
-    EXPECT_THROW(pdf.ir_para_pagina(1), Erro);
-    EXPECT_THROW(pdf.ir_para_pagina(-1), Erro);
 }
 
 TEST(PdfDoc, LarguraDoTextoVemDasMetricasDaFonte) {
@@ -238,8 +232,8 @@ TEST(PdfDoc, SaidaDeterministicaESemFontesEmbutidas) {
         DocumentoPdf pdf;
         pdf.definir_titulo("X");
         pdf.nova_pagina(80, 297);
-        for (Fonte f : {Fonte::Helvetica, Fonte::HelveticaBold, Fonte::TimesRoman, Fonte::TimesBold, Fonte::TimesItalic,
-                        Fonte::Courier, Fonte::CourierBold})
+        for (Fonte f : {Fonte::Helvetica, Fonte::HelveticaBold, Fonte::TimesRoman, Fonte::TimesBold, Fonte::Courier,
+                        Fonte::CourierBold})
             pdf.texto(3, 10 + 5 * static_cast<int>(f), "Fonte ção", f, 8);
         return pdf.para_bytes();
     };

@@ -21,7 +21,7 @@ inline constexpr double PT_POR_MM = 72.0 / 25.4;
 // Line width of a new document until espessura_linha changes it.
 inline constexpr double ESPESSURA_LINHA_PADRAO_MM = 0.2;
 
-enum class Fonte { Helvetica, HelveticaBold, TimesRoman, TimesBold, TimesItalic, Courier, CourierBold };
+enum class Fonte { Helvetica, HelveticaBold, TimesRoman, TimesBold, Courier, CourierBold };
 enum class Alinhamento { Esquerda, Centro, Direita };
 
 struct Cor {
@@ -36,13 +36,9 @@ public:
     DocumentoPdf& operator=(const DocumentoPdf&) = delete;
 
     void definir_titulo(std::string_view titulo);
-    // Adds a page and makes it current.
+    // Adds a page and draws on it from now on: pages are drawn in order, never revisited.
     void nova_pagina(double largura_mm, double altura_mm);
     int numero_paginas() const;
-    // Makes an earlier page current again (0-based), e.g. to write "FOLHA n/N" at the end.
-    void ir_para_pagina(int indice);
-    double largura_pagina_mm() const;
-    double altura_pagina_mm() const;
 
     // Width of the text in this font and size, in millimetres.
     double largura_texto(std::string_view texto, Fonte fonte, double tamanho_pt) const;
