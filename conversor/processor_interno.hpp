@@ -1,6 +1,7 @@
 #pragma once
-// The converter's inner pieces, shared by its source files and its tests; nothing outside
-// core/processor* calls them.
+// The converter's inner pieces, shared by its source files and reached by the tests and
+// benchmarks that link talvora_conversor_interno; the window and the tools see only the
+// public headers.
 #include <filesystem>
 #include <functional>
 #include <string>

@@ -1,7 +1,9 @@
 #pragma once
 // The DANFE of an NF-e (model 55). The renderer's whole interface: created from the
 // document's complete XML text, it renders to bytes or writes one PDF to a path.
-// Failures are talvora::Erro with a Portuguese message.
+// Failures of the document and of drawing are talvora::Erro with a Portuguese message;
+// writing the file fails with std::system_error naming the path; memory runs out as
+// std::bad_alloc.
 #include <memory>
 #include <string>
 #include <string_view>
@@ -18,7 +20,8 @@ public:
 
     // The PDF as bytes; the document is laid out and drawn entirely in memory.
     std::string renderizar() const;
-    // renderizar(), then the bytes written to `caminho`.
+    // renderizar(), then the bytes written to `caminho`, replacing any file there. Throws
+    // std::system_error naming the path when it cannot be written; no partial file stays.
     void salvar(const std::string& caminho) const;
 
 private:
