@@ -65,9 +65,9 @@ QLabel* _rotulo(const QString& texto, const QString& cor = {}) {
     return rotulo;
 }
 
-// The download page the version file names, when it is a web address. Any other scheme
-// (file:, a custom handler) would have the shell open or run something other than a page
-// in the browser, so it gives way to the product's page.
+// True for a web address. The version file's page is opened only when it is one: any other
+// scheme (file:, a custom handler) would have the shell open or run something other than a
+// page in the browser, so it gives way to the product's page.
 bool _pagina_web(const std::string& endereco) {
     const QUrl url(_q(endereco), QUrl::StrictMode);
     const QString esquema = url.scheme().toLower();
@@ -434,12 +434,8 @@ void App::_checar_atualizacao_thread(QPointer<App> janela, Motor::VerificarAtual
 void App::_mostrar_banner_atualizacao(const InfoAtualizacao& info) {
     if (_banner_atualizacao) return;
 
-    std::string pagina(UPDATE_HOST);
-    if (info.objeto.is_object()) {
-        const auto url = info.objeto.find("url");
-        if (url != info.objeto.end() && url->is_string() && _pagina_web(url->get_ref<const std::string&>()))
-            pagina = url->get<std::string>();
-    }
+    std::string pagina = pagina_atualizacao(info);
+    if (!_pagina_web(pagina)) pagina = UPDATE_HOST;
 
     _banner_atualizacao = new BannerAtualizacao(
         _q("⬆ Nova versão disponível: " + info.versao + " (você está na " + APP_VERSION + ") — clique para baixar"),

@@ -89,53 +89,43 @@ std::string _texto_fracionario(double valor) {
            digitos.substr(static_cast<std::size_t>(antes_do_ponto));
 }
 
-// Builds the tree with the library's own builder and keeps, beside it, the text form of a
-// number given as the top-level "versao": in the tree an integer beyond 64 bits is already
-// a double and has lost its digits, while the parser still hands over the token's text.
-class _LeitorArquivoVersao {
+// A first pass over the version file with the parser's SAX interface, building nothing:
+// it refuses a document nested deeper than PROFUNDIDADE_MAXIMA before any tree exists, and
+// keeps the text form of a number given as the top-level "versao". In the tree an integer
+// beyond 64 bits is already a double and has lost its digits, while the parser still hands
+// the token's text to a SAX reader.
+class _LeitorArquivoVersao : public nlohmann::json_sax<json> {
 public:
-    explicit _LeitorArquivoVersao(json& destino) : _arvore(destino, false) {}
-
     // The text of the last number read as the top-level "versao", if any.
     const std::string& texto_numero() const { return _texto_numero; }
 
-    bool null() { return _valor() && _arvore.null(); }
-    bool boolean(bool v) { return _valor() && _arvore.boolean(v); }
-    bool number_integer(json::number_integer_t v) {
+    bool null() override { return _valor(); }
+    bool boolean(bool) override { return _valor(); }
+    bool number_integer(number_integer_t v) override {
         if (_e_versao) _texto_numero = _digitos(v);
-        return _valor() && _arvore.number_integer(v);
+        return _valor();
     }
-    bool number_unsigned(json::number_unsigned_t v) {
+    bool number_unsigned(number_unsigned_t v) override {
         if (_e_versao) _texto_numero = _digitos(v);
-        return _valor() && _arvore.number_unsigned(v);
+        return _valor();
     }
-    bool number_float(json::number_float_t v, const json::string_t& token) {
+    bool number_float(number_float_t v, const string_t& token) override {
         // A token without a point or an exponent is an integer too long for 64 bits: its
         // digits are its text form.
-        if (_e_versao)
-            _texto_numero = token.find_first_of(".eE") == json::string_t::npos ? token : _texto_fracionario(v);
-        return _valor() && _arvore.number_float(v, token);
+        if (_e_versao) _texto_numero = token.find_first_of(".eE") == string_t::npos ? token : _texto_fracionario(v);
+        return _valor();
     }
-    bool string(json::string_t& v) { return _valor() && _arvore.string(v); }
-    bool binary(json::binary_t& v) { return _valor() && _arvore.binary(v); }
-    bool start_object(std::size_t n) { return _abrir() && _arvore.start_object(n); }
-    bool end_object() {
-        --_nivel;
-        return _arvore.end_object();
-    }
-    bool start_array(std::size_t n) { return _abrir() && _arvore.start_array(n); }
-    bool end_array() {
-        --_nivel;
-        return _arvore.end_array();
-    }
-    bool key(json::string_t& chave) {
+    bool string(string_t&) override { return _valor(); }
+    bool binary(binary_t&) override { return _valor(); }
+    bool start_object(std::size_t) override { return _abrir(); }
+    bool end_object() override { return _fechar(); }
+    bool start_array(std::size_t) override { return _abrir(); }
+    bool end_array() override { return _fechar(); }
+    bool key(string_t& chave) override {
         _e_versao = _nivel == 1 && chave == "versao";
-        return _arvore.key(chave);
+        return true;
     }
-    template <class Excecao>
-    bool parse_error(std::size_t posicao, const std::string& token, const Excecao& erro) {
-        return _arvore.parse_error(posicao, token, erro);
-    }
+    bool parse_error(std::size_t, const std::string&, const json::exception&) override { return false; }
 
 private:
     bool _valor() {
@@ -146,8 +136,11 @@ private:
         _valor();
         return ++_nivel <= PROFUNDIDADE_MAXIMA;
     }
+    bool _fechar() {
+        --_nivel;
+        return true;
+    }
 
-    nlohmann::detail::json_sax_dom_parser<json> _arvore;
     int _nivel = 0;
     bool _e_versao = false;  // the next value is the top-level "versao"
     std::string _texto_numero;
@@ -243,9 +236,12 @@ std::strong_ordering _comparar_versoes(const std::vector<std::string>& a, const 
 std::optional<InfoAtualizacao> _ler_arquivo_versao(std::string_view corpo) {
     // The JSON parser would skip a byte-order mark by itself; the file must not have one.
     if (corpo.starts_with("\xEF\xBB\xBF") || !utf8_valido(corpo)) return std::nullopt;
+    _LeitorArquivoVersao leitor;
+    if (!json::sax_parse(corpo.begin(), corpo.end(), &leitor)) return std::nullopt;
+    // The same parser again, now building the tree: it accepts what the first pass accepted.
     InfoAtualizacao info;
-    _LeitorArquivoVersao leitor(info.objeto);
-    if (!json::sax_parse(corpo.begin(), corpo.end(), &leitor) || !info.objeto.is_object()) return std::nullopt;
+    info.objeto = json::parse(corpo.begin(), corpo.end(), nullptr, false);
+    if (!info.objeto.is_object()) return std::nullopt;
 
     const auto versao = info.objeto.find("versao");
     if (versao == info.objeto.end()) return info;  // no "versao": empty text
@@ -270,6 +266,13 @@ std::optional<InfoAtualizacao> _verificar_atualizacao_em(const std::string& url,
     } catch (...) {
         return std::nullopt;  // every failure, std::bad_alloc included, means no update
     }
+}
+
+std::string pagina_atualizacao(const InfoAtualizacao& info) {
+    const auto url = info.objeto.find("url");  // end() also when objeto is not an object
+    if (url != info.objeto.end() && url->is_string() && !url->get_ref<const std::string&>().empty())
+        return url->get<std::string>();
+    return std::string(UPDATE_HOST);
 }
 
 std::optional<InfoAtualizacao> verificar_atualizacao(const std::string& versao_atual) {

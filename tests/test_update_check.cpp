@@ -200,6 +200,29 @@ TEST(ArquivoVersao, ObjetoInteiroDecodificado) {
     EXPECT_EQ(info->objeto.at("notas"), "Correção de cálculo");
 }
 
+TEST(ArquivoVersao, PaginaDaNovaVersao) {
+    const std::string produto(UPDATE_HOST);
+    const struct {
+        std::string corpo;
+        std::string pagina;
+    } casos[] = {
+        {R"({"versao": "2", "url": "https://exemplo.com.br/baixar"})", "https://exemplo.com.br/baixar"},
+        {R"({"versao": "2", "url": "ms-settings:"})", "ms-settings:"},  // the window judges the address
+        {R"({"versao": "2"})", produto},
+        {R"({"versao": "2", "url": ""})", produto},
+        {R"({"versao": "2", "url": null})", produto},
+        {R"({"versao": "2", "url": 5})", produto},
+        {R"({"versao": "2", "url": ["https://exemplo.com.br/"]})", produto},
+        {R"({"versao": "2", "dados": {"url": "https://exemplo.com.br/"}})", produto},
+    };
+    for (const auto& caso : casos) {
+        const auto info = _ler_arquivo_versao(caso.corpo);
+        ASSERT_TRUE(info) << caso.corpo;
+        EXPECT_EQ(pagina_atualizacao(*info), caso.pagina) << caso.corpo;
+    }
+    EXPECT_EQ(pagina_atualizacao(InfoAtualizacao{}), produto);  // an empty record, not an object
+}
+
 TEST(ArquivoVersao, CorposRecusados) {
     const auto aninhado = [](int niveis) {
         return "{\"versao\": " + std::string(niveis - 1, '[') + std::string(niveis - 1, ']') + "}";
@@ -537,12 +560,6 @@ TEST_F(VerificacaoAtualizacao, PedidoRecebidoSemResposta) {
     const double segundos = segundos_ate_desistir(amb().servidor->https("/silencio"));
     EXPECT_GE(segundos, 3.0);
     EXPECT_LE(segundos, 10.0);
-}
-
-TEST(ConstantesAtualizacao, EnderecoDoArquivoDeVersao) {
-    EXPECT_EQ(VERSION_URL, std::string(UPDATE_HOST) + "/version.json");
-    EXPECT_TRUE(UPDATE_HOST.starts_with("https://"));
-    EXPECT_EQ(TIMEOUT, 4);
 }
 
 }  // namespace

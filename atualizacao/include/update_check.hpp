@@ -1,5 +1,7 @@
 #pragma once
 // Asks the maker's update service whether a newer version is published.
+#include <algorithm>
+#include <array>
 #include <compare>
 #include <optional>
 #include <string>
@@ -10,8 +12,20 @@
 
 namespace talvora {
 
+// The update service's address, and the product's own page when the version file names none.
 inline constexpr std::string_view UPDATE_HOST = "https://atualizacoes.quenfor.com.br";
-inline constexpr std::string_view VERSION_URL = "https://atualizacoes.quenfor.com.br/version.json";
+static_assert(UPDATE_HOST.starts_with("https://"), "the check speaks HTTPS only");
+
+inline constexpr std::string_view _CAMINHO_VERSAO = "/version.json";
+// UPDATE_HOST followed by _CAMINHO_VERSAO, joined by the compiler so the host is written once.
+inline constexpr auto _TEXTO_VERSION_URL = [] {
+    std::array<char, UPDATE_HOST.size() + _CAMINHO_VERSAO.size()> texto{};
+    std::copy(_CAMINHO_VERSAO.begin(), _CAMINHO_VERSAO.end(),
+              std::copy(UPDATE_HOST.begin(), UPDATE_HOST.end(), texto.begin()));
+    return texto;
+}();
+inline constexpr std::string_view VERSION_URL(_TEXTO_VERSION_URL.data(), _TEXTO_VERSION_URL.size());
+
 inline constexpr long TIMEOUT = 4;  // seconds, for each connection attempt and each wait for data
 
 struct InfoAtualizacao {
@@ -22,6 +36,10 @@ struct InfoAtualizacao {
 // The version file when its "versao" is newer than `versao_atual`; nothing otherwise and
 // on every failure. Never throws, shows and logs nothing.
 std::optional<InfoAtualizacao> verificar_atualizacao(const std::string& versao_atual);
+
+// The page that offers the new version: the file's "url" when it is a text that is not
+// empty, otherwise UPDATE_HOST. The address is not checked any further.
+std::string pagina_atualizacao(const InfoAtualizacao& info);
 
 // ---- The module's own steps, declared here for its tests ----
 
