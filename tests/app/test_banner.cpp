@@ -2,6 +2,7 @@
 // top buttons; a press opens the download page.
 #include "janela_teste.hpp"
 
+#include "constantes.hpp"
 #include "update_check.hpp"
 
 #include <QLayout>
@@ -28,9 +29,9 @@ TEST_F(Banner, NovaVersaoSemUrlAbreAPaginaDoProduto) {
     abrir_com_resposta(R"({"versao": "1.2.0"})");
     BannerAtualizacao* banner = esperar_banner();
     ASSERT_NE(banner, nullptr);
-    EXPECT_EQ(atualizacao.versao_perguntada(), "1.0.0");
-    EXPECT_EQ(banner->text(),
-              QString::fromUtf8("⬆ Nova versão disponível: 1.2.0 (você está na 1.0.0) — clique para baixar"));
+    EXPECT_EQ(atualizacao.versao_perguntada(), APP_VERSION);
+    EXPECT_EQ(banner->text(), QString::fromStdString("⬆ Nova versão disponível: 1.2.0 (você está na " +
+                                                     std::string(APP_VERSION) + ") — clique para baixar"));
     EXPECT_EQ(banner->cursor().shape(), Qt::PointingHandCursor);
     EXPECT_TRUE(banner->alignment() & Qt::AlignHCenter);
 
@@ -90,7 +91,7 @@ TEST_F(Banner, SegundaChamadaNaoAcrescentaOutro) {
 
 TEST_F(Banner, SemNovidadeNaoMostraNada) {
     abrir_com_resposta("");
-    EXPECT_EQ(atualizacao.versao_perguntada(), "1.0.0");
+    EXPECT_EQ(atualizacao.versao_perguntada(), APP_VERSION);
     QCoreApplication::processEvents();
     QTest::qWait(50);
     EXPECT_TRUE(janela->findChildren<BannerAtualizacao*>().isEmpty());
@@ -99,7 +100,7 @@ TEST_F(Banner, SemNovidadeNaoMostraNada) {
 
 TEST_F(Banner, JanelaFechadaAntesDaRespostaNaoETocada) {
     abrir_com_resposta(R"({"versao": "1.2.0"})", true);
-    ASSERT_EQ(atualizacao.versao_perguntada(), "1.0.0");  // the check is under way
+    ASSERT_EQ(atualizacao.versao_perguntada(), APP_VERSION);  // the check is under way
     janela.reset();
     atualizacao.soltar();
     // The answer's callback arrives after the window is gone and must do nothing.

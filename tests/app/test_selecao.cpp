@@ -32,9 +32,10 @@ TEST_F(Janela, AbreComTextosTamanhosEEstadosIniciais) {
     EXPECT_EQ(janela->size(), QSize(760, 540));
     EXPECT_EQ(janela->minimumSize(), QSize(680, 460));
 
-    for (const char* texto : {"Talvora", "Leitor de XML de NFe/NFCe → PDF", "Nenhum arquivo selecionado",
-                              "Pasta de saída:", "Talvora v1.0.0 — Quenfor"})
-        EXPECT_NE(rotulo_com_texto(*janela, QString::fromUtf8(texto)), nullptr) << texto;
+    for (const std::string& texto : {std::string("Talvora"), std::string("Leitor de XML de NFe/NFCe → PDF"),
+                                     std::string("Nenhum arquivo selecionado"), std::string("Pasta de saída:"),
+                                     "Talvora v" + std::string(APP_VERSION) + " — Quenfor"})
+        EXPECT_NE(rotulo_com_texto(*janela, QString::fromStdString(texto)), nullptr) << texto;
     const struct {
         const char* texto;
         bool habilitado;

@@ -60,14 +60,19 @@ def _includes(arquivo):
             yield n, m.group(1), m.group(2)
 
 
+def _existe(caminho):
+    """True for a header in the sources, or one CMake configures from `caminho`.in."""
+    return caminho.exists() or caminho.with_name(caminho.name + ".in").exists()
+
+
 def _onde_esta(raiz, camada_propria, arquivo, nome):
     """The layer whose folder holds the quoted header `nome`, or None when no layer does."""
-    if (arquivo.parent / nome).exists() or (raiz / camada_propria / nome).exists():
+    if _existe(arquivo.parent / nome) or _existe(raiz / camada_propria / nome):
         return camada_propria
-    if (raiz / camada_propria / "include" / nome).exists():
+    if _existe(raiz / camada_propria / "include" / nome):
         return camada_propria
     for camada in CAMADAS:
-        if (raiz / camada / "include" / nome).exists() or (raiz / camada / nome).exists():
+        if _existe(raiz / camada / "include" / nome) or _existe(raiz / camada / nome):
             return camada
     return None
 
@@ -88,7 +93,7 @@ def verificar_camadas(raiz):
                     falhas.append(f"{local}: \"{nome}\" não pertence a nenhuma camada")
                 elif dona != camada and dona not in permitidas:
                     falhas.append(f"{local}: a camada {camada} inclui \"{nome}\", da camada {dona}")
-                elif dona != camada and not (raiz / dona / "include" / nome).exists():
+                elif dona != camada and not _existe(raiz / dona / "include" / nome):
                     falhas.append(f"{local}: \"{nome}\" é interno da camada {dona}")
     return falhas
 
