@@ -5,6 +5,7 @@ find_package(PNG REQUIRED)
 find_package(CURL REQUIRED)
 find_package(nlohmann_json 3 REQUIRED)
 find_package(qpdf REQUIRED)
+find_package(CLI11 CONFIG REQUIRED)
 
 # The first existing target among the arguments after `nome` becomes the library behind `nome`
 # (an INTERFACE target, so the library's own usage requirements, such as a DLL's defines, come

@@ -1,10 +1,11 @@
-# Where `cmake --install` puts the program, and the packages CPack makes from that: a .deb on
-# Linux, an NSIS installer on Windows. The program finds icon.ico in the folder of its own
-# executable, so the two are always installed side by side:
-#   Windows  <prefix>\talvora.exe, icon.ico, the DLLs and Qt's plugin folders
+# Where `cmake --install` puts the programs, and the packages CPack makes from that: a .deb on
+# Linux, an NSIS installer on Windows. The window finds icon.ico in the folder of its own
+# executable, so the two are always installed side by side; the command line needs nothing
+# beside it:
+#   Windows  <prefix>\talvora.exe, talvora-cli.exe, icon.ico, the DLLs and Qt's plugin folders
 #   Linux    <prefix>/lib/talvora/{talvora,icon.ico}, with <prefix>/bin/talvora a relative
 #            symbolic link to it (the link is resolved, so the folder found is lib/talvora)
-#            and a menu entry in <prefix>/share/applications.
+#            and a menu entry in <prefix>/share/applications; <prefix>/bin/talvora-cli.
 if(WIN32)
   set(TALVORA_INSTALL_DIR .)
 else()
@@ -17,6 +18,7 @@ function(talvora_instalar_programa alvo icone)
   if(WIN32)
     install(TARGETS ${alvo} RUNTIME_DEPENDENCY_SET talvora_dlls RUNTIME DESTINATION ${TALVORA_INSTALL_DIR})
     _talvora_instalar_dlls(talvora_dlls)
+    _talvora_instalar_plugins_qt()
   else()
     install(TARGETS ${alvo} RUNTIME DESTINATION ${TALVORA_INSTALL_DIR})
     _talvora_instalar_atalhos(${alvo})
@@ -24,11 +26,21 @@ function(talvora_instalar_programa alvo icone)
   install(FILES ${icone} DESTINATION ${TALVORA_INSTALL_DIR})
 endfunction()
 
-# Windows: the DLLs the program loads (vcpkg's, found beside the built executable or in vcpkg's
-# bin folder for the configuration being installed), the compiler's runtime, and the Qt plugins
-# it needs (platform, native style, the .ico reader for its icon) in the subfolders where Qt
-# looks beside the executable. The plugins use only Qt DLLs that the executable loads too.
-# Windows' own DLLs stay out.
+# Installs the console program `alvo`: on Windows beside the window, with the DLLs it loads
+# (its own dependency set, so that it is complete also where the window is not built);
+# elsewhere straight into <prefix>/bin.
+function(talvora_instalar_comando alvo)
+  if(WIN32)
+    install(TARGETS ${alvo} RUNTIME_DEPENDENCY_SET ${alvo}_dlls RUNTIME DESTINATION ${TALVORA_INSTALL_DIR})
+    _talvora_instalar_dlls(${alvo}_dlls)
+  else()
+    install(TARGETS ${alvo} RUNTIME DESTINATION bin)
+  endif()
+endfunction()
+
+# Windows: the DLLs of a dependency set (vcpkg's, found beside the built executable or in
+# vcpkg's bin folder for the configuration being installed) and, once for all programs, the
+# compiler's runtime. Windows' own DLLs stay out.
 function(_talvora_instalar_dlls conjunto)
   set(_pastas)
   if(DEFINED VCPKG_INSTALLED_DIR AND DEFINED VCPKG_TARGET_TRIPLET)
@@ -41,8 +53,18 @@ function(_talvora_instalar_dlls conjunto)
     POST_EXCLUDE_REGEXES "^[A-Za-z]:[/\\\\][Ww][Ii][Nn][Dd][Oo][Ww][Ss][/\\\\]"
     DIRECTORIES ${_pastas}
     RUNTIME DESTINATION ${TALVORA_INSTALL_DIR})
-  set(CMAKE_INSTALL_SYSTEM_RUNTIME_DESTINATION ${TALVORA_INSTALL_DIR})
-  include(InstallRequiredSystemLibraries)
+  get_property(_runtime_instalado GLOBAL PROPERTY _TALVORA_RUNTIME_INSTALADO)
+  if(NOT _runtime_instalado)
+    set_property(GLOBAL PROPERTY _TALVORA_RUNTIME_INSTALADO ON)
+    set(CMAKE_INSTALL_SYSTEM_RUNTIME_DESTINATION ${TALVORA_INSTALL_DIR})
+    include(InstallRequiredSystemLibraries)
+  endif()
+endfunction()
+
+# Windows: the Qt plugins the window needs (platform, native style, the .ico reader for its
+# icon) in the subfolders where Qt looks beside the executable. The plugins use only Qt DLLs
+# that the executable loads too.
+function(_talvora_instalar_plugins_qt)
   foreach(_plugin IN ITEMS
       Qt6::QWindowsIntegrationPlugin Qt6::QModernWindowsStylePlugin Qt6::QWindowsVistaStylePlugin Qt6::QICOPlugin)
     if(TARGET ${_plugin})
@@ -85,7 +107,7 @@ set(CPACK_PACKAGE_NAME talvora)
 set(CPACK_PACKAGE_VENDOR "Quenfor")
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "${PROJECT_DESCRIPTION}")
 set(CPACK_PACKAGE_DESCRIPTION
-  "Converte notas fiscais eletrônicas em XML (NF-e, modelo 55, e NFC-e, modelo 65) em PDF: o DANFE da NF-e e o DANFCE de 80 mm com QR Code da NFC-e, um PDF por nota, em lotes; depois une todos em um único PDF ou abre a pasta de saída.")
+  "Converte notas fiscais eletrônicas em XML (NF-e, modelo 55, e NFC-e, modelo 65) em PDF: o DANFE da NF-e e o DANFCE de 80 mm com QR Code da NFC-e, um PDF por nota, em lotes; depois une todos em um único PDF ou abre a pasta de saída. O comando talvora-cli faz o mesmo sem janela, para servidores e integrações.")
 set(CPACK_PACKAGE_INSTALL_DIRECTORY "Talvora")
 set(CPACK_PACKAGE_EXECUTABLES talvora "Talvora")
 set(CPACK_STRIP_FILES ON)

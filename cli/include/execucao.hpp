@@ -1,0 +1,50 @@
+#pragma once
+// One run of the command line: the inputs gathered, the batch converted with each result
+// written as it is committed, the merge, the summary and the exit status.
+#include <atomic>
+#include <istream>
+#include <ostream>
+#include <string>
+#include <vector>
+
+#include "console.hpp"
+#include "opcoes_cli.hpp"
+#include "relatorio.hpp"
+
+namespace talvora {
+
+// Exit statuses.
+inline constexpr int SAIDA_SUCESSO = 0;    // every file became a PDF (also when there was none)
+inline constexpr int SAIDA_FALHAS = 1;     // some file failed, or the merge did
+inline constexpr int SAIDA_USO = 2;        // a usage error, or a run that could not start
+inline constexpr int SAIDA_CTRL_C = 130;   // 128 + SIGINT
+inline constexpr int SAIDA_TERMINO = 143;  // 128 + SIGTERM
+
+// Where a run reads and writes.
+struct Console {
+    std::istream& entrada;                        // read for --lista -
+    std::ostream& saida;                          // results and the summary
+    std::ostream& erros;                          // warnings and the progress line
+    bool progresso = false;                       // draw the progress line on `erros`
+    bool saida_no_terminal = false;               // `saida` shares the terminal with it
+    const std::atomic<bool>* cancelar = nullptr;  // once true, no further file starts
+};
+
+// Converts what `opcoes` asks for and writes it on `console`. The output folder is -o,
+// or else the "DANFE" folder beside the first input of the whole list (before --parte),
+// as the window proposes it; with no input and no -o nothing is converted or created.
+// --unir merges the PDFs made, in input order, unless the run was interrupted.
+// Throws, before any file is converted: ErroDeUso when --unir names a folder or a file in
+// a folder that does not exist (other than the output folder); Erro when the list cannot
+// be read; std::system_error when the output folder cannot be created.
+Resumo executar(const OpcoesCli& opcoes, const Console& console);
+
+// 130 or 143 after an interruption, else 1 when a file or the merge failed, else 0.
+int codigo_de_saida(const Resumo& resumo, plataforma::Interrupcao interrupcao);
+
+// The program once main has prepared the console: `argumentos` as the system gave them,
+// the program's name first. Answers --ajuda and --versao, or runs on the standard streams
+// and returns the exit status. Throws what ler_opcoes and executar throw.
+int rodar(const std::vector<std::string>& argumentos, const std::atomic<bool>& cancelar);
+
+}  // namespace talvora

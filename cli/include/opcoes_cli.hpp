@@ -1,0 +1,47 @@
+#pragma once
+// The command line's options: what the user asked for, read from the arguments, and the
+// help and version texts. Every text is Portuguese.
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "erro.hpp"
+#include "parte.hpp"
+
+namespace talvora {
+
+inline constexpr char NOME_PROGRAMA[] = "talvora-cli";
+
+// A mistake in the arguments. The message names the option or value at fault.
+class ErroDeUso : public Erro {
+public:
+    using Erro::Erro;
+};
+
+struct OpcoesCli {
+    enum class Pedido { converter, ajuda, versao };
+    Pedido pedido = Pedido::converter;
+    std::vector<std::string> entradas;  // files and folders, in the order given
+    std::optional<std::string> lista;   // --lista: a file of paths; "-" is standard input
+    bool lista_nul = false;             // -0: the list's paths end with NUL, not a line break
+    std::optional<std::string> saida;   // -o/--saida: the output folder
+    std::optional<std::string> unir;    // --unir: the merged PDF
+    unsigned threads = 0;               // -j/--threads; 0: one per hardware thread
+    std::optional<Parte> parte;         // --parte I/N
+    bool json = false;                  // --json
+};
+
+// Reads the arguments that follow the program's name. Asking for help, or for the
+// version among valid options, wins over the checks of the values. Throws ErroDeUso for an unknown option, an option without
+// its value or given twice, a bad value, or a conversion with no ENTRADA and no --lista.
+OpcoesCli ler_opcoes(const std::vector<std::string>& argumentos);
+
+// Values of -j/--threads and --parte; throw ErroDeUso quoting the text.
+unsigned ler_threads(const std::string& texto);
+Parte ler_parte(const std::string& texto);
+
+// What --ajuda and --versao print, each ending with a line break.
+std::string texto_ajuda();
+std::string texto_versao();
+
+}  // namespace talvora

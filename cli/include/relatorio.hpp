@@ -1,0 +1,39 @@
+#pragma once
+// What a run writes on standard output: with --json one JSON object per line, one per
+// file and then the summary; otherwise one line per failed file and a few summary lines.
+#include <cstddef>
+#include <optional>
+#include <string>
+
+#include "processor.hpp"
+
+namespace talvora {
+
+struct Resumo {
+    std::size_t arquivos = 0;              // inputs of the run (of the share, with --parte)
+    std::size_t processados = 0;           // results reported
+    std::size_t gerados = 0;               // of those, the ones with a PDF
+    bool interrompido = false;             // stopped by Ctrl+C or SIGTERM
+    std::string pasta_saida;               // empty when the run had nothing to do
+    std::optional<std::string> pdf_unido;  // --unir's file, once written
+    std::optional<std::string> erro_unir;  // why --unir failed
+    double segundos = 0;                   // from the first conversion to the end
+};
+
+// {"caminho": ..., "ok": ..., "mensagem": ..., "pdf": path or null}, without a line break.
+// Bytes that are not UTF-8 (a path in another encoding) become U+FFFD.
+std::string linha_json(const ResultadoItem& resultado);
+
+// {"resumo": {"arquivos", "processados", "gerados", "erros", "interrompido",
+// "pasta_saida", "pdf_unido", "erro_unir", "segundos"}}, without a line break.
+std::string resumo_json(const Resumo& resumo);
+
+// "ERRO  <path>: <message>" for a failed file, on one line: control characters in the
+// path or message are written as escapes (\n, \t, \x01). No line break at the end.
+std::string linha_erro(const ResultadoItem& resultado);
+
+// The summary for people, one or more lines, each ending with a line break; its first
+// line is the window's "{m} de {n} arquivo(s) gerado(s) com sucesso.".
+std::string resumo_texto(const Resumo& resumo);
+
+}  // namespace talvora

@@ -1,0 +1,78 @@
+#include "relatorio.hpp"
+
+#include <nlohmann/json.hpp>
+
+#include <cmath>
+
+namespace talvora {
+
+namespace {
+
+using Json = nlohmann::ordered_json;
+
+std::string _texto_json(const Json& valor) { return valor.dump(-1, ' ', false, Json::error_handler_t::replace); }
+
+Json _ou_nulo(const std::optional<std::string>& texto) { return texto ? Json(*texto) : Json(nullptr); }
+
+std::string _uma_linha(const std::string& texto) {
+    static constexpr char HEX[] = "0123456789abcdef";
+    std::string saida;
+    saida.reserve(texto.size());
+    for (const char c : texto) {
+        const auto byte = static_cast<unsigned char>(c);
+        if (byte >= 0x20 && byte != 0x7f) {
+            saida += c;
+        } else if (c == '\n') {
+            saida += "\\n";
+        } else if (c == '\r') {
+            saida += "\\r";
+        } else if (c == '\t') {
+            saida += "\\t";
+        } else {
+            saida += "\\x";
+            saida += HEX[byte >> 4];
+            saida += HEX[byte & 0xF];
+        }
+    }
+    return saida;
+}
+
+}  // namespace
+
+std::string linha_json(const ResultadoItem& r) {
+    return _texto_json(
+        Json{{"caminho", r.caminho}, {"ok", r.ok}, {"mensagem", r.mensagem}, {"pdf", _ou_nulo(r.pdf_path)}});
+}
+
+std::string resumo_json(const Resumo& r) {
+    return _texto_json(Json{{"resumo",
+                             {{"arquivos", r.arquivos},
+                              {"processados", r.processados},
+                              {"gerados", r.gerados},
+                              {"erros", r.processados - r.gerados},
+                              {"interrompido", r.interrompido},
+                              {"pasta_saida", r.pasta_saida},
+                              {"pdf_unido", _ou_nulo(r.pdf_unido)},
+                              {"erro_unir", _ou_nulo(r.erro_unir)},
+                              {"segundos", std::round(r.segundos * 1000) / 1000}}}});
+}
+
+std::string linha_erro(const ResultadoItem& r) {
+    return "ERRO  " + _uma_linha(r.caminho) + ": " + _uma_linha(r.mensagem);
+}
+
+std::string resumo_texto(const Resumo& r) {
+    std::string texto =
+        std::to_string(r.gerados) + " de " + std::to_string(r.processados) + " arquivo(s) gerado(s) com sucesso.\n";
+    if (r.interrompido)
+        texto += "Interrompido: " + std::to_string(r.arquivos - r.processados) + " de " + std::to_string(r.arquivos) +
+                 " arquivo(s) não foram convertidos.\n";
+    if (r.gerados > 0) texto += "Pasta de saída: " + _uma_linha(r.pasta_saida) + "\n";
+    if (r.pdf_unido)
+        texto +=
+            "PDF único gerado com " + std::to_string(r.gerados) + " documento(s): " + _uma_linha(*r.pdf_unido) + "\n";
+    if (r.erro_unir) texto += "Não foi possível unir os PDFs: " + _uma_linha(*r.erro_unir) + "\n";
+    return texto;
+}
+
+}  // namespace talvora
