@@ -114,7 +114,8 @@ int rodar(const std::vector<std::string>& argumentos, const std::atomic<bool>& c
     const Console console{
         std::cin, std::cout, std::cerr, progresso, progresso && plataforma::e_terminal(plataforma::Fluxo::saida),
         &cancelar};
-    return codigo_de_saida(executar(opcoes, console), plataforma::interrupcao_recebida());
+    const Resumo resumo = executar(opcoes, console);
+    return codigo_de_saida(resumo, plataforma::interrupcao_recebida());
 }
 
 }  // namespace talvora

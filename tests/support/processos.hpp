@@ -1,7 +1,15 @@
 #pragma once
-// Running a tool as a child process (no shell) and collecting what it prints.
+// Running a program as a child process (no shell) and collecting what it prints: a tool to
+// its end, or a program of the build as a user's shell runs it, with standard input from a
+// text, standard output read line by line while it runs, signals sent to it, and standard
+// error on a pipe or on a pseudo-terminal.
+#include <optional>
 #include <string>
 #include <vector>
+
+#include <sys/types.h>
+
+#include "support/pasta_temporaria.hpp"
 
 namespace talvora::teste {
 
@@ -12,5 +20,40 @@ struct Saida {
 
 // Runs argv[0] found on PATH with the given arguments, without a shell; stderr is discarded.
 Saida executar(const std::vector<std::string>& argv);
+
+struct Execucao {
+    int codigo = -1;    // exit status; 128 + the signal's number when a signal ended it
+    std::string saida;  // standard output
+    std::string erros;  // standard error (what the terminal received, with terminal)
+};
+
+class Processo {
+public:
+    // Starts argv[0] (a path) with the arguments, in the current folder. Standard input
+    // reads `entrada`; standard error goes to a pipe, or, with `erros_em_terminal`, to a
+    // new pseudo-terminal, so that the program sees a terminal there.
+    explicit Processo(const std::vector<std::string>& argv, const std::string& entrada = {},
+                      bool erros_em_terminal = false);
+    ~Processo();  // a program still running is killed
+    Processo(const Processo&) = delete;
+    Processo& operator=(const Processo&) = delete;
+
+    // The next line of standard output without its line break; nothing once it has ended.
+    std::optional<std::string> linha();
+    void sinalizar(int sinal);
+    // Reads everything left, waits for the end, and returns all the program wrote.
+    Execucao terminar();
+
+private:
+    PastaTemporaria _pasta;  // holds the file of standard input
+    pid_t _pid = -1;
+    int _saida = -1;    // read end of standard output
+    int _erros = -1;    // read end of standard error (a pipe, or the terminal's master side)
+    std::string _lido;  // standard output read and not yet returned by linha
+    std::string _todo;  // all of standard output
+};
+
+// Runs the program to its end.
+Execucao rodar(const std::vector<std::string>& argv, const std::string& entrada = {});
 
 }  // namespace talvora::teste

@@ -1,0 +1,290 @@
+// The command line's pieces: reading the options, cutting shares, reading lists, and what
+// a run prints.
+#include <gtest/gtest.h>
+
+#include <nlohmann/json.hpp>
+
+#include <algorithm>
+#include <set>
+#include <sstream>
+
+#include "execucao.hpp"
+#include "lista_entradas.hpp"
+#include "opcoes_cli.hpp"
+#include "parte.hpp"
+#include "progresso.hpp"
+#include "relatorio.hpp"
+#include "support/pasta_temporaria.hpp"
+
+using namespace talvora;
+
+namespace {
+
+using Args = std::vector<std::string>;
+
+std::string erro_de(const Args& args) {
+    try {
+        ler_opcoes(args);
+    } catch (const ErroDeUso& e) {
+        return e.what();
+    }
+    return "(aceito)";
+}
+
+}  // namespace
+
+TEST(OpcoesCli, LeCadaOpcao) {
+    const OpcoesCli o = ler_opcoes({"-o", "saída", "--unir=todos.pdf", "-j4", "--parte", "2/3", "--json", "--lista",
+                                    "-", "-0", "a.xml", "pasta", "--", "-b.xml"});
+    EXPECT_EQ(o.pedido, OpcoesCli::Pedido::converter);
+    EXPECT_EQ(o.entradas, (Args{"a.xml", "pasta", "-b.xml"}));
+    EXPECT_EQ(o.saida, "saída");
+    EXPECT_EQ(o.unir, "todos.pdf");
+    EXPECT_EQ(o.threads, 4u);
+    ASSERT_TRUE(o.parte);
+    EXPECT_EQ(o.parte->indice, 2u);
+    EXPECT_EQ(o.parte->total, 3u);
+    EXPECT_TRUE(o.json);
+    EXPECT_EQ(o.lista, "-");
+    EXPECT_TRUE(o.lista_nul);
+
+    const OpcoesCli padrao = ler_opcoes({"nota.xml"});
+    EXPECT_FALSE(padrao.saida || padrao.unir || padrao.lista || padrao.parte);
+    EXPECT_EQ(padrao.threads, 0u);
+    EXPECT_FALSE(padrao.json || padrao.lista_nul);
+}
+
+TEST(OpcoesCli, AjudaEVersaoDispensamEntradas) {
+    const std::pair<Args, OpcoesCli::Pedido> casos[] = {
+        {{"--ajuda"}, OpcoesCli::Pedido::ajuda},
+        {{"-h", "--foo"}, OpcoesCli::Pedido::ajuda},
+        {{"--help"}, OpcoesCli::Pedido::ajuda},
+        {{"--versao"}, OpcoesCli::Pedido::versao},
+        {{"--version", "-j", "x"}, OpcoesCli::Pedido::versao},
+    };
+    for (const auto& [args, pedido] : casos) EXPECT_EQ(ler_opcoes(args).pedido, pedido) << args.front();
+    EXPECT_NE(texto_ajuda().find("Uso: talvora-cli [OPÇÕES] [ENTRADA...]"), std::string::npos);
+    EXPECT_EQ(texto_versao().rfind("talvora-cli ", 0), 0u);
+}
+
+TEST(OpcoesCli, CadaErroDeUsoDizOQueEstaErrado) {
+    const std::pair<Args, std::string> casos[] = {
+        {{}, "nenhuma ENTRADA: informe arquivos, pastas ou --lista"},
+        {{"--json"}, "nenhuma ENTRADA: informe arquivos, pastas ou --lista"},
+        {{"--foo", "a.xml"}, "opção desconhecida: --foo"},
+        {{"a.xml", "-o"}, "falta o valor de --saida"},
+        {{"a.xml", "--lista"}, "falta o valor de --lista"},
+        {{"--json=talvez", "a.xml"}, "--json não leva valor"},
+        {{"-o", "a", "--saida", "b", "x.xml"}, "a opção -o/--saida foi dada mais de uma vez"},
+        {{"-o", "", "x.xml"}, "o valor de -o/--saida não pode ser vazio"},
+        {{"--unir", "", "x.xml"}, "o valor de --unir não pode ser vazio"},
+        {{"-0", "x.xml"}, "-0/--nulo só vale com --lista"},
+        {{"-j", "dois", "x.xml"}, "valor inválido para -j/--threads: 'dois' (use um número de 0 a 1024)"},
+        {{"--parte", "3", "x.xml"},
+         "valor inválido para --parte: '3' (use I/N, com N a partir de 1 e I de 1 a N, ou de 0 a N-1)"},
+    };
+    for (const auto& [args, mensagem] : casos) EXPECT_EQ(erro_de(args), mensagem);
+}
+
+TEST(OpcoesCli, ValoresDeThreadsEParte) {
+    const std::pair<std::string, unsigned> threads[] = {{"0", 0}, {"1", 1}, {"16", 16}, {"1024", 1024}};
+    for (const auto& [texto, n] : threads) EXPECT_EQ(ler_threads(texto), n) << texto;
+    for (const char* ruim : {"", "-1", "+2", "1025", "2x", " 2", "99999999999999999999"})
+        EXPECT_THROW(ler_threads(ruim), ErroDeUso) << ruim;
+
+    const std::tuple<std::string, std::size_t, std::size_t> partes[] = {
+        {"1/1", 1, 1}, {"1/3", 1, 3}, {"3/3", 3, 3}, {"0/3", 0, 3}, {"12/40", 12, 40}};
+    for (const auto& [texto, i, n] : partes) {
+        const Parte p = ler_parte(texto);
+        EXPECT_EQ(p.indice, i) << texto;
+        EXPECT_EQ(p.total, n) << texto;
+    }
+    for (const char* ruim : {"", "/", "1/", "/3", "4/3", "1/0", "0/0", "-1/3", "1/-3", "1/3/5", "a/3", "1 /3", "1,3"})
+        EXPECT_THROW(ler_parte(ruim), ErroDeUso) << ruim;
+}
+
+TEST(Parte, AsPartesSaoDisjuntasCobremTudoEEquilibradas) {
+    for (const std::size_t n : {0, 1, 2, 5, 11, 100}) {
+        std::vector<std::string> caminhos;
+        for (std::size_t k = 0; k < n; ++k) caminhos.push_back("pasta/" + std::to_string(k * 7919 % 1000) + ".xml");
+        for (const std::size_t total : {1, 2, 3, 7}) {
+            SCOPED_TRACE(std::to_string(n) + " arquivos, " + std::to_string(total) + " partes");
+            std::multiset<std::string> uniao;
+            std::size_t menor = n, maior = 0;
+            for (std::size_t i = 1; i <= total; ++i) {
+                const auto parte = escolher_parte(caminhos, Parte{i, total});
+                EXPECT_TRUE(std::is_sorted(parte.begin(), parte.end()));
+                uniao.insert(parte.begin(), parte.end());
+                menor = std::min(menor, parte.size());
+                maior = std::max(maior, parte.size());
+            }
+            EXPECT_EQ(uniao, std::multiset<std::string>(caminhos.begin(), caminhos.end()));
+            EXPECT_LE(maior - menor, 1u);
+            EXPECT_EQ(escolher_parte(caminhos, Parte{0, total}), escolher_parte(caminhos, Parte{total, total}));
+        }
+    }
+}
+
+TEST(Parte, OrdenaPorByteEDistribuiComoCartas) {
+    // Byte order: digits before capitals before small letters before accented letters;
+    // no numeric or case-folded order, so every machine gets the same list.
+    const std::vector<std::string> lote = {"b.xml", "é.xml", "a.xml", "Z.xml", "2.xml", "10.xml", "a/x.xml"};
+    EXPECT_EQ(escolher_parte(lote, Parte{1, 1}),
+              (Args{"10.xml", "2.xml", "Z.xml", "a.xml", "a/x.xml", "b.xml", "é.xml"}));
+    EXPECT_EQ(escolher_parte(lote, Parte{1, 3}), (Args{"10.xml", "a.xml", "é.xml"}));
+    EXPECT_EQ(escolher_parte(lote, Parte{2, 3}), (Args{"2.xml", "a/x.xml"}));
+    EXPECT_EQ(escolher_parte(lote, Parte{3, 3}), (Args{"Z.xml", "b.xml"}));
+    // A path listed twice is converted twice, as without --parte.
+    EXPECT_EQ(escolher_parte({"a.xml", "a.xml"}, Parte{1, 2}), (Args{"a.xml"}));
+    EXPECT_EQ(escolher_parte({"a.xml", "a.xml"}, Parte{2, 2}), (Args{"a.xml"}));
+}
+
+TEST(ListaEntradas, LinhasOuNul) {
+    using namespace std::string_literals;
+    const std::tuple<std::string, bool, Args> casos[] = {
+        {"a.xml\nb c.xml\n", false, {"a.xml", "b c.xml"}},
+        {"a.xml\r\nb.xml\r\n", false, {"a.xml", "b.xml"}},
+        {"\n\na.xml\n\n", false, {"a.xml"}},
+        {"sem fim", false, {"sem fim"}},
+        {"", false, {}},
+        {" a.xml \n", false, {" a.xml "}},
+        {"a.xml\0b\nc.xml\0\0"s, true, {"a.xml", "b\nc.xml"}},
+        {"a.xml\r\0"s, true, {"a.xml\r"}},
+        {"último"s, true, {"último"}},
+    };
+    for (const auto& [texto, nul, esperado] : casos) {
+        std::istringstream entrada(texto);
+        EXPECT_EQ(ler_lista(entrada, nul), esperado) << texto;
+    }
+}
+
+TEST(ListaEntradas, ListaQueNaoSePodeLer) {
+    std::istringstream nada;
+    teste::PastaTemporaria pasta;
+    for (const std::string& origem : {(pasta / "falta.txt").string(), pasta.caminho().string()}) {
+        try {
+            ler_lista_de(origem, false, nada);
+            ADD_FAILURE() << origem;
+        } catch (const Erro& e) {
+            EXPECT_EQ(std::string(e.what()), "não foi possível ler a lista '" + origem + "'");
+        }
+    }
+}
+
+TEST(ListaEntradas, PastasViramSeusXmlEOQueFaltaFicaComoArquivo) {
+    teste::PastaTemporaria pasta;
+    std::filesystem::create_directories(pasta / "lote/sub");
+    std::filesystem::create_directories(pasta / "vazia");
+    teste::escrever_arquivo(pasta / "lote/b.xml", "");
+    teste::escrever_arquivo(pasta / "lote/sub/a.xml", "");
+    teste::escrever_arquivo(pasta / "lote/leia.txt", "");
+    const std::string lote = (pasta / "lote").string(), vazia = (pasta / "vazia").string();
+    Entradas e;
+    acrescentar_entradas(e, {"z.xml", lote, vazia, "falta/nota.xml"});
+    EXPECT_EQ(e.arquivos, (Args{"z.xml", lote + "/b.xml", lote + "/sub/a.xml", "falta/nota.xml"}));
+    EXPECT_EQ(e.pastas_sem_xml, Args{vazia});
+}
+
+TEST(Progresso, Texto) {
+    const std::tuple<std::size_t, std::size_t, double, std::string> casos[] = {
+        {0, 10, 0, "0/10 arquivos"},
+        {0, 10, 3, "0/10 arquivos"},
+        {5, 10, 2, "5/10 arquivos  2,5 arquivos/s  faltam 0:02"},
+        {10, 10, 4, "10/10 arquivos  2,5 arquivos/s"},
+        {3, 10, 2, "3/10 arquivos  1,5 arquivos/s  faltam 0:05"},
+        {500, 1000, 2, "500/1000 arquivos  250 arquivos/s  faltam 0:02"},
+        {1, 10000, 1, "1/10000 arquivos  1,0 arquivos/s  faltam 2:46:39"},
+        {60, 120, 60, "60/120 arquivos  1,0 arquivos/s  faltam 1:00"},
+    };
+    for (const auto& [feitos, total, segundos, texto] : casos) EXPECT_EQ(fmt_progresso(feitos, total, segundos), texto);
+}
+
+TEST(Progresso, InativaNaoEscreveNada) {
+    std::ostringstream terminal;
+    {
+        LinhaProgresso linha(terminal, 3, false);
+        linha.avancar(1);
+        linha.avancar(3);
+        linha.apagar();
+    }
+    EXPECT_EQ(terminal.str(), "");
+}
+
+TEST(Relatorio, LinhaDeErroNumaSoLinha) {
+    const ResultadoItem r{"pasta/a\nb\tc\x01.xml", false, "Erro ao ler XML: falhou\r\n", std::nullopt};
+    EXPECT_EQ(linha_erro(r), "ERRO  pasta/a\\nb\\tc\\x01.xml: Erro ao ler XML: falhou\\r\\n");
+}
+
+TEST(Relatorio, JsonDeCadaArquivo) {
+    const auto ok = nlohmann::json::parse(linha_json({"a ç\n.xml", true, "DANFE gerado", "saida/a ç\n.pdf"}));
+    EXPECT_EQ(ok,
+              (nlohmann::json{
+                  {"caminho", "a ç\n.xml"}, {"ok", true}, {"mensagem", "DANFE gerado"}, {"pdf", "saida/a ç\n.pdf"}}));
+    const std::string texto = linha_json({"lat\xE9.xml", false, "Erro", std::nullopt});
+    EXPECT_EQ(texto.find('\n'), std::string::npos);
+    const auto erro = nlohmann::json::parse(texto);
+    EXPECT_EQ(erro["caminho"], "lat\xEF\xBF\xBD.xml");  // a Latin-1 byte becomes U+FFFD
+    EXPECT_TRUE(erro["pdf"].is_null());
+    EXPECT_EQ(erro["ok"], false);
+}
+
+TEST(Relatorio, Resumo) {
+    Resumo r;
+    r.arquivos = 10;
+    r.processados = 4;
+    r.gerados = 3;
+    r.interrompido = true;
+    r.pasta_saida = "saida";
+    r.segundos = 1.23456;
+    EXPECT_EQ(resumo_texto(r),
+              "3 de 4 arquivo(s) gerado(s) com sucesso.\n"
+              "Interrompido: 6 de 10 arquivo(s) não foram convertidos.\n"
+              "Pasta de saída: saida\n");
+    const auto j = nlohmann::json::parse(resumo_json(r))["resumo"];
+    EXPECT_EQ(j["arquivos"], 10);
+    EXPECT_EQ(j["processados"], 4);
+    EXPECT_EQ(j["gerados"], 3);
+    EXPECT_EQ(j["erros"], 1);
+    EXPECT_EQ(j["interrompido"], true);
+    EXPECT_EQ(j["segundos"], 1.235);
+    EXPECT_TRUE(j["pdf_unido"].is_null() && j["erro_unir"].is_null());
+
+    Resumo u;
+    u.arquivos = u.processados = u.gerados = 2;
+    u.pasta_saida = "saida";
+    u.pdf_unido = "todos.pdf";
+    EXPECT_EQ(resumo_texto(u),
+              "2 de 2 arquivo(s) gerado(s) com sucesso.\n"
+              "Pasta de saída: saida\n"
+              "PDF único gerado com 2 documento(s): todos.pdf\n");
+    u.pdf_unido.reset();
+    u.erro_unir = "disco cheio";
+    EXPECT_EQ(resumo_texto(u),
+              "2 de 2 arquivo(s) gerado(s) com sucesso.\n"
+              "Pasta de saída: saida\n"
+              "Não foi possível unir os PDFs: disco cheio\n");
+    EXPECT_EQ(resumo_texto(Resumo{}), "0 de 0 arquivo(s) gerado(s) com sucesso.\n");
+}
+
+TEST(CodigoDeSaida, PorResultado) {
+    using plataforma::Interrupcao;
+    const auto resumo = [](std::size_t processados, std::size_t gerados, bool interrompido, bool erro_unir) {
+        Resumo r;
+        r.arquivos = 10;
+        r.processados = processados;
+        r.gerados = gerados;
+        r.interrompido = interrompido;
+        if (erro_unir) r.erro_unir = "falhou";
+        return r;
+    };
+    const std::tuple<Resumo, Interrupcao, int> casos[] = {
+        {resumo(10, 10, false, false), Interrupcao::nenhuma, SAIDA_SUCESSO},
+        {resumo(0, 0, false, false), Interrupcao::nenhuma, SAIDA_SUCESSO},
+        {resumo(10, 9, false, false), Interrupcao::nenhuma, SAIDA_FALHAS},
+        {resumo(10, 10, false, true), Interrupcao::nenhuma, SAIDA_FALHAS},
+        {resumo(4, 4, true, false), Interrupcao::ctrl_c, SAIDA_CTRL_C},
+        {resumo(4, 3, true, false), Interrupcao::ctrl_c, SAIDA_CTRL_C},
+        {resumo(4, 4, true, false), Interrupcao::termino, SAIDA_TERMINO},
+    };
+    for (const auto& [r, interrupcao, codigo] : casos) EXPECT_EQ(codigo_de_saida(r, interrupcao), codigo);
+}

@@ -1,0 +1,346 @@
+// The real talvora-cli, run as a shell runs it, on the real-world files of the corpus.
+#include <gtest/gtest.h>
+
+#include <nlohmann/json.hpp>
+
+#include <algorithm>
+#include <csignal>
+#include <filesystem>
+#include <functional>
+#include <set>
+#include <sstream>
+
+#include "support/corpus.hpp"
+#include "support/leitura_pdf.hpp"
+#include "support/pasta_temporaria.hpp"
+#include "support/processos.hpp"
+
+namespace fs = std::filesystem;
+using namespace talvora::teste;
+using Json = nlohmann::json;
+using Args = std::vector<std::string>;
+
+namespace {
+
+const std::string CORPUS = TALVORA_CORPUS_DIR;
+const std::string XML = CORPUS + "/nfephp-org__sped-nfe/tests/fixtures/xml/";
+// Files that convert, and one that is not an invoice at all.
+const std::string NFCE = XML + "nfce.xml", NFE = XML + "nfe_layout4.xml", NFE_PROT = XML + "2017protocoled.xml",
+                  NFCE_QR = XML + "nfce_com_qrcode.xml";
+const std::string NAO_E_NOTA = XML + "request_inut_cnpj.xml";
+
+Execucao cli(Args args, const std::string& entrada = {}) {
+    args.insert(args.begin(), TALVORA_CLI);
+    return rodar(args, entrada);
+}
+
+// The corpus's XML files as the folder search lists them: sorted by byte.
+std::vector<std::string> xmls_do_corpus() {
+    std::vector<std::string> caminhos;
+    for (const auto& p : arquivos_corpus()) caminhos.push_back(p.string());
+    std::sort(caminhos.begin(), caminhos.end());
+    return caminhos;
+}
+
+// The output's lines, each parsed as JSON; the last one must be the summary.
+struct SaidaJson {
+    std::vector<Json> arquivos;
+    Json resumo;
+};
+SaidaJson ler_json(const std::string& saida) {
+    SaidaJson s;
+    std::istringstream linhas(saida);
+    std::string linha;
+    while (std::getline(linhas, linha)) {
+        Json j = Json::parse(linha);  // throws, failing the test, on anything but JSON
+        if (j.contains("resumo")) {
+            EXPECT_TRUE(s.resumo.is_null()) << "dois resumos";
+            s.resumo = j["resumo"];
+        } else {
+            EXPECT_TRUE(s.resumo.is_null()) << "arquivo depois do resumo: " << linha;
+            s.arquivos.push_back(std::move(j));
+        }
+    }
+    EXPECT_FALSE(s.resumo.is_null()) << "sem resumo";
+    return s;
+}
+
+std::vector<std::string> caminhos_de(const SaidaJson& s) {
+    std::vector<std::string> caminhos;
+    for (const auto& a : s.arquivos) caminhos.push_back(a["caminho"]);
+    return caminhos;
+}
+
+std::vector<fs::path> conteudo(const fs::path& pasta) {
+    std::vector<fs::path> itens;
+    if (fs::exists(pasta))
+        for (const auto& e : fs::directory_iterator(pasta)) itens.push_back(e.path());
+    std::sort(itens.begin(), itens.end());
+    return itens;
+}
+
+}  // namespace
+
+TEST(ProgramaCli, CodigosDeSaida) {
+    struct Caso {
+        const char* nome;
+        std::function<Args(const fs::path&)> args;
+        int codigo;
+        std::string na_saida;
+        std::string nos_erros;  // empty: nothing at all on standard error
+    };
+    const Caso casos[] = {
+        {"todos convertidos",
+         [](const fs::path& p) {
+             return Args{"-o", (p / "saida").string(), NFCE, NFE};
+         },
+         0, "2 de 2 arquivo(s) gerado(s) com sucesso.\nPasta de saída: ", ""},
+        {"um falha",
+         [](const fs::path& p) {
+             return Args{"-o", (p / "saida").string(), NFCE, NAO_E_NOTA};
+         },
+         1,
+         "ERRO  " + NAO_E_NOTA + ": Não parece ser um XML de NFe/NFCe (tag infNFe não encontrada)\n1 de 2 arquivo(s)",
+         ""},
+        {"arquivo que não existe",
+         [](const fs::path& p) {
+             return Args{"-o", (p / "saida").string(), XML + "falta.xml"};
+         },
+         1, "ERRO  " + XML + "falta.xml: Erro ao ler XML: não foi possível abrir", ""},
+        {"pasta de saída é um arquivo",
+         [](const fs::path& p) {
+             escrever_arquivo(p / "arquivo", "");
+             return Args{"-o", (p / "arquivo").string(), NFCE};
+         },
+         2, "", "talvora-cli: não foi possível criar a pasta de saída '"},
+        {"lista que não existe",
+         [](const fs::path& p) {
+             return Args{"--lista", (p / "lista.txt").string()};
+         },
+         2, "", "talvora-cli: não foi possível ler a lista '"},
+        {"opção desconhecida",
+         [](const fs::path&) {
+             return Args{"--cor", NFCE};
+         },
+         2, "", "talvora-cli: opção desconhecida: --cor\nUse talvora-cli --ajuda para ver as opções.\n"},
+        {"--unir numa pasta que não existe",
+         [](const fs::path& p) {
+             return Args{"-o", (p / "saida").string(), "--unir", (p / "falta/todos.pdf").string(), NFCE};
+         },
+         2, "", "talvora-cli: --unir: a pasta '"},
+        {"pasta sem XML", [](const fs::path& p) { return Args{p.string()}; }, 0, "0 de 0 arquivo(s)",
+         "talvora-cli: nenhum arquivo .xml encontrado na pasta '"},
+        {"ajuda", [](const fs::path&) { return Args{"--ajuda"}; }, 0, "Uso: talvora-cli [OPÇÕES] [ENTRADA...]", ""},
+        {"versão", [](const fs::path&) { return Args{"--versao"}; }, 0, "talvora-cli 1.", ""},
+    };
+    for (const Caso& caso : casos) {
+        SCOPED_TRACE(caso.nome);
+        PastaTemporaria pasta;
+        const Execucao e = cli(caso.args(pasta.caminho()));
+        EXPECT_EQ(e.codigo, caso.codigo);
+        EXPECT_NE(e.saida.find(caso.na_saida), std::string::npos) << e.saida;
+        if (caso.nos_erros.empty())
+            EXPECT_EQ(e.erros, "");
+        else
+            EXPECT_NE(e.erros.find(caso.nos_erros), std::string::npos) << e.erros;
+        // A run that cannot start converts nothing; no run makes a folder it was not asked for.
+        if (caso.codigo == 2) {
+            EXPECT_FALSE(fs::exists(pasta / "saida"));
+        }
+        EXPECT_FALSE(fs::exists(pasta / "DANFE"));
+    }
+}
+
+TEST(ProgramaCli, JsonDeCadaArquivoNaOrdemDaBuscaEUmResumo) {
+    PastaTemporaria pasta;
+    const fs::path saida = pasta / "saida";
+    const Execucao e = cli({"--json", "-j", "3", "-o", saida.string(), CORPUS});
+    EXPECT_EQ(e.codigo, 1);  // the corpus holds files that are not invoices
+    EXPECT_EQ(e.erros, "");
+    const SaidaJson s = ler_json(e.saida);
+    EXPECT_EQ(caminhos_de(s), xmls_do_corpus());
+
+    std::size_t ok = 0;
+    std::set<std::string> pdfs;
+    for (const Json& a : s.arquivos) {
+        SCOPED_TRACE(a.dump());
+        std::vector<std::string> chaves;
+        for (const auto& [chave, valor] : a.items()) chaves.push_back(chave);
+        EXPECT_EQ(chaves, (Args{"caminho", "mensagem", "ok", "pdf"}));
+        EXPECT_FALSE(a["mensagem"].get<std::string>().empty());
+        if (a["ok"].get<bool>()) {
+            ++ok;
+            const fs::path pdf = a["pdf"].get<std::string>();
+            EXPECT_EQ(pdf.parent_path(), saida);
+            EXPECT_TRUE(qpdf_ok(pdf)) << pdf;
+            pdfs.insert(pdf.string());
+        } else {
+            EXPECT_TRUE(a["pdf"].is_null());
+        }
+    }
+    EXPECT_EQ(pdfs.size(), ok);
+    EXPECT_EQ(conteudo(saida).size(), ok);
+    EXPECT_EQ(s.resumo["arquivos"], s.arquivos.size());
+    EXPECT_EQ(s.resumo["processados"], s.arquivos.size());
+    EXPECT_EQ(s.resumo["gerados"], ok);
+    EXPECT_EQ(s.resumo["erros"], s.arquivos.size() - ok);
+    EXPECT_EQ(s.resumo["interrompido"], false);
+    EXPECT_EQ(s.resumo["pasta_saida"], saida.string());
+}
+
+TEST(ProgramaCli, SemSaidaUsaAPastaDanfeDoPrimeiroArquivo) {
+    // As the window proposes it: beside the first file in the search's order, which here
+    // sits in a subfolder.
+    PastaTemporaria pasta;
+    fs::create_directories(pasta / "notas/a");
+    fs::copy_file(NFCE, pasta / "notas/b.xml");
+    fs::copy_file(NFE, pasta / "notas/a/x.xml");
+    const Execucao e = cli({(pasta / "notas").string()});
+    EXPECT_EQ(e.codigo, 0) << e.saida << e.erros;
+    EXPECT_EQ(conteudo(pasta / "notas/a/DANFE"),
+              (std::vector<fs::path>{pasta / "notas/a/DANFE/b.pdf", pasta / "notas/a/DANFE/x.pdf"}));
+}
+
+TEST(ProgramaCli, ListaDaEntradaPadraoComNomesEstranhos) {
+    using namespace std::string_literals;
+    PastaTemporaria pasta;
+    const std::vector<std::string> nomes = {"com espaço.xml",        "acentuação ÇÃO.xml",
+                                            "-começa com traço.xml", "  espaços nas pontas  .xml",
+                                            "quebra\nde linha.xml",  "tab\tcr\r.xml"};
+    std::vector<std::string> caminhos;
+    for (const auto& nome : nomes) {
+        caminhos.push_back((pasta / nome).string());
+        fs::copy_file(NFCE, caminhos.back());
+    }
+    struct Caso {
+        const char* nome;
+        Args opcoes;
+        std::size_t quantos;  // the names a line break cannot carry are left out
+        std::string fim;
+    };
+    const Caso casos[] = {
+        {"NUL", {"-0", "--lista", "-"}, nomes.size(), "\0"s},
+        {"linhas (CR LF)", {"--lista", "-"}, nomes.size() - 2, "\r\n"},
+    };
+    for (const Caso& caso : casos) {
+        SCOPED_TRACE(caso.nome);
+        const std::vector<std::string> dados(caminhos.begin(), caminhos.begin() + static_cast<long>(caso.quantos));
+        std::string lista;
+        for (const auto& c : dados) lista += c + caso.fim;
+        const fs::path saida = pasta / ("saída " + std::string(caso.nome));
+        Args args = caso.opcoes;
+        args.insert(args.end(), {"--json", "-o", saida.string()});
+        const Execucao e = cli(args, lista);
+        EXPECT_EQ(e.codigo, 0) << e.saida << e.erros;
+        const SaidaJson s = ler_json(e.saida);
+        EXPECT_EQ(caminhos_de(s), dados);
+        for (std::size_t i = 0; i < s.arquivos.size(); ++i) {
+            const std::string nome = nomes[i].substr(0, nomes[i].size() - 4) + ".pdf";
+            EXPECT_EQ(s.arquivos[i]["pdf"], (saida / nome).string());
+            EXPECT_GE(info_pdf(saida / nome).paginas, 1) << nome;
+        }
+    }
+}
+
+TEST(ProgramaCli, UnirJuntaAsPaginasDeTodosNaOrdem) {
+    PastaTemporaria pasta;
+    const fs::path saida = pasta / "saida", unido = saida / "Todos os DANFEs.pdf";
+    // The merged file may go into the output folder the run is still to create.
+    const Execucao e = cli({"--json", "-o", saida.string(), "--unir", unido.string(), NFE, NFCE, NAO_E_NOTA, NFE_PROT});
+    EXPECT_EQ(e.codigo, 1) << e.erros;
+    const SaidaJson s = ler_json(e.saida);
+    int paginas = 0;
+    std::string textos;
+    for (const Json& a : s.arquivos)
+        if (a["ok"].get<bool>()) {
+            paginas += info_pdf(a["pdf"].get<std::string>()).paginas;
+            textos += texto_pdf(a["pdf"].get<std::string>());
+        }
+    EXPECT_GE(paginas, 3);
+    EXPECT_EQ(info_pdf(unido).paginas, paginas);
+    EXPECT_EQ(texto_pdf(unido), textos);
+    EXPECT_EQ(s.resumo["pdf_unido"], unido.string());
+
+    const Execucao texto = cli({"-o", (pasta / "outra").string(), "--unir", (pasta / "u.pdf").string(), NFE, NFCE});
+    EXPECT_EQ(texto.codigo, 0);
+    EXPECT_NE(texto.saida.find("PDF único gerado com 2 documento(s): " + (pasta / "u.pdf").string() + "\n"),
+              std::string::npos)
+        << texto.saida;
+}
+
+TEST(ProgramaCli, TresPartesAoMesmoTempoNaMesmaPasta) {
+    // Three machines on one shared folder: each takes its share of the same batch.
+    PastaTemporaria pasta;
+    const fs::path saida = pasta / "compartilhada";
+    std::vector<std::unique_ptr<Processo>> maquinas;
+    for (const char* parte : {"1/3", "2/3", "3/3"})
+        maquinas.push_back(std::make_unique<Processo>(
+            Args{TALVORA_CLI, "--json", "-j", "2", "--parte", parte, "-o", saida.string(), CORPUS}));
+    std::multiset<std::string> todos;
+    std::set<std::string> pdfs;
+    std::size_t menor = SIZE_MAX, maior = 0, gerados = 0;
+    for (auto& m : maquinas) {
+        const Execucao e = m->terminar();
+        const SaidaJson s = ler_json(e.saida);
+        EXPECT_EQ(e.codigo, s.resumo["erros"] == 0 ? 0 : 1) << e.erros;
+        const auto caminhos = caminhos_de(s);
+        todos.insert(caminhos.begin(), caminhos.end());
+        menor = std::min(menor, caminhos.size());
+        maior = std::max(maior, caminhos.size());
+        for (const Json& a : s.arquivos)
+            if (a["ok"].get<bool>()) pdfs.insert(a["pdf"].get<std::string>());
+        gerados += s.resumo["gerados"].get<std::size_t>();
+    }
+    const auto corpus = xmls_do_corpus();
+    EXPECT_EQ(todos, std::multiset<std::string>(corpus.begin(), corpus.end()));
+    EXPECT_EQ(std::set<std::string>(todos.begin(), todos.end()).size(), todos.size()) << "uma entrada em duas partes";
+    EXPECT_LE(maior - menor, 1u);
+    // No PDF was written over another: one file per success, each under its own name.
+    EXPECT_EQ(pdfs.size(), gerados);
+    EXPECT_EQ(conteudo(saida).size(), gerados);
+}
+
+TEST(ProgramaCli, InterrompidoDeixaSoPdfsCompletos) {
+    PastaTemporaria pasta;
+    std::string lista;
+    for (int i = 0; i < 40; ++i)
+        for (const auto& c : xmls_do_corpus()) lista += c + "\n";
+    escrever_arquivo(pasta / "lista.txt", lista);
+    const std::pair<int, int> casos[] = {{SIGINT, 130}, {SIGTERM, 143}};
+    for (const auto& [sinal, codigo] : casos) {
+        SCOPED_TRACE(sinal);
+        const fs::path saida = pasta / ("saida" + std::to_string(sinal));
+        Processo p({TALVORA_CLI, "--json", "-j", "2", "--unir", (pasta / "u.pdf").string(), "-o", saida.string(),
+                    "--lista", (pasta / "lista.txt").string()});
+        ASSERT_TRUE(p.linha());  // one file is done: the run is under way
+        p.sinalizar(sinal);
+        const Execucao e = p.terminar();
+        EXPECT_EQ(e.codigo, codigo) << e.erros;
+        const SaidaJson s = ler_json(e.saida);
+        EXPECT_EQ(s.resumo["interrompido"], true);
+        EXPECT_EQ(s.resumo["processados"], s.arquivos.size());
+        EXPECT_LT(s.arquivos.size(), s.resumo["arquivos"].get<std::size_t>());
+        EXPECT_TRUE(s.resumo["pdf_unido"].is_null());  // an interrupted run merges nothing
+        EXPECT_FALSE(fs::exists(pasta / "u.pdf"));
+        // Every file in the folder is a whole PDF that a result reported.
+        std::set<fs::path> relatados;
+        for (const Json& a : s.arquivos)
+            if (a["ok"].get<bool>()) relatados.insert(a["pdf"].get<std::string>());
+        const auto arquivos = conteudo(saida);
+        EXPECT_EQ(std::set<fs::path>(arquivos.begin(), arquivos.end()), relatados);
+        for (const auto& pdf : arquivos) EXPECT_TRUE(qpdf_ok(pdf)) << pdf;
+    }
+}
+
+TEST(ProgramaCli, ProgressoSoNumTerminal) {
+    PastaTemporaria pasta;
+    Processo p({TALVORA_CLI, "-o", (pasta / "saida").string(), NFCE, NFE}, {}, true);
+    const Execucao e = p.terminar();
+    EXPECT_EQ(e.codigo, 0);
+    EXPECT_NE(e.erros.find("\r2/2 arquivos  "), std::string::npos) << e.erros;
+    EXPECT_NE(e.erros.find(" arquivos/s"), std::string::npos) << e.erros;
+    // Erased at the end: the summary is not left behind the progress line.
+    EXPECT_EQ(e.erros.back(), '\r');
+    EXPECT_EQ(e.saida.rfind("2 de 2 arquivo(s) gerado(s) com sucesso.\n", 0), 0u);
+    // CodigosDeSaida checks that nothing at all goes to standard error when it is a pipe.
+}
