@@ -8,6 +8,8 @@
 #include <memory>
 #include <string_view>
 
+#include "versao_cli.hpp"
+
 namespace talvora {
 
 namespace {
@@ -167,6 +169,6 @@ std::string texto_ajuda() {
     return _montar(b)->help();
 }
 
-std::string texto_versao() { return std::string(NOME_PROGRAMA) + " " + TALVORA_VERSAO + "\n"; }
+std::string texto_versao() { return std::string(NOME_PROGRAMA) + " " + VERSAO_CLI + "\n"; }
 
 }  // namespace talvora
