@@ -1,5 +1,6 @@
 #include "execucao.hpp"
 
+#include <algorithm>
 #include <chrono>
 #include <filesystem>
 #include <iostream>
@@ -45,10 +46,14 @@ std::vector<std::string> _reunir_entradas(const OpcoesCli& opcoes, const Console
 Resumo executar(const OpcoesCli& opcoes, const Console& console) {
     std::vector<std::string> caminhos = _reunir_entradas(opcoes, console);
     Resumo resumo;
-    if (opcoes.saida)
+    if (opcoes.saida) {
         resumo.pasta_saida = *opcoes.saida;
-    else if (!caminhos.empty())
-        resumo.pasta_saida = irma_na_pasta(caminhos.front(), "DANFE");
+    } else if (!caminhos.empty()) {
+        // Machines given one batch may list it in different orders; all of them agree on its
+        // smallest path, the first one a share's sorting starts from.
+        const auto primeiro = opcoes.parte ? std::min_element(caminhos.begin(), caminhos.end()) : caminhos.begin();
+        resumo.pasta_saida = irma_na_pasta(*primeiro, "DANFE");
+    }
     if (opcoes.unir) _verificar_destino_unir(*opcoes.unir, resumo.pasta_saida);
     if (opcoes.parte) caminhos = escolher_parte(std::move(caminhos), *opcoes.parte);
     resumo.arquivos = caminhos.size();

@@ -1,5 +1,6 @@
 #include "progresso.hpp"
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 

@@ -31,8 +31,9 @@ struct Console {
 };
 
 // Converts what `opcoes` asks for and writes it on `console`. The output folder is -o,
-// or else the "DANFE" folder beside the first input of the whole list (before --parte),
-// as the window proposes it; with no input and no -o nothing is converted or created.
+// or else the "DANFE" folder beside the first input, as the window proposes it; with
+// --parte, beside the first input of the whole sorted list, so that every share of a
+// batch picks the same folder. With no input and no -o nothing is converted or created.
 // --unir merges the PDFs made, in input order, unless the run was interrupted.
 // Throws, before any file is converted: ErroDeUso when --unir names a folder or a file in
 // a folder that does not exist (other than the output folder); Erro when the list cannot

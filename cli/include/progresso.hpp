@@ -18,6 +18,9 @@ std::string fmt_progresso(std::size_t feitos, std::size_t total, double segundos
 class LinhaProgresso {
 public:
     LinhaProgresso(std::ostream& terminal, std::size_t total, bool ativa);
+    ~LinhaProgresso() { apagar(); }  // also when the run fails
+    LinhaProgresso(const LinhaProgresso&) = delete;
+    LinhaProgresso& operator=(const LinhaProgresso&) = delete;
     void avancar(std::size_t feitos);
     void apagar();
 

@@ -201,6 +201,21 @@ TEST(ProgramaCli, SemSaidaUsaAPastaDanfeDoPrimeiroArquivo) {
               (std::vector<fs::path>{pasta / "notas/a/DANFE/b.pdf", pasta / "notas/a/DANFE/x.pdf"}));
 }
 
+TEST(ProgramaCli, PartesSemSaidaEscolhemAMesmaPasta) {
+    // Two machines whose lists come in different orders still write into one folder.
+    PastaTemporaria pasta;
+    fs::create_directories(pasta / "notas/a");
+    fs::create_directories(pasta / "notas/b");
+    const std::string a = (pasta / "notas/a/y.xml").string(), b = (pasta / "notas/b/x.xml").string();
+    fs::copy_file(NFCE, a);
+    fs::copy_file(NFE, b);
+    EXPECT_EQ(cli({"--parte", "1/2", "--lista", "-"}, b + "\n" + a + "\n").codigo, 0);
+    EXPECT_EQ(cli({"--parte", "2/2", "--lista", "-"}, a + "\n" + b + "\n").codigo, 0);
+    EXPECT_EQ(conteudo(pasta / "notas/a/DANFE"),
+              (std::vector<fs::path>{pasta / "notas/a/DANFE/x.pdf", pasta / "notas/a/DANFE/y.pdf"}));
+    EXPECT_FALSE(fs::exists(pasta / "notas/b/DANFE"));
+}
+
 TEST(ProgramaCli, ListaDaEntradaPadraoComNomesEstranhos) {
     using namespace std::string_literals;
     PastaTemporaria pasta;
