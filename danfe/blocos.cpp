@@ -329,8 +329,8 @@ std::vector<LinhaCampos> _issqn(const Nota& n, const Medidor& m, const Geometria
 std::vector<std::string> _info_paragrafos(const Nota& n) {
     std::vector<std::string> p;
     // The watermarks say it too, but text is what every reader and search finds.
-    if (n.situacao == Situacao::Cancelada) p.emplace_back("NF-E CANCELADA");
-    if (n.situacao == Situacao::Denegada) p.emplace_back("NF-E COM USO DENEGADO");
+    if (n.situacao == SituacaoUso::Cancelada) p.emplace_back("NF-E CANCELADA");
+    if (n.situacao == SituacaoUso::Denegada) p.emplace_back("NF-E COM USO DENEGADO");
     if (n.tp_amb == "2") p.emplace_back("AMBIENTE DE HOMOLOGAÇÃO - NF-E SEM VALOR FISCAL");
     if (_fs(n)) p.emplace_back("DANFE EM CONTINGÊNCIA - IMPRESSO EM DECORRÊNCIA DE PROBLEMAS TÉCNICOS");
     if (n.tp_emis == "4")
@@ -345,8 +345,8 @@ std::vector<std::string> _info_paragrafos(const Nota& n) {
 
 std::vector<Marca> _marcas(const Nota& n) {
     std::vector<Marca> marcas;
-    if (n.situacao == Situacao::Cancelada) marcas.push_back({"CANCELADA", COR_MARCA_SITUACAO});
-    if (n.situacao == Situacao::Denegada) marcas.push_back({"USO DENEGADO", COR_MARCA_SITUACAO});
+    if (n.situacao == SituacaoUso::Cancelada) marcas.push_back({"CANCELADA", COR_MARCA_SITUACAO});
+    if (n.situacao == SituacaoUso::Denegada) marcas.push_back({"USO DENEGADO", COR_MARCA_SITUACAO});
     if (n.tp_amb == "2") marcas.push_back({"SEM VALOR FISCAL", COR_MARCA_FISCAL});
     if (!n.protocolo.presente && !contingencia_offline(n))
         marcas.push_back({"SEM PROTOCOLO DE AUTORIZAÇÃO", COR_MARCA_FISCAL});

@@ -90,36 +90,6 @@ Transporte _transporte(const Elemento& transp) {
     return t;
 }
 
-bool _c_stat_em(std::string_view c_stat, std::initializer_list<std::string_view> lista) {
-    for (std::string_view s : lista)
-        if (c_stat == s) return true;
-    return false;
-}
-
-// A cancellation event (110111) for this key, as an evento, a procEventoNFe or a retEvento.
-bool _cancelamento(const Elemento& inf_evento, std::string_view chave) {
-    if (_t(inf_evento, "tpEvento") != "110111") return false;
-    const std::string ch = _t(inf_evento, "chNFe");
-    return ch.empty() || chave.empty() || ch == chave;
-}
-
-bool _tem_evento_cancelamento(const Elemento& raiz, std::string_view chave) {
-    // Events travel beside the note: in its nfeProc, or in a wrapper that holds both.
-    std::vector<Elemento> recipientes = {raiz};
-    for (const Elemento& proc : raiz.filhos("nfeProc")) recipientes.push_back(proc);
-    for (const Elemento& r : recipientes) {
-        for (const Elemento& proc : r.filhos("procEventoNFe"))
-            if (_cancelamento(proc.filho("evento").filho("infEvento"), chave) ||
-                _cancelamento(proc.filho("retEvento").filho("infEvento"), chave))
-                return true;
-        for (const Elemento& ev : r.filhos("evento"))
-            if (_cancelamento(ev.filho("infEvento"), chave)) return true;
-        for (const Elemento& ret : r.filhos("retEvento"))
-            if (_cancelamento(ret.filho("infEvento"), chave)) return true;
-    }
-    return false;
-}
-
 bool _positivo(std::string_view decimal) {
     decimal = aparar(decimal);
     if (decimal.empty() || decimal.front() == '-') return false;
@@ -249,12 +219,7 @@ Nota ler_nota(const Elemento& raiz) {
     n.protocolo.presente = static_cast<bool>(prot);
     n.protocolo.numero = _t(prot, "nProt");
     n.protocolo.recebimento = _t(prot, "dhRecbto");
-    n.protocolo.c_stat = _t(prot, "cStat");
-    const std::string& c_stat = n.protocolo.c_stat;
-    if (_c_stat_em(c_stat, {"101", "151", "135", "155"}) || _tem_evento_cancelamento(raiz, n.chave))
-        n.situacao = Situacao::Cancelada;
-    else if (_c_stat_em(c_stat, {"110", "301", "302", "303"}))
-        n.situacao = Situacao::Denegada;
+    n.situacao = classificar_uso(raiz);
     return n;
 }
 

@@ -48,7 +48,7 @@ struct Transporte {
 
 struct Protocolo {
     bool presente = false;  // protNFe/infProt exists
-    std::string numero, recebimento, c_stat;
+    std::string numero, recebimento;
 };
 
 // One total of ICMSTot as the DANFE shows it, in the order of the CÁLCULO DO IMPOSTO block.
@@ -93,8 +93,6 @@ inline constexpr CampoTotal CAMPOS_TOTAIS[] = {
     {"", "", false},
 };
 
-enum class Situacao { Normal, Cancelada, Denegada };
-
 struct Nota {
     std::string chave;  // chave_de_acesso of infNFe; the protocol's chNFe when that is empty
     std::string c_uf, nat_op, serie, numero, dh_emi, dh_sai_ent, tp_nf, tp_imp, tp_emis, tp_amb, dh_cont, x_just;
@@ -110,11 +108,11 @@ struct Nota {
     std::string inf_ad_fisco, inf_cpl;
     std::vector<std::string> observacoes;  // obsCont / obsFisco as "campo: texto"
     Protocolo protocolo;
-    Situacao situacao = Situacao::Normal;
+    SituacaoUso situacao = SituacaoUso::Desconhecida;  // the loader's classification
 };
 
 // Reads the first infNFe below `raiz` (the loader's rule) and what surrounds it: the
-// authorisation protocol and any cancellation event carried in the same file.
+// authorisation protocol, and the status as the loader classifies it.
 // Throws Erro when there is no infNFe, no ide, or a model other than 55.
 Nota ler_nota(const Elemento& raiz);
 

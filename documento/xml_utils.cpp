@@ -220,11 +220,71 @@ std::string chave_de_acesso(const Elemento& inf_nfe) {
     return std::string(chave);
 }
 
+namespace {
+
+bool _um_de(std::string_view valor, std::initializer_list<std::string_view> lista) {
+    return std::find(lista.begin(), lista.end(), valor) != lista.end();
+}
+
+SituacaoUso _situacao_do_c_stat(std::string_view c_stat) {
+    if (_um_de(c_stat, {"101", "151"})) return SituacaoUso::Cancelada;
+    if (c_stat == "100") return SituacaoUso::Autorizada;
+    if (_um_de(c_stat, {"110", "301", "302", "303"})) return SituacaoUso::Denegada;
+    return SituacaoUso::Desconhecida;
+}
+
+// A procEventoNFe that registers the cancellation of the NF-e `chave`.
+bool _cancelamento_homologado(const Elemento& proc, std::string_view chave) {
+    const Elemento evento = proc.filho("evento").filho("infEvento");
+    return evento.filho("tpEvento").texto_aparado() == "110111" && !chave.empty() &&
+           evento.filho("chNFe").texto_aparado() == chave &&
+           _um_de(proc.filho("retEvento").filho("infEvento").filho("cStat").texto_aparado(), {"135", "136", "155"});
+}
+
+// Events travel beside the note (in its nfeProc, or in whatever wraps both), never inside
+// it: the walk skips the NFe's own subtree, which is nearly the whole document.
+bool _tem_cancelamento(const Elemento& raiz, std::string_view chave) {
+    const xmlNode* topo = raiz.no();
+    const xmlNode* no = topo ? topo->children : nullptr;
+    while (no) {
+        bool descer = no->type == XML_ELEMENT_NODE && no->children;
+        if (_e_nfe(no, "procEventoNFe")) {
+            if (_cancelamento_homologado(Elemento(no), chave)) return true;
+            descer = false;
+        } else if (_e_nfe(no, "NFe")) {
+            descer = false;
+        }
+        if (descer) {
+            no = no->children;
+            continue;
+        }
+        while (no && !no->next) {
+            no = no->parent;
+            if (no == topo) return false;
+        }
+        if (no) no = no->next;
+    }
+    return false;
+}
+
+}  // namespace
+
+SituacaoUso classificar_uso(const Elemento& raiz) {
+    const SituacaoUso pelo_c_stat = _situacao_do_c_stat(_find_recursive(raiz, "cStat").texto_aparado());
+    if (pelo_c_stat == SituacaoUso::Cancelada) return pelo_c_stat;
+    const std::string chave = chave_de_acesso(_find_recursive(raiz, "infNFe"));
+    return _tem_cancelamento(raiz, chave) ? SituacaoUso::Cancelada : pelo_c_stat;
+}
+
 std::string classificar_situacao(const Elemento& raiz) {
-    const std::string c_stat = _find_recursive(raiz, "cStat").texto_aparado();
-    if (c_stat == "101" || c_stat == "151") return "cancelada";
-    if (c_stat == "100") return "autorizada";
-    return "desconhecida";
+    switch (classificar_uso(raiz)) {
+        case SituacaoUso::Cancelada:
+            return "cancelada";
+        case SituacaoUso::Autorizada:
+            return "autorizada";
+        default:
+            return "desconhecida";
+    }
 }
 
 DocumentoFiscal carregar_documento(const std::string& caminho) {

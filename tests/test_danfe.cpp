@@ -390,12 +390,7 @@ TEST(Danfe, MarcasDeSituacao) {
         std::vector<std::string> presentes, ausentes;
         bool marca_cinza, marca_vermelha;
     };
-    const std::string cancelamento =
-        "<procEventoNFe versao=\"1.00\"><evento versao=\"1.00\"><infEvento Id=\"ID1101113524031234567800019555001"
-        "000000123100000123601\"><cOrgao>35</cOrgao><tpAmb>1</tpAmb><CNPJ>12345678000195</CNPJ>"
-        "<chNFe>35240312345678000195550010000001231000001236</chNFe><dhEvento>2024-03-06T10:00:00-03:00</dhEvento>"
-        "<tpEvento>110111</tpEvento><nSeqEvento>1</nSeqEvento><verEvento>1.00</verEvento></infEvento></evento>"
-        "</procEventoNFe>";
+    const std::string chave = nfe_producao(1).chave;
     const Caso casos[] = {
         {"homologação",
          [](NotaFixture& n) { n.tp_amb = "2"; },
@@ -409,8 +404,21 @@ TEST(Danfe, MarcasDeSituacao) {
          {"SEM VALOR FISCAL", "DENEGADO"},
          false,
          true},
-        {"cStat 135", [](NotaFixture& n) { n.c_stat = "135"; }, {"NF-E CANCELADA"}, {}, false, true},
-        {"evento 110111", [&](NotaFixture& n) { n.extra_raiz = cancelamento; }, {"NF-E CANCELADA"}, {}, false, true},
+        // 135 in a protocol says only that some event was registered (a correction letter gets
+        // it too): the homologated event itself is what proves a cancellation.
+        {"cStat 135", [](NotaFixture& n) { n.c_stat = "135"; }, {}, {"CANCELADA"}, false, false},
+        {"evento 110111",
+         [&](NotaFixture& n) { n.extra_raiz = teste::evento_processado(chave); },
+         {"NF-E CANCELADA"},
+         {},
+         false,
+         true},
+        {"evento 110111 rejeitado",
+         [&](NotaFixture& n) { n.extra_raiz = teste::evento_processado(chave, "110111", "573"); },
+         {},
+         {"CANCELADA"},
+         false,
+         false},
         {"denegada 302", [](NotaFixture& n) { n.c_stat = "302"; }, {"USO DENEGADO"}, {"CANCELADA"}, false, true},
         {"sem protocolo",
          [](NotaFixture& n) { n.com_protocolo = false; },

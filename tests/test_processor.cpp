@@ -315,6 +315,8 @@ TEST(ProcessarArquivo, NfeVaiAoDanfeENotaCanceladaAvisa) {
     PastaTemporaria pasta;
     NotaFixture sem_protocolo = nfe_com_itens(3);
     sem_protocolo.com_protocolo = false;
+    NotaFixture cancelada_por_evento = nfe_com_itens(3);
+    cancelada_por_evento.extra_raiz = evento_processado(cancelada_por_evento.chave);
     struct Caso {
         std::string nome;
         NotaFixture nota;
@@ -323,6 +325,7 @@ TEST(ProcessarArquivo, NfeVaiAoDanfeENotaCanceladaAvisa) {
     const Caso casos[] = {
         {"autorizada", nfe_com_itens(3), "DANFE gerado"},
         {"cancelada", nfe_cancelada(), "DANFE gerado  (nota CANCELADA)"},
+        {"cancelada_por_evento", cancelada_por_evento, "DANFE gerado  (nota CANCELADA)"},
         {"sem_protocolo", sem_protocolo, "DANFE gerado"},
     };
     for (const auto& c : casos) {
@@ -336,7 +339,10 @@ TEST(ProcessarArquivo, NfeVaiAoDanfeENotaCanceladaAvisa) {
         const InfoPdf info = info_pdf(*r.pdf_path);
         ASSERT_FALSE(info.tamanhos.empty());
         EXPECT_NEAR(info.tamanhos[0].largura_pt, LARGURA_A4_PT, 1.0);
-        EXPECT_NE(texto_pdf(*r.pdf_path).find("DANFE"), std::string::npos);
+        const std::string texto = texto_pdf(*r.pdf_path);
+        EXPECT_NE(texto.find("DANFE"), std::string::npos);
+        // The row and the document say the same.
+        EXPECT_EQ(texto.find("NF-E CANCELADA") != std::string::npos, c.mensagem.ends_with("(nota CANCELADA)"));
     }
 }
 

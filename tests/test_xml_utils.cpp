@@ -132,6 +132,53 @@ TEST(Loader, CamposDerivados) {
     }
 }
 
+// A homologated cancellation event carried beside the note counts as its cancellation,
+// whatever the protocol's own status says; the row and both renderers read it from here.
+TEST(Loader, EventoDeCancelamentoHomologado) {
+    const NotaFixture base = nfe_com_itens(1);
+    const std::string chave = base.chave, outra = "35240312345678000195550010000009991000009990";
+    const auto com_evento = [&](const std::string& evento, const std::string& c_stat = "100") {
+        NotaFixture n = base;
+        n.c_stat = c_stat;
+        n.extra_raiz = evento;
+        return gerar_xml(n);
+    };
+    const auto sem_declaracao = [](const std::string& xml) { return xml.substr(xml.find("?>") + 2); };
+    NotaFixture sem_protocolo = base;
+    sem_protocolo.com_protocolo = false;
+    struct Caso {
+        const char* nome;
+        std::string xml;
+        SituacaoUso uso;
+        const char* situacao;
+    };
+    const Caso casos[] = {
+        {"registrado (135)", com_evento(evento_processado(chave)), SituacaoUso::Cancelada, "cancelada"},
+        {"fora de prazo (155)", com_evento(evento_processado(chave, "110111", "155")), SituacaoUso::Cancelada,
+         "cancelada"},
+        {"não vinculado (136)", com_evento(evento_processado(chave, "110111", "136")), SituacaoUso::Cancelada,
+         "cancelada"},
+        {"rejeitado (573)", com_evento(evento_processado(chave, "110111", "573")), SituacaoUso::Autorizada,
+         "autorizada"},
+        {"sem resposta", com_evento(evento_processado(chave, "110111", "")), SituacaoUso::Autorizada, "autorizada"},
+        {"carta de correção", com_evento(evento_processado(chave, "110110")), SituacaoUso::Autorizada, "autorizada"},
+        {"outra chave", com_evento(evento_processado(outra)), SituacaoUso::Autorizada, "autorizada"},
+        {"ao lado do nfeProc", "<lote>" + sem_declaracao(com_evento("")) + evento_processado(chave) + "</lote>",
+         SituacaoUso::Cancelada, "cancelada"},
+        {"sem protocolo", "<lote>" + sem_declaracao(gerar_xml(sem_protocolo)) + evento_processado(chave) + "</lote>",
+         SituacaoUso::Cancelada, "cancelada"},
+        {"denegada", com_evento("", "302"), SituacaoUso::Denegada, "desconhecida"},
+        {"cancelada pelo protocolo", com_evento("", "101"), SituacaoUso::Cancelada, "cancelada"},
+    };
+    for (const Caso& c : casos) {
+        SCOPED_TRACE(c.nome);
+        Arquivo a(c.xml);
+        const DocumentoFiscal d = carregar_documento(a.caminho);
+        EXPECT_EQ(d.situacao, c.situacao);
+        EXPECT_EQ(classificar_uso(d.root.raiz()), c.uso);
+    }
+}
+
 TEST(Loader, TextoDoElemento) {
     // Internal entities are expanded; documents that point outside themselves are in test_hostil.
     const std::string xml = "<!DOCTYPE r [<!ENTITY interna \"texto interno\">]><r xmlns=\"" + NS +

@@ -109,9 +109,22 @@ struct DocumentoFiscal {
 // a bare 44-digit key keeps all its digits. Empty when there is no Id.
 std::string chave_de_acesso(const Elemento& inf_nfe);
 
-// The status of a parsed document, from the first cStat below `raiz`: "cancelada" (101,
-// 151), "autorizada" (100) or "desconhecida" (anything else, or none). The one
-// classification both the converter's rows and the renderers' marks use.
+// How the use of a document stands, as far as its file shows it.
+enum class SituacaoUso { Autorizada, Cancelada, Denegada, Desconhecida };
+
+// The one classification of a parsed document: the converter's rows and both renderers'
+// marks come from it.
+//  - The first cStat below `raiz`, in document order (in a processed file, the protocol's):
+//    101 or 151 Cancelada, 100 Autorizada, 110, 301, 302 or 303 Denegada, anything else
+//    (or none) Desconhecida.
+//  - Whatever that says, a homologated cancellation event for this document carried in the
+//    same file makes it Cancelada: a procEventoNFe, anywhere outside the NFe itself, whose
+//    evento is of type 110111 for the key of the first infNFe below `raiz` and whose
+//    retEvento has cStat 135, 136 or 155.
+SituacaoUso classificar_uso(const Elemento& raiz);
+
+// classificar_uso as a result row reads it: "cancelada", "autorizada", or "desconhecida"
+// for everything else, a denial included.
 std::string classificar_situacao(const Elemento& raiz);
 
 // Loads and classifies one file.

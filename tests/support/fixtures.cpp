@@ -1,6 +1,7 @@
 #include "support/fixtures.hpp"
 
 #include <cstdio>
+#include <string>
 
 namespace talvora::teste {
 
@@ -162,6 +163,24 @@ NotaFixture nfe_com_itens(int n) {
     nota.v_nf = total;
     nota.pagamentos = {PagamentoFixture{"15", total}};
     return nota;
+}
+
+std::string evento_processado(std::string_view chave, std::string_view tp_evento, std::string_view c_stat) {
+    const std::string ch(chave), tp(tp_evento);
+    std::string x = "<procEventoNFe xmlns=\"http://www.portalfiscal.inf.br/nfe\" versao=\"1.00\">";
+    x += "<evento versao=\"1.00\"><infEvento Id=\"ID" + escapar_xml(tp + ch) + "01\">" + _e("cOrgao", "35") +
+         _e("tpAmb", "1") + _e("CNPJ", "12345678000195") + _e("chNFe", ch) +
+         _e("dhEvento", "2024-03-06T10:00:00-03:00") + _e("tpEvento", tp) + _e("nSeqEvento", "1") +
+         _e("verEvento", "1.00") + "<detEvento versao=\"1.00\">" + _e("descEvento", "Cancelamento") +
+         _e("nProt", "135240000000001") + _e("xJust", "PEDIDO CANCELADO PELO CLIENTE") +
+         "</detEvento></infEvento></evento>";
+    if (!c_stat.empty())
+        x += "<retEvento versao=\"1.00\"><infEvento>" + _e("tpAmb", "1") + _e("verAplic", "TESTE-1.0") +
+             _e("cOrgao", "35") + _e("cStat", std::string(c_stat)) + _e("xMotivo", "Evento registrado") +
+             _e("chNFe", ch) + _e("tpEvento", tp) + _e("nSeqEvento", "1") +
+             _e("dhRegEvento", "2024-03-06T10:00:05-03:00") + _e("nProt", "135240000000099") +
+             "</infEvento></retEvento>";
+    return x + "</procEventoNFe>";
 }
 
 }  // namespace talvora::teste

@@ -93,4 +93,10 @@ std::string gerar_xml(const NotaFixture& nota);
 // A fixture NF-e (model 55) with `n` items whose codes are P0001, P0002, ...
 NotaFixture nfe_com_itens(int n);
 
+// A processed event (procEventoNFe) of type `tp_evento` for the NF-e `chave`, whose
+// answer (retEvento) has status `c_stat`; with an empty `c_stat` the event has no answer.
+// 110111 is a cancellation; 135 "registered", 573 "rejected as a duplicate".
+std::string evento_processado(std::string_view chave, std::string_view tp_evento = "110111",
+                              std::string_view c_stat = "135");
+
 }  // namespace talvora::teste
