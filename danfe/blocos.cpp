@@ -1,5 +1,6 @@
 // Measures every block of the DANFE from the note's fields.
 #include <algorithm>
+#include <array>
 
 #include "campos.hpp"
 #include "decimal_texto.hpp"
@@ -193,22 +194,45 @@ std::vector<LinhaCampos> _fatura(const Nota& n, const Medidor& m, const Geometri
     return linhas;
 }
 
+// The totals share one grid of COLUNAS_TOTAIS columns. A column as wide as its widest
+// number needs takes that width from the others, so that no total is ever broken.
 std::vector<LinhaCampos> _imposto(const Nota& n, const Medidor& m, const Geometria& g) {
-    std::vector<LinhaCampos> linhas;
-    std::vector<Campo> campos;
+    std::vector<std::vector<Campo>> linhas(1);
     for (std::size_t i = 0; i < std::size(CAMPOS_TOTAIS); ++i) {
         const CampoTotal& c = CAMPOS_TOTAIS[i];
+        std::vector<Campo>& campos = linhas.back();
         if (c.tag.empty() && !campos.empty())
-            campos.back().peso += 1;
+            campos.back().peso += 1;  // a field's weight is the number of columns it spans
         else
             campos.push_back({c.rotulo, fmt_valor(n.totais[i]), 1, Alinhamento::Direita,
                               c.destaque ? Fonte::TimesBold : Fonte::TimesRoman});
-        if ((i + 1) % COLUNAS_TOTAIS == 0 || i + 1 == std::size(CAMPOS_TOTAIS)) {
-            if (!campos.empty()) linhas.push_back(m.linha(campos, g.x, g.largura));
-            campos.clear();
+        if ((i + 1) % COLUNAS_TOTAIS == 0 && i + 1 < std::size(CAMPOS_TOTAIS)) linhas.emplace_back();
+    }
+    std::vector<double> minimos(COLUNAS_TOTAIS, 0);
+    for (const std::vector<Campo>& campos : linhas) {
+        std::size_t coluna = 0;
+        for (const Campo& c : campos) {
+            const auto colunas = static_cast<std::size_t>(c.peso);
+            for (std::size_t k = coluna; k < coluna + colunas && k < COLUNAS_TOTAIS; ++k)
+                minimos[k] = std::max(minimos[k], m.largura_minima(c) / c.peso);
+            coluna += colunas;
         }
     }
-    return linhas;
+    const std::vector<double> colunas = repartir(std::vector<double>(COLUNAS_TOTAIS, 1), minimos, g.largura);
+    std::vector<LinhaCampos> resultado;
+    for (const std::vector<Campo>& campos : linhas) {
+        std::vector<double> larguras;
+        std::size_t coluna = 0;
+        for (const Campo& c : campos) {
+            double l = 0;
+            for (std::size_t k = coluna; k < coluna + static_cast<std::size_t>(c.peso) && k < COLUNAS_TOTAIS; ++k)
+                l += colunas[k];
+            larguras.push_back(l);
+            coluna += static_cast<std::size_t>(c.peso);
+        }
+        if (!campos.empty()) resultado.push_back(m.linha(campos, g.x, larguras));
+    }
+    return resultado;
 }
 
 std::vector<LinhaCampos> _transporte(const Nota& n, const Medidor& m, const Geometria& g) {
@@ -243,48 +267,59 @@ std::vector<LinhaCampos> _transporte(const Nota& n, const Medidor& m, const Geom
     return linhas;
 }
 
+enum class Conteudo { Texto, Codigo, Numero };
+
 struct EspecColuna {
     std::string_view rotulo;
     double largura;  // mm; 0 for the description, which takes what is left
     Alinhamento alinhamento;
+    Conteudo conteudo;
 };
+
+// The description keeps at least this when other columns widen for what they hold.
+constexpr double DESCRICAO_MINIMA = 30;
+
+// Widens the columns whose values or labels would otherwise be broken or set below the
+// minimum size, taking the width from the description: numbers first, then codes, each
+// group in proportion to what it lacks when the description cannot give it all.
+void _alargar_colunas(std::vector<double>& larguras, const std::vector<double>& necessarias, const EspecColuna* especs,
+                      double largura_total) {
+    double fixas = 0;
+    for (std::size_t c = 0; c < larguras.size(); ++c) fixas += larguras[c];
+    double sobra = std::max(0.0, largura_total - fixas - DESCRICAO_MINIMA);
+    for (Conteudo grupo : {Conteudo::Numero, Conteudo::Codigo}) {
+        double falta = 0;
+        for (std::size_t c = 0; c < larguras.size(); ++c)
+            if (especs[c].conteudo == grupo) falta += std::max(0.0, necessarias[c] - larguras[c]);
+        if (falta <= 0) continue;
+        const double fator = std::min(1.0, sobra / falta);
+        for (std::size_t c = 0; c < larguras.size(); ++c)
+            if (especs[c].conteudo == grupo) larguras[c] += fator * std::max(0.0, necessarias[c] - larguras[c]);
+        sobra -= fator * falta;
+    }
+}
 
 TabelaProdutos _produtos(const Nota& n, const Medidor& m, const Geometria& g) {
     const bool csosn = n.crt == "1" || n.crt == "4";
-    const EspecColuna especs[] = {
-        {"CÓDIGO", 14, Alinhamento::Esquerda},     {"DESCRIÇÃO DO PRODUTO / SERVIÇO", 0, Alinhamento::Esquerda},
-        {"NCM/SH", 11.5, Alinhamento::Centro},     {csosn ? "CSOSN" : "CST", 7.5, Alinhamento::Centro},
-        {"CFOP", 8, Alinhamento::Centro},          {"UN", 7.5, Alinhamento::Centro},
-        {"QUANT.", 16.5, Alinhamento::Direita},    {"VALOR UNIT.", 17, Alinhamento::Direita},
-        {"VALOR TOTAL", 15, Alinhamento::Direita}, {"B. CÁLC. ICMS", 14, Alinhamento::Direita},
-        {"VALOR ICMS", 12, Alinhamento::Direita},  {"VALOR IPI", 11, Alinhamento::Direita},
-        {"ALÍQ. ICMS", 8, Alinhamento::Direita},   {"ALÍQ. IPI", 8, Alinhamento::Direita},
+    using C = Conteudo;
+    using A = Alinhamento;
+    constexpr std::size_t NUM_COLUNAS = 14, DESCRICAO = 1;
+    const EspecColuna especs[NUM_COLUNAS] = {
+        {"CÓDIGO", 14, A::Esquerda, C::Codigo},     {"DESCRIÇÃO DO PRODUTO / SERVIÇO", 0, A::Esquerda, C::Texto},
+        {"NCM/SH", 11.5, A::Centro, C::Codigo},     {csosn ? "CSOSN" : "CST", 7.5, A::Centro, C::Codigo},
+        {"CFOP", 8, A::Centro, C::Codigo},          {"UN", 7.5, A::Centro, C::Codigo},
+        {"QUANT.", 16.5, A::Direita, C::Numero},    {"VALOR UNIT.", 17, A::Direita, C::Numero},
+        {"VALOR TOTAL", 15, A::Direita, C::Numero}, {"B. CÁLC. ICMS", 14, A::Direita, C::Numero},
+        {"VALOR ICMS", 12, A::Direita, C::Numero},  {"VALOR IPI", 11, A::Direita, C::Numero},
+        {"ALÍQ. ICMS", 8, A::Direita, C::Numero},   {"ALÍQ. IPI", 8, A::Direita, C::Numero},
     };
-    double fixas = 0;
-    for (const EspecColuna& e : especs) fixas += e.largura;
 
-    TabelaProdutos t;
-    double x = g.x;
-    std::size_t maior_rotulo = 1;
-    for (const EspecColuna& e : especs) {
-        Coluna c;
-        c.x = x;
-        c.largura = e.largura > 0 ? e.largura : g.largura - fixas;
-        c.alinhamento = e.alinhamento;
-        c.rotulo =
-            m.quebrar(e.rotulo, c.largura - 2 * FOLGA_H, Fonte::TimesBold, TAM_ROTULO_TABELA, Alinhamento::Centro);
-        maior_rotulo = std::max(maior_rotulo, c.rotulo.linhas.size());
-        x += c.largura;
-        t.colunas.push_back(std::move(c));
-    }
-    t.altura_cabecalho = 2 * FOLGA_V + static_cast<double>(maior_rotulo) * entrelinha(TAM_ROTULO_TABELA);
-
-    t.itens.reserve(n.itens.size());
+    std::vector<std::array<std::string, NUM_COLUNAS>> valores;
+    valores.reserve(n.itens.size());
     for (const Item& it : n.itens) {
-        const std::string descricao = it.inf_ad_prod.empty() ? it.descricao : it.descricao + "\n" + it.inf_ad_prod;
-        const std::string valores[] = {
+        valores.push_back({
             it.codigo,
-            descricao,
+            it.inf_ad_prod.empty() ? it.descricao : it.descricao + "\n" + it.inf_ad_prod,
             it.ncm,
             it.cst,
             it.cfop,
@@ -297,19 +332,62 @@ TabelaProdutos _produtos(const Nota& n, const Medidor& m, const Geometria& g) {
             fmt_valor(it.valor_ipi),
             fmt_aliquota(it.aliq_icms),
             fmt_aliquota(it.aliq_ipi),
-        };
+        });
+    }
+
+    // What each column needs so that nothing in it is broken: its label's longest piece at
+    // the smallest label size, its longest code on one line or its widest number in its
+    // shortest form, at the smallest size of the table.
+    std::vector<double> larguras(NUM_COLUNAS, 0), necessarias(NUM_COLUNAS, 0);
+    for (std::size_t c = 0; c < NUM_COLUNAS; ++c) {
+        if (c == DESCRICAO) continue;
+        larguras[c] = especs[c].largura;
+        double maior = m.largura_maior_pedaco(especs[c].rotulo, Fonte::TimesBold, TAM_ROTULO_TABELA_MINIMO);
+        for (const auto& v : valores)
+            maior = std::max(maior, especs[c].conteudo == C::Numero
+                                        ? m.largura_numero(v[c], Fonte::TimesRoman, TAM_ITEM_MINIMO)
+                                        : m.largura(v[c], Fonte::TimesRoman, TAM_ITEM_MINIMO));
+        necessarias[c] = maior + 2 * FOLGA_H;
+    }
+    _alargar_colunas(larguras, necessarias, especs, g.largura);
+    double fixas = 0;
+    for (double l : larguras) fixas += l;
+    larguras[DESCRICAO] = g.largura - fixas;
+
+    TabelaProdutos t;
+    double x = g.x;
+    std::size_t maior_rotulo = 1;
+    for (std::size_t c = 0; c < NUM_COLUNAS; ++c) {
+        Coluna col;
+        col.x = x;
+        col.largura = larguras[c];
+        col.alinhamento = especs[c].alinhamento;
+        col.rotulo = m.codigo(especs[c].rotulo, col.largura - 2 * FOLGA_H, Fonte::TimesBold, TAM_ROTULO_TABELA,
+                              TAM_ROTULO_TABELA_MINIMO, Alinhamento::Centro);
+        maior_rotulo = std::max(maior_rotulo, col.rotulo.linhas.size());
+        x += col.largura;
+        t.colunas.push_back(std::move(col));
+    }
+    t.altura_cabecalho = 2 * FOLGA_V + static_cast<double>(maior_rotulo) * entrelinha(TAM_ROTULO_TABELA);
+
+    t.itens.reserve(valores.size());
+    for (const auto& v : valores) {
         LinhaItem linha;
-        for (std::size_t c = 0; c < t.colunas.size(); ++c) {
+        for (std::size_t c = 0; c < NUM_COLUNAS; ++c) {
             const Coluna& col = t.colunas[c];
             const double util = col.largura - 2 * FOLGA_H;
-            // A number is never broken across lines when the smallest allowed size keeps it
-            // on one (a unit price with ten decimals, say).
-            const bool numero = col.alinhamento == Alinhamento::Direita;
-            const double tamanho = numero && m.largura(valores[c], Fonte::TimesRoman, TAM_ITEM) > util &&
-                                           m.largura(valores[c], Fonte::TimesRoman, TAM_ITEM_MINIMO) <= util
-                                       ? TAM_ITEM_MINIMO
-                                       : TAM_ITEM;
-            linha.colunas.push_back(m.quebrar(valores[c], util, Fonte::TimesRoman, tamanho, col.alinhamento));
+            switch (especs[c].conteudo) {
+                case C::Numero:
+                    linha.colunas.push_back(
+                        m.numero(v[c], util, Fonte::TimesRoman, TAM_ITEM, TAM_ITEM_MINIMO, col.alinhamento));
+                    break;
+                case C::Codigo:
+                    linha.colunas.push_back(
+                        m.codigo(v[c], util, Fonte::TimesRoman, TAM_ITEM, TAM_ITEM_MINIMO, col.alinhamento));
+                    break;
+                case C::Texto:
+                    linha.colunas.push_back(m.quebrar(v[c], util, Fonte::TimesRoman, TAM_ITEM, col.alinhamento));
+            }
             linha.linhas = std::max(linha.linhas, static_cast<int>(linha.colunas.back().linhas.size()));
         }
         t.itens.push_back(std::move(linha));

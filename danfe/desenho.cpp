@@ -27,15 +27,23 @@ void _linhas(DocumentoPdf& pdf, const Texto& t, double x, double y, double largu
                            t.alinhamento, t.fonte, t.tamanho);
 }
 
-void _celula(DocumentoPdf& pdf, const Celula& c, double y, double altura) {
-    pdf.retangulo(c.x, y, c.largura, altura);
-    const double util = c.largura - 2 * FOLGA_H;
-    _linhas(pdf, c.rotulo, c.x + FOLGA_H, y + FOLGA_V, util);
-    _linhas(pdf, c.valor, c.x + FOLGA_H, y + FOLGA_V + c.rotulo.altura(), util);
+// A value set smaller than its row's size (a number that had to shrink) keeps the
+// baseline of its neighbours.
+double _ajuste_linha_de_base(const Texto& t, double tamanho_da_linha) {
+    return ascendente(tamanho_da_linha) - ascendente(t.tamanho);
 }
 
 void _linha_campos(DocumentoPdf& pdf, const LinhaCampos& l, double y) {
-    for (const Celula& c : l.celulas) _celula(pdf, c, y, l.altura);
+    double tamanho = 0;
+    for (const Celula& c : l.celulas) tamanho = std::max(tamanho, c.valor.tamanho);
+    for (const Celula& c : l.celulas) {
+        pdf.retangulo(c.x, y, c.largura, l.altura);
+        const double util = c.largura - 2 * FOLGA_H;
+        _linhas(pdf, c.rotulo, c.x + FOLGA_H, y + FOLGA_V, util);
+        // Every value of the row below the tallest label, so they share one baseline.
+        _linhas(pdf, c.valor, c.x + FOLGA_H, y + FOLGA_V + l.altura_rotulos + _ajuste_linha_de_base(c.valor, tamanho),
+                util);
+    }
 }
 
 void _titulo(DocumentoPdf& pdf, const Geometria& g, double y, std::string_view titulo) {
@@ -245,10 +253,9 @@ void _item(DocumentoPdf& pdf, const Diagramacao& d, const Faixa& f, bool primeir
     const LinhaItem& it = t.itens[static_cast<std::size_t>(f.indice)];
     for (std::size_t c = 0; c < t.colunas.size(); ++c) {
         const Coluna& col = t.colunas[c];
-        // A number set smaller shares its neighbours' baseline.
-        const double ajuste = ascendente(TAM_ITEM) - ascendente(it.colunas[c].tamanho);
-        _linhas(pdf, it.colunas[c], col.x + FOLGA_H, f.y + FOLGA_V + ajuste, col.largura - 2 * FOLGA_H,
-                static_cast<std::size_t>(f.linha_ini), static_cast<std::size_t>(f.linha_fim));
+        _linhas(pdf, it.colunas[c], col.x + FOLGA_H, f.y + FOLGA_V + _ajuste_linha_de_base(it.colunas[c], TAM_ITEM),
+                col.largura - 2 * FOLGA_H, static_cast<std::size_t>(f.linha_ini),
+                static_cast<std::size_t>(f.linha_fim));
     }
 }
 

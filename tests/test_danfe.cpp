@@ -47,65 +47,6 @@ std::size_t contar(const std::string& texto, const std::string& trecho) {
     return n;
 }
 
-// Words of one page with their boxes (pdftotext -bbox), to tell in which block a text is.
-struct Palavra {
-    std::string texto;
-    double x0, y0, x1, y1;
-};
-
-std::string _desescapar(std::string s) {
-    const std::pair<std::string, std::string> entidades[] = {
-        {"&lt;", "<"}, {"&gt;", ">"}, {"&quot;", "\""}, {"&#39;", "'"}, {"&amp;", "&"}};
-    for (const auto& [de, para] : entidades)
-        for (std::size_t p = s.find(de); p != std::string::npos; p = s.find(de, p + para.size()))
-            s.replace(p, de.size(), para);
-    return s;
-}
-
-double _atributo(const std::string& linha, const std::string& nome) {
-    const auto p = linha.find(nome + "=\"");
-    return p == std::string::npos ? 0 : std::stod(linha.substr(p + nome.size() + 2));
-}
-
-std::vector<Palavra> palavras(const fs::path& pdf, int pagina = 1) {
-    const auto s = teste::executar({"pdftotext", "-bbox", "-enc", "UTF-8", "-f", std::to_string(pagina), "-l",
-                                    std::to_string(pagina), pdf.string(), "-"});
-    std::vector<Palavra> r;
-    std::istringstream linhas(s.texto);
-    std::string linha;
-    while (std::getline(linhas, linha)) {
-        const auto ini = linha.find("<word ");
-        if (ini == std::string::npos) continue;
-        const auto abre = linha.find('>', ini), fecha = linha.find("</word>");
-        r.push_back({_desescapar(linha.substr(abre + 1, fecha - abre - 1)), _atributo(linha, "xMin"),
-                     _atributo(linha, "yMin"), _atributo(linha, "xMax"), _atributo(linha, "yMax")});
-    }
-    return r;
-}
-
-// Box of the first run of consecutive words that reads `frase` and satisfies `onde`.
-std::optional<Palavra> achar(const std::vector<Palavra>& ps, const std::string& frase,
-                             const std::function<bool(const Palavra&)>& onde = {}) {
-    std::vector<std::string> alvo;
-    std::istringstream in(frase);
-    for (std::string w; in >> w;) alvo.push_back(w);
-    for (std::size_t i = 0; i + alvo.size() <= ps.size(); ++i) {
-        bool ok = true;
-        for (std::size_t j = 0; j < alvo.size() && ok; ++j) ok = ps[i + j].texto == alvo[j];
-        if (!ok) continue;
-        Palavra b = ps[i];
-        for (std::size_t j = 1; j < alvo.size(); ++j) {
-            b.x0 = std::min(b.x0, ps[i + j].x0);
-            b.y0 = std::min(b.y0, ps[i + j].y0);
-            b.x1 = std::max(b.x1, ps[i + j].x1);
-            b.y1 = std::max(b.y1, ps[i + j].y1);
-        }
-        b.texto = frase;
-        if (!onde || onde(b)) return b;
-    }
-    return std::nullopt;
-}
-
 // Barcodes of one page read as zbarimg reads a scan of its top right part, where the DANFE
 // prints them (a crop keeps the decoding fast), sorted.
 std::vector<std::string> codigos_de_barras(const fs::path& pdf, int pagina = 1) {
@@ -281,7 +222,7 @@ TEST(Danfe, UmaPaginaComOsCamposEmSeusQuadros) {
     EXPECT_EQ(t.find("SEM PROTOCOLO"), std::string::npos);
 
     // Each value below its own label, inside its own block.
-    const auto ps = palavras(pdf->caminho);
+    const auto ps = teste::palavras_pdf(pdf->caminho);
     struct Lugar {
         const char* bloco;
         const char* proximo_bloco;
@@ -301,14 +242,15 @@ TEST(Danfe, UmaPaginaComOsCamposEmSeusQuadros) {
         {"DADOS ADICIONAIS", "", "INFORMAÇÕES COMPLEMENTARES", "PEDIDO 4711"},
     };
     for (const Lugar& l : lugares) {
-        const auto bloco = achar(ps, l.bloco);
-        const auto proximo = *l.proximo_bloco ? achar(ps, l.proximo_bloco) : Palavra{"", 0, 1e9, 0, 1e9};
+        const auto bloco = teste::achar_frase(ps, l.bloco);
+        const auto proximo =
+            *l.proximo_bloco ? teste::achar_frase(ps, l.proximo_bloco) : teste::Palavra{"", 0, 1e9, 0, 1e9};
         ASSERT_TRUE(bloco && proximo) << l.bloco;
-        const auto dentro = [&](const Palavra& p) { return p.y0 > bloco->y1 && p.y1 < proximo->y0; };
-        const auto rotulo = achar(ps, l.rotulo, dentro);
+        const auto dentro = [&](const teste::Palavra& p) { return p.y0 > bloco->y1 && p.y1 < proximo->y0; };
+        const auto rotulo = teste::achar_frase(ps, l.rotulo, dentro);
         ASSERT_TRUE(rotulo) << l.rotulo;
         // The value stands right below the label, in the label's column.
-        const auto valor = achar(ps, l.valor, [&](const Palavra& p) {
+        const auto valor = teste::achar_frase(ps, l.valor, [&](const teste::Palavra& p) {
             return dentro(p) && p.y0 >= rotulo->y1 - 0.5 && p.y0 < rotulo->y1 + 14 && p.x1 > rotulo->x0 - 2 &&
                    p.x0 < rotulo->x0 + 100;
         });
@@ -513,7 +455,7 @@ TEST(Danfe, NumeroLargoNaoSePartePeloMeio) {
     total.v_nf = "123456789.12";  // wider than its cell among the totals
     const std::string t = teste::texto_pdf(gerar(total)->caminho);
     EXPECT_EQ(t.find("123.456.789,1\n"), std::string::npos) << t;
-    EXPECT_NE(teste::texto_corrido(t).find("123.456. 789,12"), std::string::npos) << t;
+    EXPECT_NE(t.find("123.456.789,12\n"), std::string::npos) << t;
 }
 
 // ---- robustness ----------------------------------------------------------------------------
@@ -597,11 +539,13 @@ TEST(Danfe, QuadroDoIssqnSoQuandoHaIssqn) {
                 "</ICMSTot><ISSQNtot><vServ>1500.00</vServ><vBC>1500.00</vBC><vISS>75.00</vISS></ISSQNtot>");
     xml.replace(xml.find("<CRT>"), 5, "<IM>998877</IM><CRT>");
     const auto pdf = gerar(xml);
-    const auto ps = palavras(pdf->caminho);
-    const auto bloco = achar(ps, "CÁLCULO DO ISSQN"), adicionais = achar(ps, "DADOS ADICIONAIS");
+    const auto ps = teste::palavras_pdf(pdf->caminho);
+    const auto bloco = teste::achar_frase(ps, "CÁLCULO DO ISSQN"),
+               adicionais = teste::achar_frase(ps, "DADOS ADICIONAIS");
     ASSERT_TRUE(bloco && adicionais);
     for (const char* v : {"998877", "1.500,00", "75,00"}) {
-        const auto valor = achar(ps, v, [&](const Palavra& p) { return p.y0 > bloco->y1 && p.y1 < adicionais->y0; });
+        const auto valor = teste::achar_frase(
+            ps, v, [&](const teste::Palavra& p) { return p.y0 > bloco->y1 && p.y1 < adicionais->y0; });
         EXPECT_TRUE(valor) << v;
     }
 }

@@ -1,6 +1,8 @@
 #include "support/leitura_pdf.hpp"
 
+#include <algorithm>
 #include <charconv>
+#include <functional>
 #include <sstream>
 
 #include "support/pasta_temporaria.hpp"
@@ -101,6 +103,62 @@ bool qpdf_ok(const fs::path& pdf, std::string* relatorio) {
     if (relatorio) *relatorio = s.texto;
     // Exit status 0: no errors and no warnings; 3 means warnings only.
     return s.codigo == 0;
+}
+
+namespace {
+
+std::string _desescapar(std::string s) {
+    const std::pair<std::string, std::string> entidades[] = {
+        {"&lt;", "<"}, {"&gt;", ">"}, {"&quot;", "\""}, {"&#39;", "'"}, {"&amp;", "&"}};
+    for (const auto& [de, para] : entidades)
+        for (std::size_t p = s.find(de); p != std::string::npos; p = s.find(de, p + para.size()))
+            s.replace(p, de.size(), para);
+    return s;
+}
+
+double _atributo(const std::string& linha, const std::string& nome) {
+    const auto p = linha.find(nome + "=\"");
+    return p == std::string::npos ? 0 : std::stod(linha.substr(p + nome.size() + 2));
+}
+
+}  // namespace
+
+std::vector<Palavra> palavras_pdf(const fs::path& pdf, int pagina) {
+    const auto s = executar({"pdftotext", "-bbox", "-enc", "UTF-8", "-f", std::to_string(pagina), "-l",
+                             std::to_string(pagina), pdf.string(), "-"});
+    std::vector<Palavra> r;
+    std::istringstream linhas(s.texto);
+    std::string linha;
+    while (std::getline(linhas, linha)) {
+        const auto ini = linha.find("<word ");
+        if (ini == std::string::npos) continue;
+        const auto abre = linha.find('>', ini), fecha = linha.find("</word>");
+        r.push_back({_desescapar(linha.substr(abre + 1, fecha - abre - 1)), _atributo(linha, "xMin"),
+                     _atributo(linha, "yMin"), _atributo(linha, "xMax"), _atributo(linha, "yMax")});
+    }
+    return r;
+}
+
+std::optional<Palavra> achar_frase(const std::vector<Palavra>& ps, const std::string& frase,
+                                   const std::function<bool(const Palavra&)>& onde) {
+    std::vector<std::string> alvo;
+    std::istringstream in(frase);
+    for (std::string w; in >> w;) alvo.push_back(w);
+    for (std::size_t i = 0; i + alvo.size() <= ps.size(); ++i) {
+        bool ok = true;
+        for (std::size_t j = 0; j < alvo.size() && ok; ++j) ok = ps[i + j].texto == alvo[j];
+        if (!ok) continue;
+        Palavra b = ps[i];
+        for (std::size_t j = 1; j < alvo.size(); ++j) {
+            b.x0 = std::min(b.x0, ps[i + j].x0);
+            b.y0 = std::min(b.y0, ps[i + j].y0);
+            b.x1 = std::max(b.x1, ps[i + j].x1);
+            b.y1 = std::max(b.y1, ps[i + j].y1);
+        }
+        b.texto = frase;
+        if (!onde || onde(b)) return b;
+    }
+    return std::nullopt;
 }
 
 }  // namespace talvora::teste

@@ -2,6 +2,7 @@
 // Reading PDFs back as a user would meet them: the poppler tools, zbarimg and qpdf, run as
 // programs, their output returned as plain values.
 #include <filesystem>
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -15,6 +16,18 @@ std::string texto_pdf(const std::filesystem::path& pdf, int pagina = 0, bool lay
 // Every run of white space as one blank and none at either end, so that phrases compare
 // whatever the layout's spacing and line breaks.
 std::string texto_corrido(const std::string& texto);
+
+// A word of one page as pdftotext -bbox reads it, its box in points from the page's
+// top-left corner: to tell in which block, column or line a text stands.
+struct Palavra {
+    std::string texto;
+    double x0, y0, x1, y1;
+};
+std::vector<Palavra> palavras_pdf(const std::filesystem::path& pdf, int pagina = 1);
+// The box of the first run of consecutive words that reads `frase` (words separated by
+// blanks) and satisfies `onde`.
+std::optional<Palavra> achar_frase(const std::vector<Palavra>& palavras, const std::string& frase,
+                                   const std::function<bool(const Palavra&)>& onde = {});
 
 struct Pagina {
     double largura_pt = 0;
