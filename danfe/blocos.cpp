@@ -16,7 +16,10 @@ constexpr std::string_view CONSULTA =
     "Autorizadora";
 constexpr double LARGURA_NUMERO_CANHOTO = 40;
 constexpr double ALTURA_ASSINATURA = 9;
-constexpr int DUPLICATAS_RETRATO = 6, DUPLICATAS_PAISAGEM = 8;
+// Room kept on page 1 for the first items when the FATURA block takes its height.
+constexpr double RESERVA_ITENS_RETRATO = 40, RESERVA_ITENS_PAISAGEM = 15;
+// Volume rows in the transport block; more continue in the additional information.
+constexpr std::size_t MAX_VOLUMES = 3;
 
 const Cor COR_MARCA_FISCAL{0.82, 0.82, 0.82};
 const Cor COR_MARCA_SITUACAO{0.95, 0.72, 0.72};
@@ -169,29 +172,60 @@ std::vector<LinhaCampos> _destinatario(const Nota& n, const Medidor& m, const Ge
     };
 }
 
-std::vector<LinhaCampos> _fatura(const Nota& n, const Medidor& m, const Geometria& g) {
+struct BlocoFatura {
     std::vector<LinhaCampos> linhas;
+    std::size_t duplicatas = 0;  // how many of them the block shows
+};
+
+// The FATURA / DUPLICATAS block within `altura_maxima` mm: the invoice's row, then the
+// duplicatas one line each (number, due date, value), as many to a row as fit the width,
+// in as many rows as fit the height (always at least one).
+BlocoFatura _fatura(const Nota& n, const Medidor& m, const Geometria& g, double altura_maxima) {
+    BlocoFatura b;
     if (n.fatura.presente)
-        linhas.push_back(m.linha({{"NÚMERO DA FATURA", n.fatura.numero},
-                                  {"VALOR ORIGINAL", fmt_valor(n.fatura.valor_original), 1, Alinhamento::Direita},
-                                  {"VALOR DO DESCONTO", fmt_valor(n.fatura.desconto), 1, Alinhamento::Direita},
-                                  {"VALOR LÍQUIDO", fmt_valor(n.fatura.valor_liquido), 1, Alinhamento::Direita}},
-                                 g.x, g.largura));
-    const std::size_t por_linha = g.paisagem ? DUPLICATAS_PAISAGEM : DUPLICATAS_RETRATO;
+        b.linhas.push_back(m.linha({{"NÚMERO DA FATURA", n.fatura.numero},
+                                    {"VALOR ORIGINAL", fmt_valor(n.fatura.valor_original), 1, Alinhamento::Direita},
+                                    {"VALOR DO DESCONTO", fmt_valor(n.fatura.desconto), 1, Alinhamento::Direita},
+                                    {"VALOR LÍQUIDO", fmt_valor(n.fatura.valor_liquido), 1, Alinhamento::Direita}},
+                                   g.x, g.largura));
+    if (n.duplicatas.empty()) return b;
+
+    // One entry's three cells, as wide as their widest content; a number too long for a
+    // third of the line wraps in its own cell.
+    double w_numero = m.largura("Nº", Fonte::TimesRoman, TAM_ROTULO), w_valor = 0;
+    const double w_vencimento = std::max(m.largura("00/00/0000", Fonte::TimesRoman, TAM_VALOR),
+                                         m.largura("VENCIMENTO", Fonte::TimesRoman, TAM_ROTULO));
+    for (const Duplicata& d : n.duplicatas) {
+        w_numero = std::max(w_numero, m.largura(d.numero, Fonte::TimesRoman, TAM_VALOR));
+        w_valor = std::max(w_valor, m.largura(fmt_valor(d.valor), Fonte::TimesRoman, TAM_VALOR));
+    }
+    w_numero = std::min(w_numero, g.largura / 3);
+    const double pesos[3] = {w_numero + 2 * FOLGA_H, w_vencimento + 2 * FOLGA_H, w_valor + 2 * FOLGA_H};
+    const double entrada = pesos[0] + pesos[1] + pesos[2];
+    const auto por_linha = std::max<std::size_t>(1, static_cast<std::size_t>(g.largura / entrada));
+    std::vector<double> larguras;
+    for (std::size_t k = 0; k < por_linha; ++k)
+        for (double p : pesos) larguras.push_back(p * g.largura / (entrada * static_cast<double>(por_linha)));
+
+    double altura = 0;
+    for (const LinhaCampos& l : b.linhas) altura += l.altura;
     for (std::size_t i = 0; i < n.duplicatas.size(); i += por_linha) {
         std::vector<Campo> campos;
+        const bool primeira = i == 0;
         for (std::size_t j = i; j < i + por_linha; ++j) {
-            if (j >= n.duplicatas.size()) {
-                campos.push_back({"", ""});  // blank cells keep the grid of the last row
-                continue;
-            }
-            const Duplicata& d = n.duplicatas[j];
-            campos.push_back({"DUPLICATA", "Nº " + d.numero + "\nVENC. " + fmt_data_br(d.vencimento) + "\nVALOR " +
-                                               fmt_valor(d.valor)});
+            const bool ha = j < n.duplicatas.size();  // blank cells keep the grid of the last row
+            const Duplicata& d = ha ? n.duplicatas[j] : Duplicata{};
+            campos.push_back({primeira ? "Nº" : "", d.numero});
+            campos.push_back({primeira ? "VENCIMENTO" : "", fmt_data_br(d.vencimento), 1, Alinhamento::Centro});
+            campos.push_back({primeira ? "VALOR" : "", ha ? fmt_valor(d.valor) : "", 1, Alinhamento::Direita});
         }
-        linhas.push_back(m.linha(campos, g.x, g.largura));
+        LinhaCampos linha = m.linha(campos, g.x, larguras);
+        if (!primeira && altura + linha.altura > altura_maxima) break;
+        altura += linha.altura;
+        b.linhas.push_back(std::move(linha));
+        b.duplicatas = std::min(n.duplicatas.size(), i + por_linha);
     }
-    return linhas;
+    return b;
 }
 
 // The totals share one grid of COLUNAS_TOTAIS columns. A column as wide as its widest
@@ -252,9 +286,9 @@ std::vector<LinhaCampos> _transporte(const Nota& n, const Medidor& m, const Geom
                  {"INSCRIÇÃO ESTADUAL", tr.ie, 39.4}},
                 g.x, g.largura),
     };
-    // One row per volume; a note without volumes still shows the empty row.
+    // One row per volume, up to MAX_VOLUMES; a note without volumes still shows the empty row.
     const Volume sem_volume;
-    for (std::size_t i = 0; i < std::max<std::size_t>(1, t.volumes.size()); ++i) {
+    for (std::size_t i = 0; i < std::clamp<std::size_t>(t.volumes.size(), 1, MAX_VOLUMES); ++i) {
         const Volume& v = t.volumes.empty() ? sem_volume : t.volumes[i];
         linhas.push_back(m.linha({{"QUANTIDADE", v.quantidade, 29.2, Alinhamento::Direita},
                                   {"ESPÉCIE", v.especie, 30.5},
@@ -335,14 +369,14 @@ TabelaProdutos _produtos(const Nota& n, const Medidor& m, const Geometria& g) {
         });
     }
 
-    // What each column needs so that nothing in it is broken: its label's longest piece at
+    // What each column needs so that nothing in it is broken: its label's widest word at
     // the smallest label size, its longest code on one line or its widest number in its
     // shortest form, at the smallest size of the table.
     std::vector<double> larguras(NUM_COLUNAS, 0), necessarias(NUM_COLUNAS, 0);
     for (std::size_t c = 0; c < NUM_COLUNAS; ++c) {
         if (c == DESCRICAO) continue;
         larguras[c] = especs[c].largura;
-        double maior = m.largura_maior_pedaco(especs[c].rotulo, Fonte::TimesBold, TAM_ROTULO_TABELA_MINIMO);
+        double maior = m.largura_maior_palavra(especs[c].rotulo, Fonte::TimesBold, TAM_ROTULO_TABELA_MINIMO);
         for (const auto& v : valores)
             maior = std::max(maior, especs[c].conteudo == C::Numero
                                         ? m.largura_numero(v[c], Fonte::TimesRoman, TAM_ITEM_MINIMO)
@@ -404,7 +438,69 @@ std::vector<LinhaCampos> _issqn(const Nota& n, const Medidor& m, const Geometria
                     g.x, g.largura)};
 }
 
-std::vector<std::string> _info_paragrafos(const Nota& n) {
+// "CNPJ: 12.345.678/0001-95" or "CPF: 123.456.789-09".
+std::string _documento_rotulado(std::string_view documento, bool cpf) {
+    if (documento.empty()) return {};
+    return std::string(cpf ? "CPF: " : "CNPJ: ") + fmt_cpf_cnpj(documento);
+}
+
+std::string _rotulado(std::string_view rotulo, std::string_view valor) {
+    return valor.empty() ? std::string() : std::string(rotulo) + ": " + std::string(valor);
+}
+
+std::string _local(std::string_view titulo, const Local& l) {
+    const Endereco& e = l.endereco;
+    return std::string(titulo) + ": " +
+           _juntar({_documento_rotulado(l.documento, l.cpf), _rotulado("NOME", l.nome), _rotulado("IE", l.ie),
+                    _rotulado("ENDEREÇO", _endereco(e)), _rotulado("BAIRRO", e.bairro),
+                    _rotulado("MUNICÍPIO", _juntar({e.municipio, e.uf}, " - ")), _rotulado("CEP", fmt_cep(e.cep)),
+                    _rotulado("PAÍS", l.pais), _rotulado("FONE", fmt_fone(e.fone)), _rotulado("E-MAIL", l.email)},
+                   " - ");
+}
+
+// A referenced document with the labels and masks of its kind.
+std::string _referencia(const Referencia& r) {
+    if (r.grupo == "refNFe") return "NF-E REFERENCIADA: " + fmt_chave(r.chave);
+    if (r.grupo == "refNFeSig") return "NF-E REFERENCIADA (CHAVE SEM O CÓDIGO NUMÉRICO): " + fmt_chave(r.chave);
+    if (r.grupo == "refCTe") return "CT-E REFERENCIADO: " + fmt_chave(r.chave);
+    if (r.grupo == "refECF")
+        return "CUPOM FISCAL REFERENCIADO: " +
+               _juntar({_rotulado("MODELO", r.modelo), _rotulado("ECF Nº", r.n_ecf), _rotulado("COO", r.n_coo)}, " - ");
+    const bool produtor = r.grupo == "refNFP";
+    return std::string(produtor ? "NF DE PRODUTOR REFERENCIADA: " : "NF REFERENCIADA: ") +
+           _juntar({_rotulado("MODELO", r.modelo), _rotulado("SÉRIE", fmt_serie(r.serie)),
+                    _rotulado("Nº", fmt_numero_nf(r.numero)), _rotulado("EMISSÃO", fmt_mes_ano(r.aamm)),
+                    _documento_rotulado(r.documento, r.cpf), _rotulado("IE", r.ie), _rotulado("UF", sigla_uf(r.c_uf))},
+                   " - ");
+}
+
+std::string _continuacao_duplicatas(const Nota& n, std::size_t impressas) {
+    std::string r = "CONTINUAÇÃO DAS DUPLICATAS (Nº - VENCIMENTO - VALOR): ";
+    for (std::size_t i = impressas; i < n.duplicatas.size(); ++i) {
+        const Duplicata& d = n.duplicatas[i];
+        if (i > impressas) r += "; ";
+        r += _juntar({d.numero, fmt_data_br(d.vencimento), fmt_valor(d.valor)}, " - ");
+    }
+    return r;
+}
+
+std::string _continuacao_volumes(const Transporte& t) {
+    std::string r = "CONTINUAÇÃO DOS VOLUMES TRANSPORTADOS: ";
+    for (std::size_t i = MAX_VOLUMES; i < t.volumes.size(); ++i) {
+        const Volume& v = t.volumes[i];
+        if (i > MAX_VOLUMES) r += "; ";
+        r += _juntar(
+            {_rotulado("QUANTIDADE", v.quantidade), _rotulado("ESPÉCIE", v.especie), _rotulado("MARCA", v.marca),
+             _rotulado("NUMERAÇÃO", v.numeracao), _rotulado("PESO BRUTO", fmt_quantidade(v.peso_bruto)),
+             _rotulado("PESO LÍQUIDO", fmt_quantidade(v.peso_liquido))},
+            " - ");
+    }
+    return r;
+}
+
+// The additional information, in order: what the system states about the document, the
+// issuer's texts, then what the XML holds that no other block prints.
+std::vector<std::string> _info_paragrafos(const Nota& n, std::size_t duplicatas_no_quadro) {
     std::vector<std::string> p;
     // The watermarks say it too, but text is what every reader and search finds.
     if (n.situacao == SituacaoUso::Cancelada) p.emplace_back("NF-E CANCELADA");
@@ -418,6 +514,11 @@ std::vector<std::string> _info_paragrafos(const Nota& n) {
     if (!n.inf_ad_fisco.empty()) p.push_back("INFORMAÇÕES ADICIONAIS DE INTERESSE DO FISCO: " + n.inf_ad_fisco);
     if (!n.inf_cpl.empty()) p.push_back(n.inf_cpl);
     for (const std::string& o : n.observacoes) p.push_back(o);
+    for (const Referencia& r : n.referencias) p.push_back(_referencia(r));
+    if (n.retirada) p.push_back(_local("LOCAL DE RETIRADA", *n.retirada));
+    if (n.entrega) p.push_back(_local("LOCAL DE ENTREGA", *n.entrega));
+    if (duplicatas_no_quadro < n.duplicatas.size()) p.push_back(_continuacao_duplicatas(n, duplicatas_no_quadro));
+    if (n.transporte.volumes.size() > MAX_VOLUMES) p.push_back(_continuacao_volumes(n.transporte));
     return p;
 }
 
@@ -451,12 +552,19 @@ Diagramacao montar_blocos(const Nota& nota, const Medidor& medidor) {
     d.geo = _geometria(nota, medidor, d.canhoto);
     d.cabecalho = _cabecalho(nota, medidor, d.geo);
     d.linhas[static_cast<int>(Secao::Destinatario)] = _destinatario(nota, medidor, d.geo);
-    d.linhas[static_cast<int>(Secao::Fatura)] = _fatura(nota, medidor, d.geo);
     d.linhas[static_cast<int>(Secao::Imposto)] = _imposto(nota, medidor, d.geo);
     d.linhas[static_cast<int>(Secao::Transporte)] = _transporte(nota, medidor, d.geo);
     d.produtos = _produtos(nota, medidor, d.geo);
     d.issqn = _issqn(nota, medidor, d.geo);
-    d.info_paragrafos = _info_paragrafos(nota);
+    // Every block stands on page 1: the FATURA block gets what the page spares once the
+    // others and room for the first items are in place; its other duplicatas continue in
+    // the additional information.
+    const double reserva = altura_abertura(d, Secao::Produtos) +
+                           (d.geo.paisagem ? RESERVA_ITENS_PAISAGEM : RESERVA_ITENS_RETRATO) + ALTURA_TITULO;
+    BlocoFatura fatura = _fatura(nota, medidor, d.geo, altura_livre_pagina1(d) - reserva);
+    d.linhas[static_cast<int>(Secao::Fatura)] = std::move(fatura.linhas);
+    d.fatura_continua = fatura.duplicatas < nota.duplicatas.size();
+    d.info_paragrafos = _info_paragrafos(nota, fatura.duplicatas);
     d.largura_info_pagina1 = d.geo.largura * 0.63;
     d.marcas = _marcas(nota);
     return d;

@@ -305,6 +305,8 @@ constexpr std::string_view TITULOS[NUM_SECOES] = {
     "DADOS ADICIONAIS (CONTINUAÇÃO)",
 };
 
+constexpr std::string_view TITULO_FATURA_CONTINUA = "FATURA / DUPLICATAS - DEMAIS DUPLICATAS EM DADOS ADICIONAIS";
+
 void _pagina(DocumentoPdf& pdf, const Diagramacao& d, const Nota& n, std::size_t p) {
     const Geometria& g = d.geo;
     pdf.nova_pagina(g.largura_pagina, g.altura_pagina);
@@ -322,14 +324,18 @@ void _pagina(DocumentoPdf& pdf, const Diagramacao& d, const Nota& n, std::size_t
         switch (f.secao) {
             case Secao::Produtos:
                 if (f.abre_secao) _abertura_produtos(pdf, d, pg, f.y - altura_abertura(d, f.secao));
-                if (f.indice >= 0) _item(pdf, d, f, primeiro_item);
-                primeiro_item = false;
+                if (f.indice >= 0) {
+                    _item(pdf, d, f, primeiro_item);
+                    primeiro_item = false;
+                }
                 break;
             case Secao::InfoContinuacao:
                 _info_continuacao(pdf, d, f);
                 break;
             default:
-                if (f.abre_secao) _titulo(pdf, g, f.y - ALTURA_TITULO, TITULOS[s]);
+                if (f.abre_secao)
+                    _titulo(pdf, g, f.y - ALTURA_TITULO,
+                            f.secao == Secao::Fatura && d.fatura_continua ? TITULO_FATURA_CONTINUA : TITULOS[s]);
                 _linha_campos(pdf, d.linhas[s][static_cast<std::size_t>(f.indice)], f.y);
         }
     }

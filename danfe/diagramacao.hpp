@@ -93,6 +93,7 @@ struct Diagramacao {
     Canhoto canhoto;
     Cabecalho cabecalho;
     std::vector<LinhaCampos> linhas[NUM_SECOES];  // the field rows of the field sections
+    bool fatura_continua = false;                 // duplicatas beyond the block's are in the additional information
     TabelaProdutos produtos;
     std::vector<LinhaCampos> issqn;  // empty when the note has no ISSQN
     // The additional information: its paragraphs; what fits in page 1's box, then the rest
@@ -115,6 +116,11 @@ inline constexpr double ALTURA_INFO_MINIMA = 30;  // page 1's additional informa
 double altura_abertura(const Diagramacao& d, Secao s);
 // Height of the ISSQN block at the foot of page 1, its title included; 0 without ISSQN.
 double altura_issqn(const Diagramacao& d);
+
+// Height left on page 1 below the header, above the ISSQN and the smallest additional
+// information box, once the field sections measured so far stand there with their
+// titles (paginacao.cpp).
+double altura_livre_pagina1(const Diagramacao& d);
 
 // Measures every block of `nota` (blocos.cpp).
 Diagramacao montar_blocos(const Nota& nota, const Medidor& medidor);

@@ -39,29 +39,31 @@ std::string _sem_zeros_alem_da_quarta_casa(std::string_view numero) {
     return s;
 }
 
-constexpr std::string_view SEPARADORES = " -_/.,;:";
-
-// The pieces a code may be broken into, each ending just after a separator and the blank
-// that follows it: "CUR-90-060" gives "CUR-", "90-", "060"; "NOME / RAZÃO" gives "NOME ",
-// "/ ", "RAZÃO". Control characters read as blanks, and a run of blanks as one.
-std::vector<std::string> _pedacos(std::string_view texto) {
-    std::vector<std::string> pedacos(1);
-    for (char c : texto) {
-        if (c == '\t' || c == '\n' || c == '\r') c = ' ';
-        if (c == ' ' && pedacos.back().empty()) {
-            if (pedacos.size() > 1 && pedacos[pedacos.size() - 2].back() != ' ') pedacos[pedacos.size() - 2] += ' ';
-            continue;
-        }
-        pedacos.back() += c;
-        if (SEPARADORES.find(c) != std::string_view::npos) pedacos.emplace_back();
+// The words of a code or label: what blanks separate (control characters count as blanks).
+std::vector<std::string_view> _palavras(std::string_view texto) {
+    std::vector<std::string_view> palavras;
+    constexpr std::string_view BRANCOS = " \t\n\r";
+    for (std::size_t ini = texto.find_first_not_of(BRANCOS); ini != std::string_view::npos;) {
+        const std::size_t fim = std::min(texto.find_first_of(BRANCOS, ini), texto.size());
+        palavras.push_back(texto.substr(ini, fim - ini));
+        ini = texto.find_first_not_of(BRANCOS, fim);
     }
-    if (pedacos.back().empty() && pedacos.size() > 1) pedacos.pop_back();
-    return pedacos;
+    return palavras;
 }
 
-std::string_view _sem_brancos_a_direita(std::string_view s) {
-    while (!s.empty() && s.back() == ' ') s.remove_suffix(1);
-    return s;
+// A word too wide for its line in pieces, each ending right after a separator: "CUR-90-060"
+// gives "CUR-", "90-", "060".
+std::vector<std::string_view> _pedacos(std::string_view palavra) {
+    constexpr std::string_view SEPARADORES = "-_/.,;:";
+    std::vector<std::string_view> pedacos;
+    std::size_t ini = 0;
+    for (std::size_t i = 0; i < palavra.size(); ++i)
+        if (SEPARADORES.find(palavra[i]) != std::string_view::npos && i + 1 < palavra.size()) {
+            pedacos.push_back(palavra.substr(ini, i + 1 - ini));
+            ini = i + 1;
+        }
+    pedacos.push_back(palavra.substr(ini));
+    return pedacos;
 }
 
 }  // namespace
@@ -152,42 +154,57 @@ Texto Medidor::numero(std::string_view texto, double largura, Fonte fonte, doubl
 Texto Medidor::codigo(std::string_view texto, double largura, Fonte fonte, double tamanho, double tamanho_minimo,
                       Alinhamento alinhamento) const {
     Texto t{{}, fonte, tamanho, alinhamento};
-    const std::vector<std::string> pedacos = _pedacos(texto);
+    const std::vector<std::string_view> palavras = _palavras(texto);
     std::string inteiro;
-    for (const std::string& p : pedacos) inteiro += p;
-    const std::string_view uma_linha = _sem_brancos_a_direita(inteiro);
-    const double cabe = _tamanho_que_cabe(this->largura(uma_linha, fonte, 1), largura, tamanho);
+    for (std::string_view p : palavras) inteiro.append(inteiro.empty() ? "" : " ").append(p);
+    const double cabe = _tamanho_que_cabe(this->largura(inteiro, fonte, 1), largura, tamanho);
     if (cabe >= tamanho_minimo) {
         t.tamanho = cabe;
-        t.linhas.emplace_back(uma_linha);
+        t.linhas.push_back(std::move(inteiro));
         return t;
     }
     t.tamanho = tamanho_minimo;
+    const auto cabe_na_linha = [&](std::string_view s) { return this->largura(s, fonte, t.tamanho) <= largura + 1e-9; };
+    // Words go whole onto lines; only a word wider than a line is broken, after its
+    // separators; only a piece wider than a line is cut.
     std::string linha;
-    const auto fechar = [&] {
-        const std::string_view l = _sem_brancos_a_direita(linha);
-        if (this->largura(l, fonte, t.tamanho) <= largura + 1e-9) {
-            t.linhas.emplace_back(l);
-        } else {
-            // A piece wider than the line even at the smallest size: cut, the last resort.
-            for (std::string& parte : _pdf.quebrar_linhas(l, std::max(largura, 1.0), fonte, t.tamanho))
-                t.linhas.push_back(std::move(parte));
+    const auto anexar = [&](std::string_view pedaco, bool com_branco) {
+        std::string junto = linha;
+        if (!junto.empty() && com_branco) junto += ' ';
+        junto += pedaco;
+        if (linha.empty() || cabe_na_linha(junto)) {
+            linha = std::move(junto);
+            return;
         }
-        linha.clear();
+        t.linhas.push_back(std::move(linha));
+        linha = std::string(pedaco);
     };
-    for (const std::string& p : pedacos) {
-        if (!linha.empty() && this->largura(_sem_brancos_a_direita(linha + p), fonte, t.tamanho) > largura + 1e-9)
-            fechar();
-        linha += p;
+    for (std::string_view palavra : palavras) {
+        if (cabe_na_linha(palavra)) {
+            anexar(palavra, true);
+            continue;
+        }
+        bool primeiro = true;
+        for (std::string_view pedaco : _pedacos(palavra)) {
+            anexar(pedaco, primeiro);
+            primeiro = false;
+        }
     }
-    fechar();
+    t.linhas.push_back(std::move(linha));
+    for (std::size_t i = 0; i < t.linhas.size(); ++i) {
+        if (cabe_na_linha(t.linhas[i])) continue;
+        // A piece wider than the line even at the smallest size: cut, the last resort.
+        std::vector<std::string> partes = _pdf.quebrar_linhas(t.linhas[i], std::max(largura, 1.0), fonte, t.tamanho);
+        t.linhas.erase(t.linhas.begin() + static_cast<std::ptrdiff_t>(i));
+        t.linhas.insert(t.linhas.begin() + static_cast<std::ptrdiff_t>(i), partes.begin(), partes.end());
+        i += partes.size() - 1;
+    }
     return t;
 }
 
-double Medidor::largura_maior_pedaco(std::string_view texto, Fonte fonte, double tamanho) const {
+double Medidor::largura_maior_palavra(std::string_view texto, Fonte fonte, double tamanho) const {
     double maior = 0;
-    for (const std::string& p : _pedacos(texto))
-        maior = std::max(maior, largura(_sem_brancos_a_direita(p), fonte, tamanho));
+    for (std::string_view p : _palavras(texto)) maior = std::max(maior, largura(p, fonte, tamanho));
     return maior;
 }
 
@@ -221,6 +238,7 @@ LinhaCampos Medidor::linha(const std::vector<Campo>& campos, double x, const std
         cel.largura = i + 1 == campos.size() ? fim - pos : larguras[i];
         const double util = cel.largura - 2 * FOLGA_H;
         cel.rotulo = codigo(c.rotulo, util, Fonte::TimesRoman, TAM_ROTULO, TAM_ROTULO);
+        if (c.rotulo.empty()) cel.rotulo.linhas.clear();  // a cell without a label keeps no room for one
         cel.valor = numero_formatado(c.valor)
                         ? numero(c.valor, util, c.fonte, tamanho_valor, tamanho_valor, c.alinhamento)
                         : quebrar(c.valor, util, c.fonte, tamanho_valor, c.alinhamento, MAX_LINHAS_CAMPO);

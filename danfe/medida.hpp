@@ -87,14 +87,14 @@ public:
                  Alinhamento alinhamento = Alinhamento::Direita) const;
     // A code or a label (a product code, an NCM, a unit, "CSOSN") that must not be broken
     // inside a token: on one line at the largest size from `tamanho` down to
-    // `tamanho_minimo`; failing that, at `tamanho_minimo` broken only after a separator
-    // (blank, - _ / . , ; :); a piece wider than the line even then is cut, as the last
-    // resort.
+    // `tamanho_minimo`; failing that, at `tamanho_minimo` broken between words, and a word
+    // wider than the line only right after one of - _ / . , ; : in it; a piece wider than
+    // the line even then is cut, as the last resort.
     Texto codigo(std::string_view texto, double largura, Fonte fonte, double tamanho, double tamanho_minimo,
                  Alinhamento alinhamento = Alinhamento::Esquerda) const;
 
-    // Width of the widest piece `codigo` may break `texto` into, at `tamanho`.
-    double largura_maior_pedaco(std::string_view texto, Fonte fonte, double tamanho) const;
+    // Width of the widest word of `texto` (what `codigo` keeps whole when it fits), at `tamanho`.
+    double largura_maior_palavra(std::string_view texto, Fonte fonte, double tamanho) const;
     // Width of the shortest form `numero` may give `texto` (trailing zeros beyond the
     // fourth decimal dropped), at `tamanho`.
     double largura_numero(std::string_view texto, Fonte fonte, double tamanho) const;

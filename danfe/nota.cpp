@@ -1,7 +1,6 @@
 #include "nota.hpp"
 
-#include <array>
-
+#include "campos.hpp"
 #include "erro.hpp"
 #include "text_utils.hpp"
 
@@ -20,6 +19,27 @@ std::string _primeiro(const Elemento& pai, std::initializer_list<std::string_vie
     }
     return {};
 }
+
+// Every run of Unicode white space (line breaks and indentation included) as one blank.
+std::string _colapsar_espacos(std::string_view texto) {
+    texto = aparar(texto);
+    std::string r;
+    r.reserve(texto.size());
+    bool espaco = false;
+    for (std::size_t pos = 0; pos < texto.size();) {
+        const std::size_t ini = pos;
+        if (espaco_unicode(ler_codepoint(texto, pos))) {
+            espaco = true;
+            continue;
+        }
+        if (espaco) r += ' ';
+        espaco = false;
+        r.append(texto.substr(ini, pos - ini));
+    }
+    return r;
+}
+
+std::string _livre(const Elemento& pai, std::string_view filho) { return _colapsar_espacos(_t(pai, filho)); }
 
 Endereco _endereco(const Elemento& e) {
     return {_t(e, "xLgr"), _t(e, "nro"), _t(e, "xCpl"), _t(e, "xBairro"),
@@ -40,6 +60,61 @@ Participante _participante(const Elemento& e, std::string_view endereco) {
     p.im = _t(e, "IM");
     p.endereco = _endereco(e.filho(endereco));
     return p;
+}
+
+std::optional<Local> _local(const Elemento& e) {
+    if (!e) return std::nullopt;
+    Local l;
+    l.documento = _t(e, "CNPJ");
+    if (l.documento.empty() && e.filho("CPF")) {
+        l.cpf = true;
+        l.documento = _t(e, "CPF");
+    }
+    l.nome = _t(e, "xNome");
+    l.ie = _t(e, "IE");
+    l.email = _t(e, "email");
+    l.pais = _t(e, "xPais");
+    l.endereco = _endereco(e);
+    return l;
+}
+
+std::vector<Referencia> _referencias(const Elemento& ide) {
+    std::vector<Referencia> refs;
+    for (const Elemento& nf_ref : ide.filhos("NFref")) {
+        for (std::string_view grupo : {"refNFe", "refNFeSig", "refCTe"})
+            if (const Elemento e = nf_ref.filho(grupo)) {
+                Referencia r;
+                r.grupo = grupo;
+                r.chave = _t(e);
+                refs.push_back(std::move(r));
+            }
+        for (std::string_view grupo : {"refNF", "refNFP"})
+            if (const Elemento e = nf_ref.filho(grupo)) {
+                Referencia r;
+                r.grupo = grupo;
+                r.c_uf = _t(e, "cUF");
+                r.aamm = _t(e, "AAMM");
+                r.documento = _t(e, "CNPJ");
+                if (r.documento.empty() && e.filho("CPF")) {
+                    r.cpf = true;
+                    r.documento = _t(e, "CPF");
+                }
+                r.ie = _t(e, "IE");
+                r.modelo = _t(e, "mod");
+                r.serie = _t(e, "serie");
+                r.numero = _t(e, "nNF");
+                refs.push_back(std::move(r));
+            }
+        if (const Elemento e = nf_ref.filho("refECF")) {
+            Referencia r;
+            r.grupo = "refECF";
+            r.modelo = _t(e, "mod");
+            r.n_ecf = _t(e, "nECF");
+            r.n_coo = _t(e, "nCOO");
+            refs.push_back(std::move(r));
+        }
+    }
+    return refs;
 }
 
 Item _item(const Elemento& det) {
@@ -66,7 +141,7 @@ Item _item(const Elemento& det) {
     it.aliq_icms = _t(icms.buscar("pICMS"));
     it.valor_ipi = _t(ipi, "vIPI");
     it.aliq_ipi = _t(ipi, "pIPI");
-    it.inf_ad_prod = _t(det, "infAdProd");
+    it.inf_ad_prod = _livre(det, "infAdProd");
     return it;
 }
 
@@ -96,18 +171,6 @@ bool _positivo(std::string_view decimal) {
     for (char c : decimal)
         if (digito_ascii(c) && c != '0') return true;
     return false;
-}
-
-std::string_view _codigo_uf(std::string_view uf) {
-    static constexpr std::array<std::pair<std::string_view, std::string_view>, 28> CODIGOS = {{
-        {"RO", "11"}, {"AC", "12"}, {"AM", "13"}, {"RR", "14"}, {"PA", "15"}, {"AP", "16"}, {"TO", "17"},
-        {"MA", "21"}, {"PI", "22"}, {"CE", "23"}, {"RN", "24"}, {"PB", "25"}, {"PE", "26"}, {"AL", "27"},
-        {"SE", "28"}, {"BA", "29"}, {"MG", "31"}, {"ES", "32"}, {"RJ", "33"}, {"SP", "35"}, {"PR", "41"},
-        {"SC", "42"}, {"RS", "43"}, {"MS", "50"}, {"MT", "51"}, {"GO", "52"}, {"DF", "53"}, {"EX", "99"},
-    }};
-    for (const auto& [sigla, codigo] : CODIGOS)
-        if (sigla == uf) return codigo;
-    return "00";
 }
 
 // Right-aligned in `largura` characters with leading zeros; keeps the rightmost ones when longer.
@@ -174,7 +237,11 @@ Nota ler_nota(const Elemento& raiz) {
     n.tp_emis = _t(ide, "tpEmis");
     n.tp_amb = _t(ide, "tpAmb");
     n.dh_cont = _t(ide, "dhCont");
-    n.x_just = _t(ide, "xJust");
+    n.x_just = _livre(ide, "xJust");
+
+    n.referencias = _referencias(ide);
+    n.retirada = _local(inf.filho("retirada"));
+    n.entrega = _local(inf.filho("entrega"));
 
     const Elemento emit = inf.filho("emit");
     n.emitente = _participante(emit, "enderEmit");
@@ -207,12 +274,12 @@ Nota ler_nota(const Elemento& raiz) {
     }
 
     const Elemento adic = inf.filho("infAdic");
-    n.inf_ad_fisco = _t(adic, "infAdFisco");
-    n.inf_cpl = _t(adic, "infCpl");
+    n.inf_ad_fisco = _livre(adic, "infAdFisco");
+    n.inf_cpl = _livre(adic, "infCpl");
     for (std::string_view grupo : {"obsCont", "obsFisco"})
         for (const Elemento& obs : adic.filhos(grupo)) {
-            std::string campo(aparar(obs.atributo("xCampo").value_or("")));
-            const std::string texto = _t(obs, "xTexto");
+            std::string campo = _colapsar_espacos(obs.atributo("xCampo").value_or(""));
+            const std::string texto = _livre(obs, "xTexto");
             n.observacoes.push_back(campo.empty() ? texto : campo + ": " + texto);
         }
 
@@ -237,7 +304,7 @@ std::string dados_contingencia(const Nota& nota) {
     const Participante& dest = nota.destinatario;
     const bool exterior = dest.estrangeiro || dest.endereco.uf == "EX";
     std::string dados;
-    dados += exterior ? std::string_view("99") : _codigo_uf(dest.endereco.uf);
+    dados += exterior ? std::string_view("99") : codigo_uf(dest.endereco.uf);
     dados += nota.tp_emis.empty() ? std::string("0") : nota.tp_emis.substr(0, 1);
     dados += _zeros_a_esquerda(exterior ? std::string_view() : std::string_view(dest.documento), 14);
     dados += _zeros_a_esquerda(_centavos(total(nota, "vNF")), 14);

@@ -2,6 +2,7 @@
 // The fields of an NF-e that its DANFE prints, read once from the parsed tree into plain
 // text. Every value is the element's trimmed text as the XML writes it (amounts stay
 // decimal text); a missing element is an empty text, never a failure.
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -19,6 +20,24 @@ struct Participante {
     bool estrangeiro = false;  // documento is an idEstrangeiro
     std::string nome, fantasia, ie, iest, im;
     Endereco endereco;
+};
+
+// A place of pick-up (retirada) or delivery (entrega).
+struct Local {
+    std::string documento;  // CNPJ or CPF, as written
+    bool cpf = false;
+    std::string nome, ie, email, pais;
+    Endereco endereco;
+};
+
+// One referenced document (NFref), as its group carries it.
+struct Referencia {
+    std::string grupo;                                     // refNFe, refNFeSig, refCTe, refNF, refNFP or refECF
+    std::string chave;                                     // refNFe, refNFeSig, refCTe
+    std::string c_uf, aamm, documento, ie, serie, numero;  // refNF, refNFP (documento: CNPJ or CPF)
+    bool cpf = false;                                      // refNFP issued by a CPF
+    std::string modelo;                                    // refNF, refNFP, refECF
+    std::string n_ecf, n_coo;                              // refECF
 };
 
 struct Item {
@@ -105,6 +124,10 @@ struct Nota {
     std::string v_servicos, bc_issqn, v_issqn;
     Transporte transporte;
     std::vector<Item> itens;
+    std::vector<Referencia> referencias;
+    std::optional<Local> retirada, entrega;
+    // Free texts with every run of white space collapsed to one blank: a pretty-printed
+    // file's line breaks and indentation are not the issuer's.
     std::string inf_ad_fisco, inf_cpl;
     std::vector<std::string> observacoes;  // obsCont / obsFisco as "campo: texto"
     Protocolo protocolo;

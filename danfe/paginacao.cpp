@@ -7,6 +7,7 @@
 #include <optional>
 
 #include "diagramacao.hpp"
+#include "text_utils.hpp"
 
 namespace talvora::danfe {
 
@@ -62,6 +63,8 @@ public:
         }
     }
 
+    bool cabe(const Peca& p) const { return _y + abertura(p.secao) + p.altura <= _limite + 1e-9; }
+    bool na_primeira_pagina() const { return _d.paginas.size() == 1; }
     double y() const { return _y; }
     double limite() const { return _limite; }
     void limitar(double limite) { _limite = limite; }
@@ -73,7 +76,6 @@ private:
 
     double topo_continuacao() const { return _d.geo.topo + _d.cabecalho.altura + ESPACO_CABECALHO; }
     double abertura(Secao s) const { return _aberta == s ? 0 : altura_abertura(_d, s); }
-    bool cabe(const Peca& p) const { return _y + abertura(p.secao) + p.altura <= _limite + 1e-9; }
     bool pagina_vazia() const { return _d.paginas.back().faixas.empty(); }
 
     void nova_pagina() {
@@ -103,27 +105,51 @@ double _altura_info(int linhas) {
     return ALTURA_TITULO + 2 * FOLGA_V + entrelinha(TAM_ROTULO) + linhas * entrelinha(TAM_INFO);
 }
 
-// Splits the additional information between page 1's box (`capacidade` lines in
-// `largura_pagina1`) and the continuation, wrapped again to `largura_resto`. A paragraph
-// cut in the middle continues with its remaining words.
+// Splits the additional information between page 1's box (`capacidade` lines of the
+// paragraphs as wrapped to its width) and the continuation, where the rest of a paragraph
+// cut in the middle is wrapped again, from where its text was cut, to the full width.
 void _dividir_info(Diagramacao& d, const Medidor& m, int capacidade, const std::vector<Texto>& paragrafos) {
     d.info_pagina1 = Texto{{}, Fonte::TimesRoman, TAM_INFO, Alinhamento::Esquerda};
     d.info_continuacao = d.info_pagina1;
     const double largura_resto = d.geo.largura - 2 * FOLGA_H;
-    for (const Texto& p : paragrafos) {
+    for (std::size_t k = 0; k < paragrafos.size(); ++k) {
+        const Texto& p = paragrafos[k];
         const auto livres =
             static_cast<std::size_t>(capacidade) - std::min<std::size_t>(capacidade, d.info_pagina1.linhas.size());
         const std::size_t aqui = std::min(livres, p.linhas.size());
         d.info_pagina1.linhas.insert(d.info_pagina1.linhas.end(), p.linhas.begin(), p.linhas.begin() + aqui);
         if (aqui == p.linhas.size()) continue;
+        // The wrapped lines are pieces of the paragraph's text, in order.
+        const std::string_view texto = d.info_paragrafos[k];
+        std::size_t corte = 0;
+        for (std::size_t i = 0; i < aqui && corte != std::string_view::npos; ++i) {
+            corte = texto.find(p.linhas[i], corte);
+            if (corte != std::string_view::npos) corte += p.linhas[i].size();
+        }
         std::string resto;
-        for (std::size_t i = aqui; i < p.linhas.size(); ++i) resto += (resto.empty() ? "" : " ") + p.linhas[i];
-        Texto t = m.quebrar(resto, largura_resto, Fonte::TimesRoman, TAM_INFO);
+        if (corte != std::string_view::npos) {
+            resto = aparar(texto.substr(corte));
+        } else {
+            // Text the wrapping normalised (tabs, carriage returns): its own lines, rejoined.
+            for (std::size_t i = aqui; i < p.linhas.size(); ++i) resto += (resto.empty() ? "" : " ") + p.linhas[i];
+        }
+        const Texto t = m.quebrar(resto, largura_resto, Fonte::TimesRoman, TAM_INFO);
         d.info_continuacao.linhas.insert(d.info_continuacao.linhas.end(), t.linhas.begin(), t.linhas.end());
     }
 }
 
 }  // namespace
+
+double altura_livre_pagina1(const Diagramacao& d) {
+    double livre = d.geo.base - altura_issqn(d) - ALTURA_INFO_MINIMA -
+                   (d.geo.topo_pagina1 + d.cabecalho.altura + ESPACO_CABECALHO);
+    for (int s = 0; s < static_cast<int>(Secao::Produtos); ++s) {
+        if (d.linhas[s].empty()) continue;
+        livre -= altura_abertura(d, static_cast<Secao>(s));
+        for (const LinhaCampos& l : d.linhas[s]) livre -= l.altura;
+    }
+    return livre;
+}
 
 void paginar(Diagramacao& d, const Medidor& m) {
     d.paginas.clear();
@@ -135,11 +161,15 @@ void paginar(Diagramacao& d, const Medidor& m) {
             pag.adicionar({static_cast<Secao>(s), static_cast<int>(i), d.linhas[s][i].altura});
 
     const double lh = entrelinha(TAM_ITEM);
-    if (d.produtos.itens.empty()) pag.adicionar({Secao::Produtos, -1, 0});
-    for (std::size_t i = 0; i < d.produtos.itens.size(); ++i) {
+    const auto item = [&](std::size_t i) {
         const int linhas = d.produtos.itens[i].linhas;
-        pag.adicionar({Secao::Produtos, static_cast<int>(i), 2 * FOLGA_V + linhas * lh, linhas, 2 * FOLGA_V, lh});
-    }
+        return Peca{Secao::Produtos, static_cast<int>(i), 2 * FOLGA_V + linhas * lh, linhas, 2 * FOLGA_V, lh};
+    };
+    // The product table opens on page 1 even when its first item goes to the next one.
+    const Peca vazia{Secao::Produtos, -1, 0};
+    if (d.produtos.itens.empty() || (pag.na_primeira_pagina() && !pag.cabe(item(0)) && pag.cabe(vazia)))
+        pag.adicionar(vazia);
+    for (std::size_t i = 0; i < d.produtos.itens.size(); ++i) pag.adicionar(item(i));
 
     // Page 1's additional information box: its minimum, or, when everything else ended on
     // page 1, as much of the page's rest as its text needs.

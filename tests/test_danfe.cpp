@@ -47,18 +47,6 @@ std::size_t contar(const std::string& texto, const std::string& trecho) {
     return n;
 }
 
-// Barcodes of one page read as zbarimg reads a scan of its top right part, where the DANFE
-// prints them (a crop keeps the decoding fast), sorted.
-std::vector<std::string> codigos_de_barras(const fs::path& pdf, int pagina = 1) {
-    const auto tamanho = teste::info_pdf(pdf).tamanhos.at(static_cast<std::size_t>(pagina - 1));
-    // The right 60%, at most 4 inches down.
-    const teste::Regiao topo_direito{tamanho.largura_pt * 2 / 5, 0, tamanho.largura_pt * 3 / 5,
-                                     std::min(tamanho.altura_pt / 2, 4.0 * 72)};
-    std::vector<std::string> codigos = teste::decodificar_codigos(pdf, pagina, 200, topo_direito);
-    std::sort(codigos.begin(), codigos.end());
-    return codigos;
-}
-
 NotaFixture nfe_producao(int itens = 2) {
     NotaFixture n = teste::nfe_com_itens(itens);
     n.tp_amb = "1";
@@ -133,9 +121,26 @@ TEST(CamposDanfe, NumeroSerieFoneFrete) {
     EXPECT_EQ(danfe::fmt_numero_nf("1234567890"), "1234567890");
     EXPECT_EQ(danfe::fmt_serie("1"), "001");
     EXPECT_EQ(danfe::fmt_serie("A1"), "A1");
-    EXPECT_EQ(danfe::fmt_fone("1133334444"), "(11) 3333-4444");
-    EXPECT_EQ(danfe::fmt_fone("11933334444"), "(11) 93333-4444");
-    EXPECT_EQ(danfe::fmt_fone("551912345678"), "551912345678");
+    const std::pair<const char*, const char*> fones[] = {
+        {"1133334444", "(11) 3333-4444"},
+        {"11933334444", "(11) 93333-4444"},
+        {"08007771234", "0800 777 1234"},
+        {"03003131313", "0300 313 1313"},
+        {"05001234567", "0500 123 4567"},
+        {"09001234567", "0900 123 4567"},
+        {"33270000", "3327-0000"},
+        {"933270000", "93327-0000"},
+        {"554733270000", "+55 (47) 3327-0000"},
+        {"5547933270000", "+55 (47) 93327-0000"},
+        {"04733270000", "04733270000"},  // a trunk prefix: as written
+        {"4933270000123", "4933270000123"},
+        {"(47) 3327-0000", "(47) 3327-0000"},
+        {" 1133334444 ", "(11) 3333-4444"},
+        {"", ""},
+    };
+    for (const auto& [fone, impresso] : fones) EXPECT_EQ(danfe::fmt_fone(fone), impresso) << fone;
+    EXPECT_EQ(danfe::fmt_mes_ano("2403"), "03/24");
+    EXPECT_EQ(danfe::fmt_mes_ano("24/03"), "24/03");
     EXPECT_EQ(danfe::fmt_mod_frete("9"), "9 - SEM OCORRÊNCIA DE TRANSPORTE");
     EXPECT_EQ(danfe::fmt_mod_frete("0"), "0 - REMETENTE (CIF)");
     EXPECT_EQ(danfe::fmt_mod_frete("7"), "7");
@@ -261,7 +266,7 @@ TEST(Danfe, UmaPaginaComOsCamposEmSeusQuadros) {
 TEST(Danfe, CodigoDeBarrasDecodificaAChave) {
     const NotaFixture n = nfe_producao(1);
     const auto pdf = gerar(n);
-    EXPECT_EQ(codigos_de_barras(pdf->caminho), std::vector<std::string>{n.chave});
+    EXPECT_EQ(teste::codigos_do_topo(pdf->caminho), std::vector<std::string>{n.chave});
     // The whole page at the usual scanning resolution finds exactly the same.
     EXPECT_EQ(teste::decodificar_codigos(pdf->caminho, 1, 200), std::vector<std::string>{n.chave});
 }
@@ -286,7 +291,7 @@ TEST(Danfe, ContingenciaFsDaImprimeOSegundoCodigoEAFrase) {
 
     std::vector<std::string> esperados = {n.chave, dados};
     std::sort(esperados.begin(), esperados.end());
-    EXPECT_EQ(codigos_de_barras(pdf->caminho), esperados);
+    EXPECT_EQ(teste::codigos_do_topo(pdf->caminho), esperados);
 
     const std::string t = teste::texto_corrido(teste::texto_pdf(pdf->caminho));
     for (const char* e : {"DADOS DA NF-E", "DANFE EM CONTINGÊNCIA - IMPRESSO EM DECORRÊNCIA DE PROBLEMAS TÉCNICOS",
@@ -401,7 +406,7 @@ TEST(Danfe, SessentaItensEmVariasFolhasCadaItemUmaVez) {
                               "3524 0312 3456 7800 0195 5500 1000 0001 2310 0000 1236", "NATUREZA DA OPERAÇÃO",
                               "INSCRIÇÃO ESTADUAL DO SUBST. TRIB.", "DADOS DOS PRODUTOS / SERVIÇOS", "VALOR UNIT."})
             EXPECT_NE(t.find(e), std::string::npos) << "folha " << p << ": " << e;
-        EXPECT_EQ(codigos_de_barras(pdf->caminho, p), std::vector<std::string>{nfe_producao(1).chave});
+        EXPECT_EQ(teste::codigos_do_topo(pdf->caminho, p), std::vector<std::string>{nfe_producao(1).chave});
         todo += t + " ";
     }
     for (int i = 1; i <= 60; ++i) {
@@ -428,7 +433,7 @@ TEST(Danfe, PaisagemQuandoTpImpE2) {
     const std::string t = teste::texto_corrido(teste::texto_pdf(pdf->caminho));
     EXPECT_NE(t.find("FOLHA " + std::to_string(info.paginas) + "/" + std::to_string(info.paginas)), std::string::npos);
     EXPECT_NE(t.find("IDENTIFICAÇÃO E ASSINATURA DO RECEBEDOR"), std::string::npos);
-    EXPECT_EQ(codigos_de_barras(pdf->caminho), std::vector<std::string>{n.chave});
+    EXPECT_EQ(teste::codigos_do_topo(pdf->caminho), std::vector<std::string>{n.chave});
 }
 
 TEST(Danfe, ValoresExatosDoTextoDecimal) {
@@ -563,8 +568,8 @@ TEST(Danfe, DuplicatasSemLimite) {
     xml.insert(xml.find("<pag>"), cobr);
     const std::string t = teste::texto_corrido(teste::texto_pdf(gerar(xml)->caminho));
     EXPECT_NE(t.find("F-77"), std::string::npos);
-    for (const char* d : {"Nº 001", "Nº 008", "Nº 015"}) EXPECT_NE(t.find(d), std::string::npos) << d;
-    EXPECT_EQ(contar(t, "VENC. 05/04/2024"), 15u);
+    for (const char* d : {" 002 ", " 008 ", " 015 "}) EXPECT_EQ(contar(t, d), 1u) << d;
+    EXPECT_EQ(contar(t, "05/04/2024"), 15u);
 }
 
 TEST(Danfe, ErrosClarosEmPortugues) {
@@ -613,7 +618,7 @@ TEST_P(DanfeCorpus, RenderizaComChaveLegivel) {
     const auto pdf = gerar(doc.xml);
     const int folhas = teste::info_pdf(pdf->caminho).paginas;
     EXPECT_GE(folhas, 1);
-    EXPECT_EQ(codigos_de_barras(pdf->caminho), std::vector<std::string>{chave_do_arquivo(doc.xml)});
+    EXPECT_EQ(teste::codigos_do_topo(pdf->caminho), std::vector<std::string>{chave_do_arquivo(doc.xml)});
     std::printf("[corpus] %d folha(s): %s\n", folhas, GetParam().filename().string().c_str());
 }
 

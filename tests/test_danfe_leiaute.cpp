@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -204,6 +205,185 @@ TEST(DanfeLeiaute, CodigosNaoSePartemNoMeio) {
     EXPECT_TRUE(tem_palavra(ps, "CSOSN"));
     EXPECT_EQ(contar_palavra(ps, "UNIDAD"), 4);
     EXPECT_EQ(contar_palavra(ps, "61091000"), 4);
+}
+
+// ---- every block on the first sheet ------------------------------------------------------------
+
+std::string cobr_com_duplicatas(int quantas) {
+    std::string cobr = "<cobr><fat><nFat>F-77</nFat><vOrig>100.00</vOrig><vDesc>0.00</vDesc><vLiq>100.00</vLiq></fat>";
+    for (int i = 1; i <= quantas; ++i) {
+        char numero[16];
+        std::snprintf(numero, sizeof numero, "D%03d", i);
+        cobr += std::string("<dup><nDup>") + numero + "</nDup><dVenc>2024-04-05</dVenc><vDup>80.00</vDup></dup>";
+    }
+    return cobr + "</cobr>";
+}
+
+std::string texto_das_folhas(const fs::path& pdf, int de, int ate) {
+    std::string t;
+    for (int p = de; p <= ate; ++p) t += teste::texto_corrido(teste::texto_pdf(pdf, p)) + " ";
+    return t;
+}
+
+long contar(const std::string& texto, const std::string& trecho) {
+    long n = 0;
+    for (std::size_t p = texto.find(trecho); p != std::string::npos; p = texto.find(trecho, p + trecho.size())) ++n;
+    return n;
+}
+
+TEST(DanfeLeiaute, TodosOsQuadrosNaPrimeiraFolha) {
+    for (const bool paisagem : {false, true})
+        for (const int duplicatas : {0, 12, 30, 60}) {
+            SCOPED_TRACE(std::to_string(duplicatas) + (paisagem ? " duplicatas, paisagem" : " duplicatas, retrato"));
+            NotaFixture n = nfe_producao(25, paisagem);
+            n.v_nf = "999.99";
+            n.transp = "<vol><qVol>3</qVol><esp>CAIXA</esp><pesoL>12.500</pesoL><pesoB>13.000</pesoB></vol>";
+            if (duplicatas > 0) n.cobr = cobr_com_duplicatas(duplicatas);
+            const auto pdf = gerar(teste::gerar_xml(n));
+            const int folhas = teste::info_pdf(pdf->caminho).paginas;
+            const std::string p1 = texto_das_folhas(pdf->caminho, 1, 1);
+            const std::string resto = texto_das_folhas(pdf->caminho, 2, folhas);
+            // Every block on sheet 1, and only there; the products and the additional
+            // information start there and may continue.
+            for (const char* so_na_primeira : {"DESTINATÁRIO / REMETENTE", "CÁLCULO DO IMPOSTO", "V. TOTAL DA NOTA",
+                                               "250,00", "TRANSPORTADOR / VOLUMES TRANSPORTADOS", "PESO LÍQUIDO",
+                                               "12,500", "P0001", "RESERVADO AO FISCO", "FOLHA 1/"}) {
+                EXPECT_EQ(contar(p1, so_na_primeira), 1) << so_na_primeira;
+                EXPECT_EQ(contar(resto, so_na_primeira), 0) << so_na_primeira;
+            }
+            for (const char* comeca_na_primeira : {"DADOS DOS PRODUTOS / SERVIÇOS", "DADOS ADICIONAIS"})
+                EXPECT_GE(contar(p1, comeca_na_primeira), 1) << comeca_na_primeira;
+            EXPECT_EQ(contar(p1, "FATURA / DUPLICATAS"), duplicatas > 0 ? 1 : 0);
+            // Every duplicata exactly once, in the block or in the additional information
+            // under its heading, which says so in the block's title.
+            const std::string todo = p1 + resto;
+            for (int i = 1; i <= duplicatas; ++i) {
+                char numero[16];
+                std::snprintf(numero, sizeof numero, "D%03d", i);
+                EXPECT_EQ(contar(todo, numero), 1) << numero;
+            }
+            EXPECT_EQ(contar(todo, "05/04/2024"), duplicatas);
+            const bool continua = contar(todo, "CONTINUAÇÃO DAS DUPLICATAS") == 1;
+            EXPECT_EQ(contar(p1, "DEMAIS DUPLICATAS EM DADOS ADICIONAIS"), continua ? 1 : 0);
+            if (!paisagem && duplicatas <= 30) {
+                EXPECT_FALSE(continua);  // room enough on a portrait sheet
+            }
+            // Every item once, on consecutive sheets numbered n/N, the key legible on each.
+            for (int i = 1; i <= 25; ++i) {
+                char codigo[16];
+                std::snprintf(codigo, sizeof codigo, "P%04d", i);
+                EXPECT_EQ(contar(todo, std::string(codigo) + " "), 1) << codigo;
+            }
+            for (int p = 1; p <= folhas; ++p) {
+                const std::string folha = "FOLHA " + std::to_string(p) + "/" + std::to_string(folhas);
+                EXPECT_EQ(contar(texto_das_folhas(pdf->caminho, p, p), folha), 1) << folha;
+            }
+            EXPECT_EQ(teste::codigos_do_topo(pdf->caminho), std::vector<std::string>{n.chave});
+        }
+}
+
+// ---- nothing of the XML left out ---------------------------------------------------------------
+
+TEST(DanfeLeiaute, EntregaRetiradaEDocumentosReferenciadosNosDadosAdicionais) {
+    NotaFixture n = nfe_producao(1);
+    n.extra_ide =
+        "<NFref><refNFe>35240198765432000110550010000004561000004567</refNFe></NFref>"
+        "<NFref><refNF><cUF>35</cUF><AAMM>2312</AAMM><CNPJ>98765432000110</CNPJ><mod>01</mod><serie>2</serie>"
+        "<nNF>4711</nNF></refNF></NFref>"
+        "<NFref><refNFP><cUF>41</cUF><AAMM>2401</AAMM><CPF>12345678909</CPF><IE>ISENTO</IE><mod>04</mod>"
+        "<serie>0</serie><nNF>88</nNF></refNFP></NFref>"
+        "<NFref><refCTe>35240111222333000181570010000001231000001230</refCTe></NFref>"
+        "<NFref><refECF><mod>2D</mod><nECF>007</nECF><nCOO>123456</nCOO></refECF></NFref>";
+    n.apos_dest =
+        "<retirada><CNPJ>11222333000181</CNPJ><xNome>DEPOSITO CENTRAL</xNome><xLgr>RUA DO GALPAO</xLgr><nro>10</nro>"
+        "<xBairro>DISTRITO INDUSTRIAL</xBairro><cMun>3509502</cMun><xMun>CAMPINAS</xMun><UF>SP</UF>"
+        "<CEP>13054750</CEP><fone>1932320000</fone></retirada>"
+        "<entrega><CPF>12345678909</CPF><xNome>JOAO DA SILVA</xNome><xLgr>AVENIDA CENTRAL</xLgr><nro>200</nro>"
+        "<xCpl>APTO 31</xCpl><xBairro>CENTRO</xBairro><cMun>4106902</cMun><xMun>CURITIBA</xMun><UF>PR</UF>"
+        "<CEP>80010000</CEP><cPais>1058</cPais><xPais>BRASIL</xPais><fone>41999990000</fone>"
+        "<email>joao@example.com</email><IE>ISENTO</IE></entrega>";
+    const auto pdf = gerar(teste::gerar_xml(n));
+    const auto ps = teste::palavras_pdf(pdf->caminho);
+    const auto titulo = teste::achar_frase(ps, "DADOS ADICIONAIS");
+    ASSERT_TRUE(titulo);
+    const auto nos_dados_adicionais = [&](const Palavra& p) { return p.y0 > titulo->y1; };
+    const char* esperados[] = {
+        "NF-E REFERENCIADA: 3524 0198 7654 3200 0110 5500 1000 0004 5610 0000 4567",
+        "NF REFERENCIADA: MODELO: 01 - SÉRIE: 002 - Nº: 000.004.711 - EMISSÃO: 12/23 - CNPJ: 98.765.432/0001-10 - UF: "
+        "SP",
+        "NF DE PRODUTOR REFERENCIADA: MODELO: 04 - SÉRIE: 000 - Nº: 000.000.088 - EMISSÃO: 01/24 - CPF: "
+        "123.456.789-09 - IE: ISENTO - UF: PR",
+        "CT-E REFERENCIADO: 3524 0111 2223 3300 0181 5700 1000 0001 2310 0000 1230",
+        "CUPOM FISCAL REFERENCIADO: MODELO: 2D - ECF Nº: 007 - COO: 123456",
+        "LOCAL DE RETIRADA: CNPJ: 11.222.333/0001-81 - NOME: DEPOSITO CENTRAL - ENDEREÇO: RUA DO GALPAO, 10 - "
+        "BAIRRO: DISTRITO INDUSTRIAL - MUNICÍPIO: CAMPINAS - SP - CEP: 13054-750 - FONE: (19) 3232-0000",
+        "LOCAL DE ENTREGA: CPF: 123.456.789-09 - NOME: JOAO DA SILVA - IE: ISENTO - ENDEREÇO: AVENIDA CENTRAL, 200 - "
+        "APTO 31 - BAIRRO: CENTRO - MUNICÍPIO: CURITIBA - PR - CEP: 80010-000 - PAÍS: BRASIL - FONE: (41) 99999-0000 "
+        "- E-MAIL: joao@example.com",
+    };
+    for (const char* e : esperados) EXPECT_TRUE(teste::achar_frase(ps, e, nos_dados_adicionais)) << e;
+}
+
+TEST(DanfeLeiaute, FonesComoSeEscrevem) {
+    NotaFixture n = nfe_producao(1);
+    n.emit_fone = "08007771234";
+    n.dest_fone = "554733270000";
+    const auto pdf = gerar(teste::gerar_xml(n));
+    const auto ps = teste::palavras_pdf(pdf->caminho);
+    EXPECT_TRUE(teste::achar_frase(ps, "FONE: 0800 777 1234"));
+    const auto rotulo = teste::achar_frase(ps, "FONE / FAX");
+    ASSERT_TRUE(rotulo);
+    EXPECT_TRUE(teste::achar_frase(ps, "+55 (47) 3327-0000", [&](const Palavra& p) {
+        return p.y0 > rotulo->y1 && p.y0 < rotulo->y1 + 14 && std::abs(p.x0 - rotulo->x0) < 3;
+    }));
+}
+
+// ---- smaller things ----------------------------------------------------------------------------
+
+// In each row of CÁLCULO DO IMPOSTO the values stand on one baseline, though some labels
+// take two lines.
+TEST(DanfeLeiaute, ValoresDoCalculoDoImpostoNaMesmaLinhaDeBase) {
+    NotaFixture n = nfe_producao(1);
+    n.v_nf = "123456789.12";
+    const auto pdf = gerar(teste::gerar_xml(n));
+    const auto ps = teste::palavras_pdf(pdf->caminho);
+    const auto bloco = teste::achar_frase(ps, "CÁLCULO DO IMPOSTO");
+    const auto transporte = teste::achar_frase(ps, "TRANSPORTADOR / VOLUMES TRANSPORTADOS");
+    ASSERT_TRUE(bloco && transporte);
+    std::vector<double> bases;  // the foot of each value's box: one per row
+    for (const Palavra& p : ps) {
+        if (p.y0 <= bloco->y1 || p.y1 >= transporte->y0 || p.texto.find(',') == std::string::npos) continue;
+        if (std::none_of(bases.begin(), bases.end(), [&](double b) { return std::abs(b - p.y1) < 2; }))
+            bases.push_back(p.y1);
+        EXPECT_TRUE(std::any_of(bases.begin(), bases.end(), [&](double b) { return std::abs(b - p.y1) < 0.05; }))
+            << p.texto << " em " << p.y1;
+    }
+    EXPECT_EQ(bases.size(), 3u);
+    EXPECT_TRUE(teste::achar_frase(ps, "123.456.789,12"));
+}
+
+// A pretty-printed infCpl reads as running text, and what continues on the next sheet is
+// wrapped again to that sheet's full width.
+TEST(DanfeLeiaute, InformacoesComplementaresCorridas) {
+    NotaFixture n = nfe_producao(30);
+    std::string cpl = "\n        PEDIDO 4711\n        ENTREGA NO PORTAO 2\n      ";
+    for (int i = 0; i < 400; ++i) cpl += " PALAVRA" + std::to_string(i);
+    n.infcpl = cpl;
+    const auto pdf = gerar(teste::gerar_xml(n));
+    ASSERT_GE(teste::info_pdf(pdf->caminho).paginas, 2);
+    const auto p1 = teste::palavras_pdf(pdf->caminho, 1);
+    const auto frase = teste::achar_frase(p1, "PEDIDO 4711 ENTREGA NO PORTAO 2 PALAVRA0");
+    ASSERT_TRUE(frase);
+    EXPECT_LT(frase->y1 - frase->y0, 12);  // one line, not three
+    const auto reservado = teste::achar_frase(p1, "RESERVADO AO FISCO");
+    ASSERT_TRUE(reservado);
+    const auto p2 = teste::palavras_pdf(pdf->caminho, 2);
+    double direita = 0;
+    for (const Palavra& p : p2)
+        if (p.texto.starts_with("PALAVRA")) direita = std::max(direita, p.x1);
+    EXPECT_GT(direita, reservado->x1);  // beyond page 1's box, up to the sheet's right margin
+    const std::string todo = texto_das_folhas(pdf->caminho, 1, teste::info_pdf(pdf->caminho).paginas);
+    for (int i = 0; i < 400; ++i) EXPECT_EQ(contar(todo, " PALAVRA" + std::to_string(i) + " "), 1) << i;
 }
 
 }  // namespace

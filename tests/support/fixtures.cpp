@@ -54,8 +54,9 @@ std::string _ide(const NotaFixture& n) {
 std::string _emit(const NotaFixture& n) {
     return "<emit>" + _e("CNPJ", n.emit_cnpj) + _e("xNome", n.emit_nome) + "<enderEmit>" + _e("xLgr", n.emit_lgr) +
            _e("nro", n.emit_nro) + _e("xBairro", n.emit_bairro) + _e("cMun", "3550308") + _e("xMun", n.emit_mun) +
-           _e("UF", n.emit_uf) + _e("CEP", n.emit_cep) + _e("cPais", "1058") + _e("xPais", "BRASIL") + "</enderEmit>" +
-           _e("IE", n.emit_ie) + _e("CRT", n.crt) + "</emit>";
+           _e("UF", n.emit_uf) + _e("CEP", n.emit_cep) + _e("cPais", "1058") + _e("xPais", "BRASIL") +
+           (n.emit_fone.empty() ? "" : _e("fone", n.emit_fone)) + "</enderEmit>" + _e("IE", n.emit_ie) +
+           _e("CRT", n.crt) + "</emit>";
 }
 
 std::string _dest(const NotaFixture& n) {
@@ -68,7 +69,8 @@ std::string _dest(const NotaFixture& n) {
     if (n.modelo == "55")
         x += "<enderDest>" + _e("xLgr", "AVENIDA BRASIL") + _e("nro", "500") + _e("xBairro", "JARDIM") +
              _e("cMun", "3304557") + _e("xMun", "RIO DE JANEIRO") + _e("UF", "RJ") + _e("CEP", "20040002") +
-             _e("cPais", "1058") + _e("xPais", "BRASIL") + "</enderDest>";
+             _e("cPais", "1058") + _e("xPais", "BRASIL") + (n.dest_fone.empty() ? "" : _e("fone", n.dest_fone)) +
+             "</enderDest>";
     x += _e("indIEDest", "9") + "</dest>";
     return x;
 }
@@ -117,9 +119,9 @@ std::string gerar_xml(const NotaFixture& n) {
     std::string x = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>";
     if (n.com_protocolo) x += "<nfeProc xmlns=\"" + ns + "\" versao=\"4.00\">";
     x += "<NFe xmlns=\"" + ns + "\"><infNFe Id=\"NFe" + escapar_xml(n.chave) + "\" versao=\"4.00\">";
-    x += _ide(n) + _emit(n) + _dest(n);
+    x += _ide(n) + _emit(n) + _dest(n) + n.apos_dest;
     for (std::size_t i = 0; i < n.itens.size(); ++i) x += _det(n.itens[i], static_cast<int>(i + 1));
-    x += _total(n) + "<transp><modFrete>9</modFrete></transp>" + _pag(n);
+    x += _total(n) + "<transp><modFrete>9</modFrete>" + n.transp + "</transp>" + n.cobr + _pag(n);
     if (!n.infcpl.empty()) x += "<infAdic>" + _e("infCpl", n.infcpl) + "</infAdic>";
     x += n.extra_infnfe + "</infNFe>";
     if (n.qr_code || n.url_chave) {

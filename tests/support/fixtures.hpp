@@ -53,9 +53,11 @@ struct NotaFixture {
     std::string emit_mun = "SAO PAULO";
     std::string emit_uf = "SP";
     std::string emit_cep = "01310100";
+    std::string emit_fone;  // empty: no fone
     std::string crt = "3";
 
     std::optional<DestFixture> dest;  // nothing: no dest element
+    std::string dest_fone;            // model 55 only; empty: no fone
     std::vector<ItemFixture> itens = {ItemFixture{}, ItemFixture{"002", "OUTRO PRODUTO", "61091000", "5102", "KG",
                                                                  "2.5000", "4.00", "10.00", "", false}};
 
@@ -79,7 +81,10 @@ struct NotaFixture {
     std::string dh_recbto = "2024-03-05T14:07:30-03:00";
 
     std::string infcpl;        // empty: no infAdic
-    std::string extra_ide;     // raw XML appended inside ide (e.g. dhCont, xJust)
+    std::string apos_dest;     // raw XML after dest (retirada, entrega)
+    std::string transp;        // raw XML inside transp after modFrete (transporta, vol)
+    std::string cobr;          // raw cobr group, before pag
+    std::string extra_ide;     // raw XML appended inside ide (e.g. NFref, dhCont, xJust)
     std::string extra_infnfe;  // raw XML appended at the end of infNFe
     std::string extra_raiz;    // raw XML appended inside nfeProc after protNFe (e.g. events)
 };

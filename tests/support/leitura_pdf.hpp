@@ -54,6 +54,10 @@ struct Regiao {
 std::vector<std::string> decodificar_codigos(const std::filesystem::path& pdf, int pagina = 1, int dpi = 300,
                                              const std::optional<Regiao>& regiao = std::nullopt);
 
+// The barcodes of the top right part of one page (from 1), where a DANFE prints them,
+// decoded by zbarimg from a 200 dpi rendering of that part alone (fast), sorted.
+std::vector<std::string> codigos_do_topo(const std::filesystem::path& pdf, int pagina = 1);
+
 // qpdf --check: true when it reports no error (warnings included as failure).
 bool qpdf_ok(const std::filesystem::path& pdf, std::string* relatorio = nullptr);
 
