@@ -559,8 +559,11 @@ Diagramacao montar_blocos(const Nota& nota, const Medidor& medidor) {
     // Every block stands on page 1: the FATURA block gets what the page spares once the
     // others and room for the first items are in place; its other duplicatas continue in
     // the additional information.
-    const double reserva = altura_abertura(d, Secao::Produtos) +
-                           (d.geo.paisagem ? RESERVA_ITENS_PAISAGEM : RESERVA_ITENS_RETRATO) + ALTURA_TITULO;
+    double itens = 0;  // the room kept: what the items take, up to the reserve
+    const double maximo = d.geo.paisagem ? RESERVA_ITENS_PAISAGEM : RESERVA_ITENS_RETRATO;
+    for (std::size_t i = 0; i < d.produtos.itens.size() && itens < maximo; ++i)
+        itens += altura_item(d.produtos.itens[i]);
+    const double reserva = altura_abertura(d, Secao::Produtos) + std::min(itens, maximo) + ALTURA_TITULO;
     BlocoFatura fatura = _fatura(nota, medidor, d.geo, altura_livre_pagina1(d) - reserva);
     d.linhas[static_cast<int>(Secao::Fatura)] = std::move(fatura.linhas);
     d.fatura_continua = fatura.duplicatas < nota.duplicatas.size();

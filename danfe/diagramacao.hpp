@@ -57,6 +57,9 @@ struct LinhaItem {
     int linhas = 1;              // visual lines: the tallest column
 };
 
+// Height of an item's strip in the product table.
+inline double altura_item(const LinhaItem& item) { return 2 * FOLGA_V + item.linhas * entrelinha(TAM_ITEM); }
+
 struct TabelaProdutos {
     std::vector<Coluna> colunas;
     double altura_cabecalho = 0;

@@ -82,8 +82,7 @@ std::vector<double> repartir(const std::vector<double>& pesos, const std::vector
         soma_minimos += i < minimos.size() ? minimos[i] : 0;
     }
     if (n == 0 || soma_pesos <= 0) return larguras;
-    // Minimums that cannot all be met would squeeze the other parts to nothing: the plain
-    // shares are kept, and what does not fit is set smaller by its own cell.
+    // Minimums that cannot all be met would squeeze the other parts to nothing.
     std::vector<bool> no_minimo(n, false);
     if (soma_minimos > total + 1e-9) {
         for (std::size_t i = 0; i < n; ++i) larguras[i] = total * pesos[i] / soma_pesos;

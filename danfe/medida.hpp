@@ -11,20 +11,20 @@
 namespace talvora::danfe {
 
 // Type sizes in points. The NF-e standard's minimums are in the comments.
-inline constexpr double TAM_TITULO_BLOCO = 6;     // block titles, bold capitals (min. 5)
-inline constexpr double TAM_ROTULO = 6;           // field labels, capitals (min. 6)
-inline constexpr double TAM_ROTULO_TABELA = 5.5;  // product column labels (min. 5)
-inline constexpr double TAM_ROTULO_TABELA_MINIMO = 5;
-inline constexpr double TAM_VALOR = 10;        // contents of the other fields (min. 10)
-inline constexpr double TAM_ITEM = 7;          // contents of the product table (min. 6)
-inline constexpr double TAM_ITEM_MINIMO = 6;   // a product table number or code too wide at TAM_ITEM
-inline constexpr double TAM_INFO = 7;          // additional information (min. 6)
-inline constexpr double TAM_EMIT_NOME = 12;    // issuer's name, bold (min. 12)
-inline constexpr double TAM_EMIT_DADOS = 8;    // issuer's address, bold (min. 8)
-inline constexpr double TAM_DANFE = 14;        // "DANFE", bold (min. 12)
-inline constexpr double TAM_DOC_AUXILIAR = 8;  // "DOCUMENTO AUXILIAR...", ENTRADA/SAÍDA (min. 8)
-inline constexpr double TAM_NUMERACAO = 10;    // number, series, sheet, tpNF, bold (min. 10)
-inline constexpr double TAM_CANHOTO = 7;       // the receipt stub's texts (labels, min. 6)
+inline constexpr double TAM_TITULO_BLOCO = 6;          // block titles, bold capitals (min. 5)
+inline constexpr double TAM_ROTULO = 6;                // field labels, capitals (min. 6)
+inline constexpr double TAM_ROTULO_TABELA = 5.5;       // product column labels (min. 5)
+inline constexpr double TAM_ROTULO_TABELA_MINIMO = 5;  // a column label too wide at TAM_ROTULO_TABELA
+inline constexpr double TAM_VALOR = 10;                // contents of the other fields (min. 10)
+inline constexpr double TAM_ITEM = 7;                  // contents of the product table (min. 6)
+inline constexpr double TAM_ITEM_MINIMO = 6;           // a product table number or code too wide at TAM_ITEM
+inline constexpr double TAM_INFO = 7;                  // additional information (min. 6)
+inline constexpr double TAM_EMIT_NOME = 12;            // issuer's name, bold (min. 12)
+inline constexpr double TAM_EMIT_DADOS = 8;            // issuer's address, bold (min. 8)
+inline constexpr double TAM_DANFE = 14;                // "DANFE", bold (min. 12)
+inline constexpr double TAM_DOC_AUXILIAR = 8;          // "DOCUMENTO AUXILIAR...", ENTRADA/SAÍDA (min. 8)
+inline constexpr double TAM_NUMERACAO = 10;            // number, series, sheet, tpNF, bold (min. 10)
+inline constexpr double TAM_CANHOTO = 7;               // the receipt stub's texts (labels, min. 6)
 
 inline constexpr double FOLGA_H = 0.8;  // mm between a cell's border and its text
 inline constexpr double FOLGA_V = 0.5;
@@ -119,7 +119,8 @@ private:
 bool numero_formatado(std::string_view texto);
 
 // Widths for parts of `total` mm in proportion to `pesos`, none below its entry of
-// `minimos` while the minimums fit together; when they do not, in proportion to them.
+// `minimos` while the minimums fit together; when they do not, the plain proportional
+// shares, and what does not fit its share is set smaller by its own cell.
 std::vector<double> repartir(const std::vector<double>& pesos, const std::vector<double>& minimos, double total);
 
 }  // namespace talvora::danfe

@@ -162,8 +162,8 @@ void paginar(Diagramacao& d, const Medidor& m) {
 
     const double lh = entrelinha(TAM_ITEM);
     const auto item = [&](std::size_t i) {
-        const int linhas = d.produtos.itens[i].linhas;
-        return Peca{Secao::Produtos, static_cast<int>(i), 2 * FOLGA_V + linhas * lh, linhas, 2 * FOLGA_V, lh};
+        const LinhaItem& it = d.produtos.itens[i];
+        return Peca{Secao::Produtos, static_cast<int>(i), altura_item(it), it.linhas, 2 * FOLGA_V, lh};
     };
     // The product table opens on page 1 even when its first item goes to the next one.
     const Peca vazia{Secao::Produtos, -1, 0};

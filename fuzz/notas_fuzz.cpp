@@ -99,6 +99,41 @@ constexpr auto CAMPOS = std::to_array<Aplicar>({
         d.extras.eventos += "<procEventoNFe><evento><infEvento>" + elemento_xml("chNFe", d.nota.chave) +
                             elemento_xml("tpEvento", v) + "</infEvento></evento></procEventoNFe>";
     },
+    // Added later, so that earlier inputs keep their meaning: an answered cancellation,
+    // referenced documents, places, phones, many duplicatas and volumes.
+    [](Documento& d, std::string&& v) { d.extras.eventos += teste::evento_processado(d.nota.chave, "110111", v); },
+    [](Documento& d, std::string&& v) {
+        std::string grupos;
+        for (const char* grupo : {"refNF", "refNFP"})
+            grupos += std::string("<NFref><") + grupo + ">" + elemento_xml("cUF", v) + elemento_xml("AAMM", v) +
+                      elemento_xml("CNPJ", v) + elemento_xml("IE", v) + elemento_xml("mod", v) +
+                      elemento_xml("serie", v) + elemento_xml("nNF", v) + "</" + grupo + "></NFref>";
+        d.nota.extra_ide += "<NFref>" + elemento_xml("refNFe", v) + "</NFref><NFref>" + elemento_xml("refCTe", v) +
+                            "</NFref>" + grupos + "<NFref><refECF>" + elemento_xml("mod", v) + elemento_xml("nECF", v) +
+                            elemento_xml("nCOO", v) + "</refECF></NFref>";
+    },
+    [](Documento& d, std::string&& v) {
+        for (const char* local : {"retirada", "entrega"})
+            d.nota.apos_dest += std::string("<") + local + ">" + elemento_xml("CPF", v) + elemento_xml("xNome", v) +
+                                elemento_xml("xLgr", v) + elemento_xml("nro", v) + elemento_xml("xBairro", v) +
+                                elemento_xml("xMun", v) + elemento_xml("UF", v) + elemento_xml("CEP", v) +
+                                elemento_xml("fone", v) + elemento_xml("email", v) + "</" + local + ">";
+    },
+    NOTA(emit_fone),
+    NOTA(dest_fone),
+    [](Documento& d, std::string&& v) {
+        // As many duplicatas as the value has bytes, up to 300.
+        d.nota.cobr = "<cobr>";
+        for (std::size_t i = 0; i < std::min<std::size_t>(v.size(), 300); ++i)
+            d.nota.cobr +=
+                "<dup>" + elemento_xml("nDup", v) + elemento_xml("dVenc", v) + elemento_xml("vDup", v) + "</dup>";
+        d.nota.cobr += "</cobr>";
+    },
+    [](Documento& d, std::string&& v) {
+        for (int i = 0; i < 6; ++i)
+            d.extras.transp +=
+                "<vol>" + elemento_xml("qVol", v) + elemento_xml("esp", v) + elemento_xml("pesoB", v) + "</vol>";
+    },
 });
 
 #undef ITEM
