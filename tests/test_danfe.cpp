@@ -619,6 +619,10 @@ TEST_P(DanfeCorpus, RenderizaComChaveLegivel) {
     const int folhas = teste::info_pdf(pdf->caminho).paginas;
     EXPECT_GE(folhas, 1);
     EXPECT_EQ(teste::codigos_do_topo(pdf->caminho), std::vector<std::string>{chave_do_arquivo(doc.xml)});
+    for (int p = 1; p <= folhas; ++p) {
+        const std::string folha = "FOLHA " + std::to_string(p) + "/" + std::to_string(folhas);
+        EXPECT_EQ(contar(teste::texto_pdf(pdf->caminho, p), folha), 1u) << folha;
+    }
     std::printf("[corpus] %d folha(s): %s\n", folhas, GetParam().filename().string().c_str());
 }
 
