@@ -1,5 +1,6 @@
 #pragma once
-// The update banner: a label that reports a press of the first mouse button.
+// The update banner: a label that reports a press of the first mouse button, and of Enter,
+// Return or Space while it has the keyboard focus (it takes focus with Tab).
 #include <QLabel>
 
 namespace talvora {
@@ -14,6 +15,7 @@ signals:
 
 protected:
     void mousePressEvent(QMouseEvent* evento) override;
+    void keyPressEvent(QKeyEvent* evento) override;
 };
 
 }  // namespace talvora

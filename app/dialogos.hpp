@@ -2,6 +2,7 @@
 // Everything the window asks of the person and of the desktop: dialogs, message boxes
 // and the system's opener. The program uses DialogosQt; tests script the answers.
 // Texts and paths are UTF-8. Every call is made on the GUI thread.
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -21,14 +22,19 @@ struct PedidoSalvar {
     FiltroArquivo filtro;
 };
 
+// Receives, on the GUI thread, why the system could not open a path or an address.
+using AoFalharAbertura = std::function<void(const std::string& motivo)>;
+
 class Dialogos {
 public:
     virtual ~Dialogos() = default;
 
-    // Files chosen, in the dialog's order; empty when cancelled.
-    virtual std::vector<std::string> abrir_arquivos(const std::string& titulo, const FiltroArquivo& filtro) = 0;
+    // Files chosen, in the dialog's order; empty when cancelled. The dialogs open in
+    // `pasta_inicial`, or where the system's dialog opens by default when it is empty.
+    virtual std::vector<std::string> abrir_arquivos(const std::string& titulo, const FiltroArquivo& filtro,
+                                                    const std::string& pasta_inicial) = 0;
     // The folder chosen; nothing when cancelled.
-    virtual std::optional<std::string> escolher_pasta(const std::string& titulo) = 0;
+    virtual std::optional<std::string> escolher_pasta(const std::string& titulo, const std::string& pasta_inicial) = 0;
     // The file to write; nothing when cancelled.
     virtual std::optional<std::string> salvar_arquivo(const PedidoSalvar& pedido) = 0;
 
@@ -38,10 +44,10 @@ public:
     // True for "yes".
     virtual bool perguntar(const std::string& titulo, const std::string& texto) = 0;
 
-    // Opens a file or folder with its associated application; failures are not reported.
-    virtual void abrir_caminho(const std::string& caminho) = 0;
-    // Opens an address in the default web browser; failures are not reported.
-    virtual void abrir_endereco(const std::string& endereco) = 0;
+    // Opens a file or folder with its associated application, or an address in the default
+    // web browser. A failure the system reports, at once or later, reaches `ao_falhar`.
+    virtual void abrir_caminho(const std::string& caminho, AoFalharAbertura ao_falhar) = 0;
+    virtual void abrir_endereco(const std::string& endereco, AoFalharAbertura ao_falhar) = 0;
 };
 
 }  // namespace talvora

@@ -3,11 +3,11 @@
 #include "plataforma.hpp"
 
 #include <QApplication>
-#include <QDesktopServices>
+#include <QCoreApplication>
 #include <QDir>
 #include <QFileDialog>
 #include <QMessageBox>
-#include <QUrl>
+#include <QMetaObject>
 
 namespace talvora {
 
@@ -23,6 +23,15 @@ QString _filtro(const FiltroArquivo& filtro) { return _q(filtro.rotulo + " (" + 
 
 QWidget* _janela() { return QApplication::activeWindow(); }
 
+// The opener reports from any thread; the window hears of it on its own.
+plataforma::AoFalharAbertura _no_thread_da_janela(AoFalharAbertura ao_falhar) {
+    if (!ao_falhar) return {};
+    return [ao_falhar = std::move(ao_falhar)](const std::string& motivo) {
+        QMetaObject::invokeMethod(
+            QCoreApplication::instance(), [ao_falhar, motivo] { ao_falhar(motivo); }, Qt::QueuedConnection);
+    };
+}
+
 // A modal box with Yes (or OK) as its default button. Texts are shown as written (paths and
 // messages may hold '<' and must not be taken for markup).
 int _caixa(QMessageBox::Icon icone, const std::string& titulo, const std::string& texto,
@@ -35,15 +44,17 @@ int _caixa(QMessageBox::Icon icone, const std::string& titulo, const std::string
 
 }  // namespace
 
-std::vector<std::string> DialogosQt::abrir_arquivos(const std::string& titulo, const FiltroArquivo& filtro) {
+std::vector<std::string> DialogosQt::abrir_arquivos(const std::string& titulo, const FiltroArquivo& filtro,
+                                                    const std::string& pasta_inicial) {
     std::vector<std::string> caminhos;
-    for (const QString& caminho : QFileDialog::getOpenFileNames(_janela(), _q(titulo), QString(), _filtro(filtro)))
+    for (const QString& caminho :
+         QFileDialog::getOpenFileNames(_janela(), _q(titulo), _q(pasta_inicial), _filtro(filtro)))
         caminhos.push_back(_nativo(caminho));
     return caminhos;
 }
 
-std::optional<std::string> DialogosQt::escolher_pasta(const std::string& titulo) {
-    const QString pasta = QFileDialog::getExistingDirectory(_janela(), _q(titulo));
+std::optional<std::string> DialogosQt::escolher_pasta(const std::string& titulo, const std::string& pasta_inicial) {
+    const QString pasta = QFileDialog::getExistingDirectory(_janela(), _q(titulo), _q(pasta_inicial));
     if (pasta.isEmpty()) return std::nullopt;
     return _nativo(pasta);
 }
@@ -76,8 +87,14 @@ bool DialogosQt::perguntar(const std::string& titulo, const std::string& texto) 
     return _caixa(QMessageBox::Question, titulo, texto, QMessageBox::Yes | QMessageBox::No) == QMessageBox::Yes;
 }
 
-void DialogosQt::abrir_caminho(const std::string& caminho) { plataforma::abrir_com_sistema(caminho); }
+void DialogosQt::abrir_caminho(const std::string& caminho, AoFalharAbertura ao_falhar) {
+    plataforma::abrir_com_sistema(caminho, _no_thread_da_janela(std::move(ao_falhar)));
+}
 
-void DialogosQt::abrir_endereco(const std::string& endereco) { QDesktopServices::openUrl(QUrl(_q(endereco))); }
+// Through the system's opener too, so that a missing browser is reported like a missing
+// file manager.
+void DialogosQt::abrir_endereco(const std::string& endereco, AoFalharAbertura ao_falhar) {
+    plataforma::abrir_com_sistema(endereco, _no_thread_da_janela(std::move(ao_falhar)));
+}
 
 }  // namespace talvora

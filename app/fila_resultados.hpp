@@ -5,6 +5,7 @@
 #include <deque>
 #include <mutex>
 #include <optional>
+#include <string>
 #include <variant>
 
 #include "processor.hpp"
@@ -12,7 +13,10 @@
 namespace talvora {
 
 // Put last by the worker: the batch is over, whatever its outcome.
-struct FimDoLote {};
+struct FimDoLote {
+    // Why the batch stopped before its inputs (the output folder could not be created).
+    std::optional<std::string> falha;
+};
 
 using ItemFila = std::variant<ResultadoItem, FimDoLote>;
 

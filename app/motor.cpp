@@ -1,5 +1,6 @@
 #include "motor.hpp"
 
+#include "plataforma.hpp"
 #include "postproc.hpp"
 
 namespace talvora {
@@ -8,10 +9,10 @@ Motor motor_padrao() {
     return Motor{
         .processar_lote =
             [](const std::vector<std::string>& caminhos, const std::string& pasta,
-               std::function<void(const ResultadoItem&)> on_progress) {
-                return talvora::processar_lote(caminhos, pasta, std::move(on_progress));
-            },
+               const std::function<void(const ResultadoItem&)>& on_progress,
+               const OpcoesLote& opcoes) { return talvora::processar_lote(caminhos, pasta, on_progress, opcoes); },
         .unir_pdfs = &talvora::unir_pdfs,
+        .impressora_padrao = &plataforma::impressora_padrao,
         .imprimir_varios = &talvora::imprimir_varios,
         .verificar_atualizacao = &talvora::verificar_atualizacao,
     };

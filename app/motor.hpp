@@ -12,19 +12,23 @@
 namespace talvora {
 
 struct Motor {
-    using ConverterLote = std::function<std::vector<ResultadoItem>(const std::vector<std::string>&, const std::string&,
-                                                                   std::function<void(const ResultadoItem&)>)>;
+    using ConverterLote =
+        std::function<std::vector<ResultadoItem>(const std::vector<std::string>&, const std::string&,
+                                                 const std::function<void(const ResultadoItem&)>&, const OpcoesLote&)>;
     using VerificarAtualizacao = std::function<std::optional<InfoAtualizacao>(const std::string&)>;
 
-    // Called on the run's worker thread; merge and print on the GUI thread; the check on
-    // the update thread. Each has the contract of the engine function it stands for.
+    // Each has the contract of the engine function it stands for. processar_lote is called
+    // on the run's worker thread; unir_pdfs and imprimir_varios on a background thread of
+    // their own; impressora_padrao on the GUI thread; the check on the update thread.
     ConverterLote processar_lote;
     std::function<void(const std::vector<std::string>&, const std::string&)> unir_pdfs;
+    std::function<std::optional<std::string>()> impressora_padrao;
     std::function<void(const std::vector<std::string>&)> imprimir_varios;
     VerificarAtualizacao verificar_atualizacao;
 };
 
-// processar_lote, unir_pdfs, imprimir_varios and verificar_atualizacao of the engine.
+// processar_lote, unir_pdfs, impressora_padrao, imprimir_varios and verificar_atualizacao of
+// the engine.
 Motor motor_padrao();
 
 }  // namespace talvora

@@ -81,21 +81,24 @@ private:
 // Nothing is asked of the person in these runs.
 class DialogosNulos final : public Dialogos {
 public:
-    std::vector<std::string> abrir_arquivos(const std::string&, const FiltroArquivo&) override { return {}; }
-    std::optional<std::string> escolher_pasta(const std::string&) override { return std::nullopt; }
+    std::vector<std::string> abrir_arquivos(const std::string&, const FiltroArquivo&, const std::string&) override {
+        return {};
+    }
+    std::optional<std::string> escolher_pasta(const std::string&, const std::string&) override { return std::nullopt; }
     std::optional<std::string> salvar_arquivo(const PedidoSalvar&) override { return std::nullopt; }
     void aviso(const std::string&, const std::string&) override {}
     void erro(const std::string&, const std::string&) override {}
     void informacao(const std::string&, const std::string&) override {}
     bool perguntar(const std::string&, const std::string&) override { return false; }
-    void abrir_caminho(const std::string&) override {}
-    void abrir_endereco(const std::string&) override {}
+    void abrir_caminho(const std::string&, AoFalharAbertura) override {}
+    void abrir_endereco(const std::string&, AoFalharAbertura) override {}
 };
 
 Motor _motor(Motor::ConverterLote converter) {
     return Motor{
         .processar_lote = std::move(converter),
         .unir_pdfs = [](const std::vector<std::string>&, const std::string&) {},
+        .impressora_padrao = [] { return std::optional<std::string>(); },
         .imprimir_varios = [](const std::vector<std::string>&) {},
         .verificar_atualizacao = [](const std::string&) { return std::optional<InfoAtualizacao>(); },  // no network
     };
@@ -167,7 +170,7 @@ int main(int argc, char** argv) {
     // Every result at once: the converter reports them all before the first poll.
     _rodar(aplicacao, "rajada (todos de uma vez)",
            _motor([](const std::vector<std::string>& caminhos, const std::string&,
-                     const std::function<void(const ResultadoItem&)>& on_progress) {
+                     const std::function<void(const ResultadoItem&)>& on_progress, const OpcoesLote&) {
                std::vector<ResultadoItem> resultados;
                for (const auto& c : caminhos) {
                    resultados.push_back(

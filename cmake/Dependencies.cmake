@@ -54,6 +54,10 @@ if(NOT TARGET talvora::zint)
 endif()
 
 find_package(Threads REQUIRED)
+# Printing off Windows goes through CUPS (libcups).
+if(NOT WIN32)
+  find_package(Cups REQUIRED)
+endif()
 
 if(TALVORA_BUILD_TESTS)
   find_package(GTest REQUIRED)

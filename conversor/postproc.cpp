@@ -142,9 +142,21 @@ void unir_pdfs(const std::vector<std::string>& caminhos, const std::string& dest
 void imprimir_arquivo(const std::string& caminho) { plataforma::imprimir_com_sistema(caminho); }
 
 void imprimir_varios(const std::vector<std::string>& caminhos) {
-    std::string temporario = plataforma::criar_temporario_exclusivo(".pdf");
-    unir_pdfs(caminhos, temporario);
-    imprimir_arquivo(temporario);
+    // Without a printer nothing is merged: no time spent, no temporary file.
+    if (!plataforma::impressora_padrao()) throw Erro(plataforma::SEM_IMPRESSORA_PADRAO);
+    const std::string temporario = plataforma::criar_temporario_exclusivo(".pdf");
+    const auto remover = [&] {
+        std::error_code ignorado;
+        std::filesystem::remove(caminho_de_utf8(temporario), ignorado);
+    };
+    try {
+        unir_pdfs(caminhos, temporario);
+        imprimir_arquivo(temporario);
+    } catch (...) {
+        remover();
+        throw;
+    }
+    if (!plataforma::IMPRESSAO_LE_O_ARQUIVO_DEPOIS) remover();
 }
 
 }  // namespace talvora

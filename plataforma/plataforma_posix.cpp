@@ -4,12 +4,14 @@
 #include "erro.hpp"
 #include "sufixo_aleatorio.hpp"
 
+#include <cups/cups.h>
 #include <fcntl.h>
 #include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
 #include <cerrno>
 #include <filesystem>
+#include <memory>
 #include <system_error>
 #include <thread>
 
@@ -25,32 +27,103 @@ std::string _argumento_xdg_open(const std::string& caminho) {
     return caminho.starts_with('-') ? "./" + caminho : caminho;
 }
 
-// Waits for the child on a thread of its own, so the caller does not block and no
-// zombie is left behind.
-void _recolher_sem_esperar(pid_t pid) {
+// Why xdg-open ended without opening anything, from its exit status (its documented codes).
+std::string _motivo_xdg_open(int estado) {
+    if (!WIFEXITED(estado)) return "o xdg-open foi interrompido antes de abrir";
+    switch (WEXITSTATUS(estado)) {
+        case 1:
+            return "o xdg-open não entendeu o pedido";
+        case 2:
+            return "o arquivo ou a pasta não existe";
+        case 3:
+            return "nenhum programa para abri-lo foi encontrado no sistema (gerenciador de arquivos, leitor de PDF "
+                   "ou navegador)";
+        case 4:
+            return "o programa associado não conseguiu abri-lo";
+        default:
+            return "o xdg-open terminou com o código " + std::to_string(WEXITSTATUS(estado));
+    }
+}
+
+// Waits for the child on a thread of its own, so the caller does not block and no zombie is
+// left behind; a failure it reports goes to `ao_falhar`.
+void _recolher_sem_esperar(pid_t pid, AoFalharAbertura ao_falhar) {
     try {
-        std::thread([pid] {
+        std::thread([pid, ao_falhar = std::move(ao_falhar)] {
             int estado = 0;
             while (waitpid(pid, &estado, 0) == -1 && errno == EINTR) {}
+            const bool falhou = !WIFEXITED(estado) || WEXITSTATUS(estado) != 0;
+            if (!falhou || !ao_falhar) return;
+            try {
+                ao_falhar(_motivo_xdg_open(estado));
+            } catch (...) {
+                // Nothing may escape a detached thread.
+            }
         }).detach();
     } catch (const std::system_error&) {
-        // No thread to spare: the opener still runs; only its exit status is not collected.
+        // No thread to spare: the opener still runs; only its outcome is not collected.
     }
+}
+
+// The default destination of CUPS (lpoptions, LPDEST/PRINTER or the server's), released by
+// its deleter.
+struct _LiberarDestino {
+    void operator()(cups_dest_t* destino) const { cupsFreeDests(1, destino); }
+};
+using _Destino = std::unique_ptr<cups_dest_t, _LiberarDestino>;
+
+_Destino _destino_padrao() {
+    // libcups keeps, per thread, the server it found first (and a connection to it). Asking
+    // afresh each time finds a server started or changed since (CUPS_SERVER, client.conf).
+    cupsSetServer(nullptr);
+    return _Destino(cupsGetNamedDest(CUPS_HTTP_DEFAULT, nullptr, nullptr));
+}
+
+std::string _nome_do_destino(const cups_dest_t& destino) {
+    std::string nome = destino.name;
+    if (destino.instance) nome += "/" + std::string(destino.instance);
+    return nome;
 }
 
 }  // namespace
 
-bool abrir_com_sistema(const std::string& caminho) {
+bool abrir_com_sistema(const std::string& caminho, AoFalharAbertura ao_falhar) {
     std::string programa = "xdg-open";
     std::string argumento = _argumento_xdg_open(caminho);
     char* argv[] = {programa.data(), argumento.data(), nullptr};
     pid_t pid = 0;
-    if (posix_spawnp(&pid, programa.c_str(), nullptr, nullptr, argv, environ) != 0) return false;
-    _recolher_sem_esperar(pid);
+    if (const int erro = posix_spawnp(&pid, programa.c_str(), nullptr, nullptr, argv, environ); erro != 0) {
+        if (ao_falhar) {
+            try {
+                ao_falhar(erro == ENOENT ? "o programa xdg-open não está instalado (pacote xdg-utils)"
+                                         : "não foi possível iniciar o xdg-open (erro " + std::to_string(erro) + ")");
+            } catch (...) {}
+        }
+        return false;
+    }
+    _recolher_sem_esperar(pid, std::move(ao_falhar));
     return true;
 }
 
-void imprimir_com_sistema(const std::string&) { throw Erro("Impressão automática só é suportada no Windows."); }
+std::optional<std::string> impressora_padrao() {
+    const _Destino destino = _destino_padrao();
+    if (!destino) return std::nullopt;
+    return _nome_do_destino(*destino);
+}
+
+void imprimir_com_sistema(const std::string& caminho) {
+    const _Destino destino = _destino_padrao();
+    if (!destino) throw Erro(SEM_IMPRESSORA_PADRAO);
+    // The destination's own options (lpoptions) apply, as they do for lp.
+    const std::string titulo = std::filesystem::path(caminho).filename().string();
+    const int trabalho = cupsPrintFile2(CUPS_HTTP_DEFAULT, destino->name, caminho.c_str(), titulo.c_str(),
+                                        destino->num_options, destino->options);
+    if (trabalho == 0) {
+        const char* motivo = cupsLastErrorString();
+        throw Erro("A impressora '" + _nome_do_destino(*destino) + "' não aceitou o trabalho de '" + caminho +
+                   "': " + (motivo && *motivo ? motivo : "motivo desconhecido"));
+    }
+}
 
 std::string criar_temporario_exclusivo(std::string_view sufixo) {
     std::error_code erro;

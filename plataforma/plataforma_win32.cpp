@@ -14,10 +14,12 @@
 #include <objbase.h>
 #include <shellapi.h>
 #include <windows.h>
+#include <winspool.h>
 
 #ifdef _MSC_VER
 #pragma comment(lib, "shell32.lib")
 #pragma comment(lib, "ole32.lib")
+#pragma comment(lib, "winspool.lib")
 #endif
 
 // Paths cross this layer as UTF-8; every system call here takes UTF-16 (the "W" functions).
@@ -92,18 +94,44 @@ std::string _criar_exclusivo(const std::wstring& pasta, const std::wstring& pref
 
 }  // namespace
 
-bool abrir_com_sistema(const std::string& caminho) {
+bool abrir_com_sistema(const std::string& caminho, AoFalharAbertura ao_falhar) {
+    std::string motivo;
     try {
         std::wstring alvo = _utf16(caminho);
         _ComNaThread com;
-        HINSTANCE r = ShellExecuteW(nullptr, L"open", alvo.c_str(), nullptr, nullptr, SW_SHOWNORMAL);
-        return reinterpret_cast<INT_PTR>(r) > 32;
-    } catch (...) {
-        return false;
+        // Without SEE_MASK_FLAG_NO_UI the shell offers its own "Open with" choice for a file
+        // that no program is associated with; only what fails after that is reported here.
+        SHELLEXECUTEINFOW pedido{};
+        pedido.cbSize = sizeof pedido;
+        pedido.lpVerb = L"open";
+        pedido.lpFile = alvo.c_str();
+        pedido.nShow = SW_SHOWNORMAL;
+        if (ShellExecuteExW(&pedido)) return true;
+        const DWORD erro = GetLastError();
+        if (erro == ERROR_CANCELLED) return false;  // the person closed the shell's own choice
+        motivo = _mensagem_sistema(erro);
+    } catch (const std::exception& e) {
+        motivo = e.what();
     }
+    if (ao_falhar) {
+        try {
+            ao_falhar(motivo);
+        } catch (...) {}
+    }
+    return false;
+}
+
+std::optional<std::string> impressora_padrao() {
+    DWORD n = 0;
+    GetDefaultPrinterW(nullptr, &n);
+    if (n == 0) return std::nullopt;  // ERROR_FILE_NOT_FOUND: no default printer
+    std::vector<wchar_t> nome(n);
+    if (!GetDefaultPrinterW(nome.data(), &n)) return std::nullopt;
+    return _utf8(std::wstring_view(nome.data(), n > 0 ? n - 1 : 0));
 }
 
 void imprimir_com_sistema(const std::string& caminho) {
+    if (!impressora_padrao()) throw Erro(SEM_IMPRESSORA_PADRAO);
     std::wstring alvo = _utf16(caminho);
     _ComNaThread com;
     // The Ex form reports a real system error code (plain ShellExecuteW returns its own

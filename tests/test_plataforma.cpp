@@ -3,6 +3,8 @@
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
+#include <memory>
+#include <mutex>
 #include <optional>
 #include <set>
 #include <string>
@@ -16,6 +18,8 @@
 
 #include "erro.hpp"
 #include "plataforma.hpp"
+#include "support/ambiente.hpp"
+#include "support/cups_particular.hpp"
 #include "support/pasta_temporaria.hpp"
 
 using namespace talvora;
@@ -23,27 +27,6 @@ using namespace talvora::teste;
 namespace fs = std::filesystem;
 
 namespace {
-
-// Sets an environment variable for one test and puts the old value back.
-class VariavelTemporaria {
-public:
-    VariavelTemporaria(const char* nome, const std::string& valor) : _nome(nome) {
-        if (const char* v = std::getenv(nome)) _anterior = v;
-        setenv(nome, valor.c_str(), 1);
-    }
-    ~VariavelTemporaria() {
-        if (_anterior)
-            setenv(_nome, _anterior->c_str(), 1);
-        else
-            unsetenv(_nome);
-    }
-    VariavelTemporaria(const VariavelTemporaria&) = delete;
-    VariavelTemporaria& operator=(const VariavelTemporaria&) = delete;
-
-private:
-    const char* _nome;
-    std::optional<std::string> _anterior;
-};
 
 // Polls until `pronto` holds, for at most ten seconds: the opener runs on its own.
 template <class F>
@@ -79,14 +62,15 @@ int zumbis_filhos() {
 }
 
 // A stand-in `xdg-open`, first on PATH, that writes its arguments (NUL-terminated) to
-// a file, so the test sees exactly what the opener was given.
+// a file, so the test sees exactly what the opener was given, and ends with `codigo`.
 class XdgOpenFalso {
 public:
-    XdgOpenFalso() {
+    explicit XdgOpenFalso(int codigo = 0) {
         fs::create_directory(_pasta / "bin");
         const fs::path script = _pasta / "bin" / "xdg-open";
         escrever_arquivo(script, "#!/bin/sh\nprintf '%s\\0' \"$@\" > '" + (_pasta / "argv.tmp").string() + "' && mv '" +
-                                     (_pasta / "argv.tmp").string() + "' '" + saida().string() + "'\n");
+                                     (_pasta / "argv.tmp").string() + "' '" + saida().string() + "'\nexit " +
+                                     std::to_string(codigo) + "\n");
         fs::permissions(script, fs::perms::owner_all);
         const char* path = std::getenv("PATH");
         _path.emplace("PATH", (_pasta / "bin").string() + ":" + (path ? path : ""));
@@ -173,21 +157,94 @@ TEST(AbrirComSistema, NaoDeixaZumbi) {
     EXPECT_TRUE(esperar([] { return zumbis_filhos() == 0; })) << zumbis_filhos() << " processo(s) zumbi";
 }
 
-TEST(AbrirComSistema, SemXdgOpenRetornaFalso) {
+TEST(AbrirComSistema, SemXdgOpenRetornaFalsoEDizPorque) {
     PastaTemporaria vazia;
     VariavelTemporaria path("PATH", vazia.caminho().string());
-    EXPECT_FALSE(plataforma::abrir_com_sistema(vazia.caminho().string()));
+    std::vector<std::string> motivos;
+    EXPECT_FALSE(plataforma::abrir_com_sistema(vazia.caminho().string(),
+                                               [&](const std::string& motivo) { motivos.push_back(motivo); }));
+    EXPECT_EQ(motivos, std::vector<std::string>{"o programa xdg-open não está instalado (pacote xdg-utils)"});
 }
 
-TEST(ImprimirComSistema, ForaDoWindowsFalha) {
+// xdg-open starts, then reports that it could not open: the reason comes later, from the
+// thread that waited for it; a success reports nothing.
+TEST(AbrirComSistema, FalhaDoXdgOpenChegaComOMotivo) {
+    const struct {
+        int codigo;
+        std::optional<std::string> motivo;
+    } casos[] = {
+        {0, std::nullopt},
+        {2, "o arquivo ou a pasta não existe"},
+        {3,
+         "nenhum programa para abri-lo foi encontrado no sistema (gerenciador de arquivos, leitor de PDF ou "
+         "navegador)"},
+        {4, "o programa associado não conseguiu abri-lo"},
+        {9, "o xdg-open terminou com o código 9"},
+    };
+    PastaTemporaria arquivos;
+    for (const auto& caso : casos) {
+        SCOPED_TRACE(caso.codigo);
+        XdgOpenFalso xdg(caso.codigo);
+        struct Relato {
+            std::mutex trava;
+            std::optional<std::string> motivo;
+        };
+        auto relato = std::make_shared<Relato>();
+        ASSERT_TRUE(plataforma::abrir_com_sistema(arquivos.caminho().string(), [relato](const std::string& motivo) {
+            std::lock_guard trava(relato->trava);
+            relato->motivo = motivo;
+        }));
+        ASSERT_TRUE(xdg.argumentos());
+        const auto lido = [&] {
+            std::lock_guard trava(relato->trava);
+            return relato->motivo;
+        };
+        if (caso.motivo)
+            EXPECT_TRUE(esperar([&] { return lido().has_value(); }));
+        else
+            std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        EXPECT_EQ(lido(), caso.motivo);
+    }
+}
+
+TEST(Impressora, SemServidorNaoHaPadraoENadaEImpresso) {
+    CupsInalcancavel sem_cups;
     PastaTemporaria pasta;
     escrever_arquivo(pasta / "a.pdf", "x");
+    EXPECT_EQ(plataforma::impressora_padrao(), std::nullopt);
     try {
         plataforma::imprimir_com_sistema((pasta / "a.pdf").string());
         FAIL() << "imprimiu";
     } catch (const Erro& e) {
-        EXPECT_STREQ(e.what(), "Impressão automática só é suportada no Windows.");
+        EXPECT_STREQ(e.what(), plataforma::SEM_IMPRESSORA_PADRAO);
     }
+}
+
+class ImpressoraCups : public ::testing::Test {
+protected:
+    void SetUp() override {
+        if (const auto motivo = CupsParticular::motivo_para_pular()) GTEST_SKIP() << *motivo;
+    }
+};
+
+TEST_F(ImpressoraCups, ServidorSemImpressoraPadrao) {
+    CupsParticular cups(false);
+    EXPECT_EQ(plataforma::impressora_padrao(), std::nullopt);
+}
+
+TEST_F(ImpressoraCups, UmTrabalhoNaImpressoraPadraoComOArquivoInteiro) {
+    CupsParticular cups;
+    EXPECT_EQ(plataforma::impressora_padrao(), "teste");
+    PastaTemporaria pasta;
+    const std::string conteudo = "%PDF-1.4\n" + std::string(100000, 'x') + "\n%%EOF\n";
+    escrever_arquivo(pasta / "a.pdf", conteudo);
+    plataforma::imprimir_com_sistema((pasta / "a.pdf").string());
+    // CUPS has the whole file once the call returns: it may go at once.
+    fs::remove(pasta / "a.pdf");
+    ASSERT_TRUE(cups.esperar_trabalhos(1));
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    ASSERT_EQ(cups.trabalhos().size(), 1u);
+    EXPECT_EQ(ler_arquivo(cups.trabalhos()[0]), conteudo);
 }
 
 TEST(CriarTemporarioExclusivo, NovoVazioNaPastaTemporaria) {

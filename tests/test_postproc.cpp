@@ -1,15 +1,19 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <optional>
 #include <set>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "erro.hpp"
+#include "plataforma.hpp"
 #include "postproc.hpp"
+#include "support/cups_particular.hpp"
 #include "support/leitura_pdf.hpp"
 #include "support/pasta_temporaria.hpp"
 #include "support/pdf_minimo.hpp"
@@ -267,41 +271,60 @@ std::string mensagem_de_impressao(const std::vector<std::string>& entradas) {
 
 }  // namespace
 
-TEST(Imprimir, ForaDoWindowsFalha) {
+TEST(Imprimir, SemImpressoraFalhaAntesDeQualquerTrabalho) {
+    CupsInalcancavel sem_impressora;
     PastaTemporaria pasta;
     const std::string a = gravar_pdf(pasta, "a.pdf", paginas_de("A", {A4}));
+    const std::string b = gravar_pdf(pasta, "b.pdf", paginas_de("B", {A4, A4}));
+    TemporarioIsolado temporario;
+
+    const std::string sem = plataforma::SEM_IMPRESSORA_PADRAO;
+    EXPECT_EQ(mensagem_de_impressao({a, b}), sem);
+    // Nothing is read before the printer is known: a missing input changes nothing.
+    EXPECT_EQ(mensagem_de_impressao({a, (pasta / "ausente.pdf").string()}), sem);
+    EXPECT_TRUE(nomes_na_pasta(temporario.caminho()).empty());
     try {
         imprimir_arquivo(a);
         FAIL() << "imprimiu";
     } catch (const Erro& e) {
-        EXPECT_STREQ(e.what(), "Impressão automática só é suportada no Windows.");
+        EXPECT_EQ(e.what(), sem);
     }
 }
 
-TEST(Imprimir, VariosDeixaOPdfUnidoNoTemporario) {
+class ImprimirCups : public ::testing::Test {
+protected:
+    void SetUp() override {
+        if (const auto motivo = CupsParticular::motivo_para_pular()) GTEST_SKIP() << *motivo;
+        cups.emplace();
+    }
+    std::optional<CupsParticular> cups;
+};
+
+TEST_F(ImprimirCups, VariosViramUmTrabalhoESemTemporario) {
     PastaTemporaria pasta;
     const std::string a = gravar_pdf(pasta, "a.pdf", paginas_de("A", {BOBINA}));
     const std::string b = gravar_pdf(pasta, "b.pdf", paginas_de("B", {A4, A4}));
     TemporarioIsolado temporario;
 
-    EXPECT_EQ(mensagem_de_impressao({a, b}), "Impressão automática só é suportada no Windows.");
-    std::set<std::string> nomes = nomes_na_pasta(temporario.caminho());
-    ASSERT_EQ(nomes.size(), 1u);
-    const fs::path unido = temporario.caminho() / *nomes.begin();
-    EXPECT_EQ(unido.extension(), ".pdf");
-    EXPECT_EQ(textos_por_pagina(unido), (std::vector<std::string>{"A p1", "B p1", "B p2"}));
-    EXPECT_TRUE(qpdf_ok(unido));
-    // The invoices in a shared temporary folder are readable by their owner only.
-    EXPECT_EQ(fs::status(unido).permissions() & (fs::perms::group_all | fs::perms::others_all), fs::perms::none);
+    EXPECT_EQ(mensagem_de_impressao({a, b}), "(impresso)");
+    ASSERT_TRUE(cups->esperar_trabalhos(1));
+    const std::vector<fs::path> trabalhos = cups->trabalhos();
+    ASSERT_EQ(trabalhos.size(), 1u);
+    EXPECT_EQ(textos_por_pagina(trabalhos[0]), (std::vector<std::string>{"A p1", "B p1", "B p2"}));
+    EXPECT_TRUE(qpdf_ok(trabalhos[0]));
+    // CUPS holds the job: the merged file in the temporary folder is gone.
+    EXPECT_TRUE(nomes_na_pasta(temporario.caminho()).empty());
+}
 
-    // Every call makes a new file; a failed merge leaves its (empty) file behind too.
-    EXPECT_EQ(mensagem_de_impressao({a}), "Impressão automática só é suportada no Windows.");
+TEST_F(ImprimirCups, EntradaIlegivelNaoImprimeNemDeixaTemporario) {
+    PastaTemporaria pasta;
+    const std::string a = gravar_pdf(pasta, "a.pdf", paginas_de("A", {A4}));
     const std::string ausente = (pasta / "ausente.pdf").string();
+    TemporarioIsolado temporario;
+
     EXPECT_EQ(mensagem_de_impressao({a, ausente}),
               "Não foi possível ler o PDF '" + ausente + "': arquivo ou pasta não encontrado");
-    std::vector<fs::path> depois;
-    for (const auto& e : fs::directory_iterator(temporario.caminho())) depois.push_back(e.path());
-    ASSERT_EQ(depois.size(), 3u);
-    EXPECT_EQ(std::count_if(depois.begin(), depois.end(), [](const fs::path& p) { return fs::file_size(p) == 0; }), 1);
-    EXPECT_EQ(textos_por_pagina(unido), (std::vector<std::string>{"A p1", "B p1", "B p2"}));
+    EXPECT_TRUE(nomes_na_pasta(temporario.caminho()).empty());
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    EXPECT_TRUE(cups->trabalhos().empty());
 }

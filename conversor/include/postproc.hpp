@@ -11,12 +11,15 @@ namespace talvora {
 // temporary file in its folder, so a failure leaves an existing destination intact.
 void unir_pdfs(const std::vector<std::string>& caminhos, const std::string& destino);
 
-// Hands the file to the system's "print" action (Windows only; elsewhere throws
-// "Impressão automática só é suportada no Windows.").
+// Prints the file on the system's default printer as one job (plataforma::imprimir_com_sistema:
+// the shell's "print" verb on Windows, CUPS elsewhere).
 void imprimir_arquivo(const std::string& caminho);
 
-// Merges the inputs into a new temporary ".pdf" (left in place in every case) and
-// prints it with imprimir_arquivo.
+// Prints all inputs as one job: merges them into a new temporary ".pdf" and prints that with
+// imprimir_arquivo. Without a default printer it throws plataforma::SEM_IMPRESSORA_PADRAO
+// before anything is read or created. The temporary file is removed once nothing needs it:
+// after any failure, and after printing where the system has taken the whole file (CUPS); on
+// Windows the printing application reads it later, so it stays.
 void imprimir_varios(const std::vector<std::string>& caminhos);
 
 }  // namespace talvora

@@ -23,14 +23,18 @@ void PrintTo(const Caixa& caixa, std::ostream* saida) {
     *saida << caixa.tipo << " [" << caixa.titulo << "] \"" << caixa.texto << '"';
 }
 
-std::vector<std::string> DialogosRoteiro::abrir_arquivos(const std::string& titulo, const FiltroArquivo& filtro) {
+std::vector<std::string> DialogosRoteiro::abrir_arquivos(const std::string& titulo, const FiltroArquivo& filtro,
+                                                         const std::string& pasta_inicial) {
     titulos.push_back(titulo);
+    pastas_iniciais.push_back(pasta_inicial);
     filtros.push_back(filtro);
     return _proxima(arquivos, titulo, std::vector<std::string>{});
 }
 
-std::optional<std::string> DialogosRoteiro::escolher_pasta(const std::string& titulo) {
+std::optional<std::string> DialogosRoteiro::escolher_pasta(const std::string& titulo,
+                                                           const std::string& pasta_inicial) {
     titulos.push_back(titulo);
+    pastas_iniciais.push_back(pasta_inicial);
     return _proxima(pastas, titulo, std::optional<std::string>{});
 }
 
@@ -57,8 +61,14 @@ bool DialogosRoteiro::perguntar(const std::string& titulo, const std::string& te
     return _proxima(respostas, texto, false);
 }
 
-void DialogosRoteiro::abrir_caminho(const std::string& caminho) { caminhos_abertos.push_back(caminho); }
+void DialogosRoteiro::abrir_caminho(const std::string& caminho, AoFalharAbertura ao_falhar) {
+    caminhos_abertos.push_back(caminho);
+    if (falha_ao_abrir && ao_falhar) ao_falhar(*falha_ao_abrir);
+}
 
-void DialogosRoteiro::abrir_endereco(const std::string& endereco) { enderecos_abertos.push_back(endereco); }
+void DialogosRoteiro::abrir_endereco(const std::string& endereco, AoFalharAbertura ao_falhar) {
+    enderecos_abertos.push_back(endereco);
+    if (falha_ao_abrir && ao_falhar) ao_falhar(*falha_ao_abrir);
+}
 
 }  // namespace talvora::teste

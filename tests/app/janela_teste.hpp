@@ -10,18 +10,22 @@
 #include "support/pasta_temporaria.hpp"
 #include "tabela_resultados.hpp"
 
+#include <QCheckBox>
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QLabel>
 #include <QLineEdit>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QSettings>
 #include <QTreeWidgetItem>
 
 #include <gtest/gtest.h>
 
 #include <functional>
 #include <memory>
+#include <mutex>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -35,6 +39,7 @@ struct AcessoApp {
     static void mostrar_banner(App& janela, const InfoAtualizacao& info) { janela._mostrar_banner_atualizacao(info); }
     static BannerAtualizacao* banner(const App& janela) { return janela._banner_atualizacao; }
     static const std::vector<std::string>& pdfs_gerados(const App& janela) { return janela._pdfs_gerados; }
+    static bool ocupado(const App& janela) { return janela._ocupado; }
 };
 
 namespace teste {
@@ -51,6 +56,37 @@ inline bool esperar(const std::function<bool()>& condicao) {
     return true;
 }
 
+// A text as shown: a button's or label's text without its mnemonic marker ("&Gerar" shows
+// as "Gerar"; "&&" as "&").
+inline QString texto_visivel(QString texto) {
+    texto.replace(QLatin1String("&&"), QStringLiteral("\x01"));
+    texto.remove(u'&');
+    texto.replace(QStringLiteral("\x01"), QStringLiteral("&"));
+    return texto;
+}
+
+// What a fake printer was asked to print, from whatever thread asked.
+class ImpressorFalso {
+public:
+    std::function<void(const std::vector<std::string>&)> funcao() const {
+        return [estado = _estado](const std::vector<std::string>& pdfs) {
+            std::lock_guard trava(estado->trava);
+            estado->pedidos.push_back(pdfs);
+        };
+    }
+    std::vector<std::vector<std::string>> pedidos() const {
+        std::lock_guard trava(_estado->trava);
+        return _estado->pedidos;
+    }
+
+private:
+    struct Estado {
+        std::mutex trava;
+        std::vector<std::vector<std::string>> pedidos;
+    };
+    std::shared_ptr<Estado> _estado = std::make_shared<Estado>();
+};
+
 struct Linha {
     std::string arquivo, status, mensagem;
     bool operator==(const Linha&) const = default;
@@ -62,16 +98,23 @@ inline void PrintTo(const Linha& linha, std::ostream* saida) {
 class JanelaTeste : public ::testing::Test {
 protected:
     PastaTemporaria tmp;
+    PastaTemporaria tmp_preferencias;
+    // The window's remembered folders and size, in a scratch file of this test.
+    QSettings preferencias{QString::fromStdString(utf8_de_caminho(tmp_preferencias / "preferencias.ini")),
+                           QSettings::IniFormat};
     DialogosRoteiro dialogos;
     ConversorFalso conversor;
     AtualizacaoFalsa atualizacao;
+    ImpressorFalso impressor;
     std::unique_ptr<App> janela;
 
+    // The fake converter, the real merge, a fake default printer that prints nothing.
     Motor motor() const {
         return Motor{
             .processar_lote = conversor.funcao(),
             .unir_pdfs = &talvora::unir_pdfs,
-            .imprimir_varios = &talvora::imprimir_varios,
+            .impressora_padrao = [] { return std::optional<std::string>("Impressora de teste"); },
+            .imprimir_varios = impressor.funcao(),
             .verificar_atualizacao = atualizacao.funcao(),
         };
     }
@@ -79,8 +122,14 @@ protected:
     void SetUp() override { abrir_janela(motor()); }
 
     void abrir_janela(Motor m) {
-        janela = std::make_unique<App>(dialogos, std::move(m));
+        janela.reset();  // one window at a time
+        janela = std::make_unique<App>(dialogos, std::move(m), &preferencias);
         janela->show();
+    }
+
+    // Waits until a merge or print started on the window has finished.
+    void esperar_tarefa() {
+        ASSERT_TRUE(esperar([&] { return !AcessoApp::ocupado(*janela); })) << "the task did not end";
     }
 
     std::string em_tmp(const std::string& relativo) const { return utf8_de_caminho(tmp.caminho()) + "/" + relativo; }
@@ -109,9 +158,10 @@ protected:
         ASSERT_TRUE(esperar([&] { return !janela->processando; })) << "the run did not end";
     }
 
-    // Selects `relativos`, sets the output folder and runs them to the end.
+    // Selects `relativos`, sets the output folder (an empty one: the field is cleared, for
+    // the window to fill) and runs them to the end.
     void rodar(const std::vector<std::string>& relativos, const std::string& saida = "saida") {
-        janela->pasta_saida->setText(QString::fromStdString(em_tmp(saida)));
+        janela->pasta_saida->setText(saida.empty() ? QString() : QString::fromStdString(em_tmp(saida)));
         selecionar(criar_xmls(relativos));
         gerar_e_esperar();
     }
@@ -120,7 +170,8 @@ protected:
         std::vector<Linha> saida;
         for (int i = 0; i < janela->tree->topLevelItemCount(); ++i) {
             const QTreeWidgetItem* item = janela->tree->topLevelItem(i);
-            saida.push_back({item->text(0).toStdString(), item->text(1).toStdString(), item->text(2).toStdString()});
+            saida.push_back({item->text(COLUNA_ARQUIVO).toStdString(), item->text(COLUNA_STATUS).toStdString(),
+                             item->text(COLUNA_MENSAGEM).toStdString()});
         }
         return saida;
     }

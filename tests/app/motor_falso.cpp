@@ -16,7 +16,7 @@ ConversorFalso::~ConversorFalso() { soltar(); }
 
 Motor::ConverterLote ConversorFalso::funcao() const {
     return [estado = _estado](const std::vector<std::string>& arquivos, const std::string& pasta,
-                              std::function<void(const ResultadoItem&)> ao_progredir) {
+                              const std::function<void(const ResultadoItem&)>& ao_progredir, const OpcoesLote& opcoes) {
         {
             std::lock_guard trava(estado->trava);
             ++estado->chamadas;
@@ -31,6 +31,7 @@ Motor::ConverterLote ConversorFalso::funcao() const {
                 estado->mudou.wait(
                     trava, [&] { return !estado->segurar_depois || resultados.size() < *estado->segurar_depois; });
             }
+            if (opcoes.cancelar && opcoes.cancelar->load()) break;
             const std::string nome = nome_de(arquivo);
             ResultadoItem resultado;
             resultado.caminho = arquivo;
@@ -38,10 +39,14 @@ Motor::ConverterLote ConversorFalso::funcao() const {
                 resultado.mensagem = "XML inválido: não é uma NF-e.";
             } else {
                 const std::string base = caminho_de_utf8(arquivo).stem().string();
-                const std::string pdf = utf8_de_caminho(caminho_de_utf8(pasta) / (base + ".pdf"));
+                // A taken name gets a number, as the engine's names do.
+                std::string nome_pdf = base + ".pdf";
+                for (int n = 2; std::filesystem::exists(caminho_de_utf8(pasta) / nome_pdf); ++n)
+                    nome_pdf = base + " (" + std::to_string(n) + ").pdf";
+                const std::string pdf = utf8_de_caminho(caminho_de_utf8(pasta) / nome_pdf);
                 escrever_arquivo(caminho_de_utf8(pdf), pdf_de_textos({{226, 300, base}}));
                 resultado.ok = true;
-                resultado.mensagem = "PDF gerado: " + base + ".pdf";
+                resultado.mensagem = "PDF gerado: " + nome_pdf;
                 resultado.pdf_path = pdf;
             }
             if (ao_progredir) ao_progredir(resultado);
@@ -77,6 +82,25 @@ std::string ConversorFalso::ultima_pasta() const {
 std::vector<std::string> ConversorFalso::ultimos_arquivos() const {
     std::lock_guard trava(_estado->trava);
     return _estado->arquivos;
+}
+
+Comporta::Comporta() : _estado(std::make_shared<Estado>()) {}
+
+Comporta::~Comporta() { abrir(); }
+
+void Comporta::abrir() {
+    {
+        std::lock_guard trava(_estado->trava);
+        _estado->aberta = true;
+    }
+    _estado->mudou.notify_all();
+}
+
+std::function<void()> Comporta::espera() const {
+    return [estado = _estado] {
+        std::unique_lock trava(estado->trava);
+        estado->mudou.wait(trava, [&] { return estado->aberta; });
+    };
 }
 
 AtualizacaoFalsa::AtualizacaoFalsa() : _estado(std::make_shared<Estado>()) {}

@@ -5,6 +5,7 @@
 #include <condition_variable>
 #include <cstddef>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -15,9 +16,10 @@ namespace talvora::teste {
 
 // processar_lote as the window meets it: the output folder is created first (a folder
 // that cannot be created throws before any result); an input whose name holds "ruim"
-// fails with "XML inválido: não é uma NF-e."; any other becomes "<name>.pdf", a one-page
-// PDF with the name as its text. It can be held after a number of results until
-// soltar(), so a test can act while a run is in progress.
+// fails with "XML inválido: não é uma NF-e."; any other becomes "<name>.pdf" (or, when
+// that is taken, "<name> (2).pdf" and so on), a one-page PDF with the name as its text. Like the engine, it starts no further input once the
+// batch's cancellation is set. It can be held after a number of results until soltar(),
+// so a test can act while a run is in progress.
 class ConversorFalso {
 public:
     ConversorFalso();
@@ -39,6 +41,26 @@ private:
         int chamadas = 0;
         std::string pasta;
         std::vector<std::string> arquivos;
+    };
+    std::shared_ptr<Estado> _estado;
+};
+
+// A gate that background work waits at until the test opens it (or the gate is destroyed),
+// so a test sees the window while a merge or print is under way.
+class Comporta {
+public:
+    Comporta();
+    ~Comporta();  // opens
+    void abrir();
+    // Waits until opened; returns at once when open. Callable from any thread, also after
+    // the Comporta itself is gone.
+    std::function<void()> espera() const;
+
+private:
+    struct Estado {
+        std::mutex trava;
+        std::condition_variable mudou;
+        bool aberta = false;
     };
     std::shared_ptr<Estado> _estado;
 };

@@ -4,6 +4,8 @@
 
 #include <QTest>
 
+#include <filesystem>
+
 namespace talvora::teste {
 namespace {
 
@@ -87,12 +89,23 @@ TEST_F(Geracao, RodadaComOkEErro) {
                                             {"5.xml", "OK", "PDF gerado: 5.pdf"}}));
     for (int i = 0; i < janela->tree->topLevelItemCount(); ++i) {
         const QTreeWidgetItem* item = janela->tree->topLevelItem(i);
-        const QColor cor(item->text(1) == QStringLiteral("OK") ? "#1a7f37" : "#c0392b");
-        for (int coluna = 0; coluna < 3; ++coluna) EXPECT_EQ(item->foreground(coluna).color(), cor) << i;
-        EXPECT_EQ(item->textAlignment(1) & Qt::AlignHorizontal_Mask, Qt::AlignHCenter);
+        const bool ok = item->text(COLUNA_STATUS) == QStringLiteral("OK");
+        const QColor cor(ok ? "#1a7f37" : "#c0392b");
+        for (int coluna = 0; coluna < NUMERO_DE_COLUNAS; ++coluna)
+            EXPECT_EQ(item->foreground(coluna).color(), cor) << i;
+        EXPECT_EQ(item->textAlignment(COLUNA_STATUS) & Qt::AlignHorizontal_Mask, Qt::AlignHCenter);
         // An elided name or message can still be read whole.
-        EXPECT_TRUE(item->toolTip(0).endsWith(QStringLiteral("/") + item->text(0))) << i;
-        EXPECT_EQ(item->toolTip(2), item->text(2)) << i;
+        EXPECT_TRUE(item->toolTip(COLUNA_ARQUIVO).endsWith(QStringLiteral("/") + item->text(COLUNA_ARQUIVO))) << i;
+        EXPECT_EQ(item->toolTip(COLUNA_MENSAGEM), item->text(COLUNA_MENSAGEM)) << i;
+        // The PDF's name, with its whole path in the tooltip; nothing for a failed file.
+        const QString pdf = ok ? QString::fromStdString(nome_de(item->text(COLUNA_ARQUIVO).toStdString()))
+                                     .replace(QLatin1String(".xml"), QLatin1String(".pdf"))
+                               : QString();
+        EXPECT_EQ(item->text(COLUNA_PDF), pdf) << i;
+        EXPECT_EQ(item->toolTip(COLUNA_PDF).isEmpty(), !ok) << i;
+        if (ok) {
+            EXPECT_TRUE(item->toolTip(COLUNA_PDF).endsWith(QStringLiteral("/saída/") + pdf)) << i;
+        }
     }
     EXPECT_EQ(janela->progress->value(), 5);
     EXPECT_EQ(resumo(), "3 de 5 arquivo(s) gerado(s) com sucesso.");
@@ -124,10 +137,32 @@ TEST_F(Geracao, ResultadosConformeAsFalhas) {
     }
 }
 
-TEST_F(Geracao, PastaDeSaidaQueNaoPodeSerCriada) {
+// A file where the output folder or one of the folders above it should be: the start is
+// refused with the reason, and the last run's results stay.
+TEST_F(Geracao, ArquivoNoCaminhoDaSaidaRecusaOInicio) {
     rodar({"a.xml"});  // leaves the post-run buttons on
+    const std::vector<Linha> antes = linhas();
     escrever_arquivo(tmp / "arquivo", "não é pasta");
-    janela->pasta_saida->setText(QString::fromStdString(em_tmp("arquivo/saida")));
+    for (const std::string& saida : {em_tmp("arquivo"), em_tmp("arquivo/saida/DANFE")}) {
+        dialogos.caixas.clear();
+        janela->pasta_saida->setText(QString::fromStdString(saida));
+        janela->gerar();
+        EXPECT_EQ(dialogos.caixas, (std::vector<Caixa>{{"aviso", "Talvora",
+                                                        "Não é possível usar esta pasta de saída:\n" + saida + "\n\n'" +
+                                                            em_tmp("arquivo") + "' é um arquivo, não uma pasta."}}));
+        EXPECT_FALSE(janela->processando);
+        EXPECT_EQ(linhas(), antes);
+        EXPECT_EQ(botoes(), (std::vector<bool>{true, true, true, true}));
+    }
+    EXPECT_EQ(conversor.chamadas(), 1);
+}
+
+// The folder cannot be created for a reason only the attempt finds: the run ends as a run
+// without rows, and the reason is shown.
+TEST_F(Geracao, PastaDeSaidaQueNaoPodeSerCriadaDizPorque) {
+    rodar({"a.xml"});
+    const std::string saida = em_tmp(std::string(300, 'n') + "/saida");  // a name longer than any system allows
+    janela->pasta_saida->setText(QString::fromStdString(saida));
     selecionar(criar_xmls({"x.xml", "y.xml"}));
     gerar_e_esperar();
     EXPECT_TRUE(linhas().empty());
@@ -135,7 +170,51 @@ TEST_F(Geracao, PastaDeSaidaQueNaoPodeSerCriada) {
     EXPECT_EQ(janela->progress->maximum(), 2);
     EXPECT_EQ(janela->progress->value(), 0);
     EXPECT_EQ(botoes(), (std::vector<bool>{true, false, false, false}));
-    EXPECT_TRUE(dialogos.caixas.empty());
+    ASSERT_EQ(dialogos.caixas.size(), 1u);
+    EXPECT_EQ(dialogos.caixas[0].tipo, "aviso");
+    EXPECT_TRUE(dialogos.caixas[0].texto.starts_with("Não foi possível gerar os PDFs:\n")) << dialogos.caixas[0].texto;
+}
+
+TEST_F(Geracao, CaminhoRelativoNaSaidaERecusado) {
+    selecionar(criar_xmls({"a.xml"}));
+    for (const char* relativa : {"DANFE", "./saida", "../saida", "notas/DANFE"}) {
+        dialogos.caixas.clear();
+        janela->pasta_saida->setText(QString::fromUtf8(relativa));
+        janela->gerar();
+        ASSERT_EQ(dialogos.caixas.size(), 1u) << relativa;
+        EXPECT_EQ(dialogos.caixas[0].tipo, "aviso");
+        EXPECT_TRUE(dialogos.caixas[0].texto.starts_with("Informe o caminho completo da pasta de saída"))
+            << dialogos.caixas[0].texto;
+        EXPECT_TRUE(dialogos.caixas[0].texto.ends_with(std::string(":\n") + relativa)) << dialogos.caixas[0].texto;
+    }
+    EXPECT_EQ(conversor.chamadas(), 0);
+    EXPECT_FALSE(std::filesystem::exists("DANFE"));
+}
+
+TEST_F(Geracao, ResumoContaOsErrosEmBaixo) {
+    rodar({"a.xml", "ruim-1.xml", "b.xml", "ruim-2.xml"});
+    EXPECT_EQ(resumo(), "2 de 4 arquivo(s) gerado(s) com sucesso.");
+    EXPECT_TRUE(janela->lbl_erros->isVisible());
+    EXPECT_EQ(janela->lbl_erros->text(), QStringLiteral("2 arquivo(s) com erro."));
+    EXPECT_GT(janela->lbl_erros->y(), janela->lbl_resumo->y());
+    rodar({"a.xml"}, "sem-erros");
+    EXPECT_FALSE(janela->lbl_erros->isVisible());
+    EXPECT_TRUE(janela->lbl_erros->text().isEmpty());
+}
+
+TEST_F(Geracao, BarraMostraAContagemAgrupada) {
+    std::vector<std::string> muitos;
+    for (int i = 0; i < 1234; ++i) muitos.push_back(em_tmp("ruim-" + std::to_string(i) + ".xml"));
+    janela->pasta_saida->setText(QString::fromStdString(em_tmp("saida")));
+    selecionar(muitos);
+    EXPECT_EQ(janela->progress->text(), QStringLiteral("0 de 1.234"));
+    conversor.segurar_depois_de(1000);
+    janela->gerar();
+    ASSERT_TRUE(esperar([&] { return janela->progress->value() == 1000; }));
+    EXPECT_EQ(janela->progress->text(), QStringLiteral("1.000 de 1.234"));
+    conversor.soltar();
+    ASSERT_TRUE(esperar([&] { return !janela->processando; }));
+    EXPECT_EQ(janela->progress->text(), QStringLiteral("1.234 de 1.234"));
 }
 
 TEST_F(Geracao, SelecionarDuranteARodada) {

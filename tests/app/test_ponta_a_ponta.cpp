@@ -39,10 +39,14 @@ TEST(PontaAPonta, PastaDoCorpusConvertidaEUnida) {
     int ok = 0;
     for (int i = 0; i < linhas; ++i) {
         const QTreeWidgetItem* linha = janela.tree->topLevelItem(i);
-        EXPECT_EQ(linha->text(0).toStdString(), nome_de(janela.arquivos[static_cast<std::size_t>(i)]));
-        EXPECT_TRUE(linha->text(1) == QStringLiteral("OK") || linha->text(1) == QStringLiteral("ERRO"));
-        EXPECT_FALSE(linha->text(2).isEmpty()) << linha->text(0).toStdString();
-        ok += linha->text(1) == QStringLiteral("OK");
+        EXPECT_EQ(linha->text(COLUNA_ARQUIVO).toStdString(), nome_de(janela.arquivos[static_cast<std::size_t>(i)]));
+        const bool linha_ok = linha->text(COLUNA_STATUS) == QStringLiteral("OK");
+        EXPECT_TRUE(linha_ok || linha->text(COLUNA_STATUS) == QStringLiteral("ERRO"));
+        EXPECT_FALSE(linha->text(COLUNA_MENSAGEM).isEmpty()) << linha->text(COLUNA_ARQUIVO).toStdString();
+        // The PDF's own name, which the engine numbers when it is taken.
+        EXPECT_EQ(linha->text(COLUNA_PDF).endsWith(QLatin1String(".pdf")), linha_ok)
+            << linha->text(COLUNA_ARQUIVO).toStdString();
+        ok += linha_ok;
     }
     ASSERT_GT(ok, 0);
     int pdfs = 0;
@@ -56,6 +60,7 @@ TEST(PontaAPonta, PastaDoCorpusConvertidaEUnida) {
     dialogos.destinos.push_back(unido);
     dialogos.respostas.push_back(false);
     janela.unir_em_pdf_unico();
+    ASSERT_TRUE(esperar([&] { return !dialogos.caixas.empty(); })) << "the merge did not end";
     ASSERT_EQ(dialogos.caixas.size(), 1u);
     EXPECT_TRUE(dialogos.caixas[0].texto.starts_with("PDF único gerado com " + std::to_string(ok) + " documento(s):\n"))
         << dialogos.caixas[0].texto;

@@ -2,6 +2,12 @@
 #include "janela_teste.hpp"
 #include "support/leitura_pdf.hpp"
 
+#include "erro.hpp"
+
+#include <QCheckBox>
+#include <QTest>
+#include <QTimer>
+
 namespace talvora::teste {
 namespace {
 
@@ -33,12 +39,22 @@ TEST_F(PosGeracao, AbrirPastaDeSaidaUsaOCampoComoEstaAgora) {
     EXPECT_TRUE(dialogos.caixas.empty());
 }
 
+TEST_F(PosGeracao, AbrirPastaQueOSistemaNaoAbreAvisaOMotivo) {
+    dialogos.falha_ao_abrir = "nenhum programa para abri-lo foi encontrado no sistema";
+    janela->abrir_pasta_saida();
+    EXPECT_EQ(dialogos.caixas, (std::vector<Caixa>{{"aviso", "Talvora",
+                                                    "Não foi possível abrir a pasta de saída:\n" + saida() +
+                                                        "\n\nMotivo: nenhum programa para abri-lo foi encontrado "
+                                                        "no sistema"}}));
+}
+
 TEST_F(PosGeracao, UnirPerguntaComAContagemEAbreOResultado) {
     const std::string destino = em_tmp("unidos/Todos os DANFEs.pdf");
     fs::create_directories(tmp / "unidos");
     dialogos.destinos.push_back(destino);
     dialogos.respostas.push_back(true);
     janela->unir_em_pdf_unico();
+    esperar_tarefa();
 
     ASSERT_EQ(dialogos.pedidos_salvar.size(), 1u);
     const PedidoSalvar& pedido = dialogos.pedidos_salvar[0];
@@ -66,6 +82,7 @@ TEST_F(PosGeracao, UnirSemAbrirECancelado) {
     dialogos.destinos.push_back(em_tmp("unido.pdf"));
     dialogos.respostas.push_back(false);
     janela->unir_em_pdf_unico();
+    esperar_tarefa();
     EXPECT_TRUE(fs::exists(tmp / "unido.pdf"));
     EXPECT_TRUE(dialogos.caminhos_abertos.empty());
 
@@ -93,6 +110,7 @@ TEST_F(PosGeracao, UnirFalhaComUmPdfApagado) {
     fs::remove(caminho_de_utf8(saida("n3.pdf")));
     dialogos.destinos.push_back(em_tmp("unido.pdf"));
     janela->unir_em_pdf_unico();
+    esperar_tarefa();
     ASSERT_EQ(dialogos.caixas.size(), 1u);
     const Caixa& caixa = dialogos.caixas[0];
     EXPECT_EQ(caixa.tipo, "erro");
@@ -105,37 +123,141 @@ TEST_F(PosGeracao, UnirFalhaComUmPdfApagado) {
     EXPECT_EQ(botoes(), (std::vector<bool>{true, true, true, true}));
 }
 
-#ifndef _WIN32
-TEST_F(PosGeracao, ImprimirForaDoWindowsPerguntaEDepoisExplica) {
+// While the merge or the print runs on its thread the window answers, shows that it is
+// busy and takes no command; afterwards everything is as before.
+class TarefaEmSegundoPlano : public PosGeracao {
+protected:
+    Comporta comporta;
+
+    void SetUp() override {
+        Motor m = motor();
+        m.unir_pdfs = [espera = comporta.espera()](const std::vector<std::string>& pdfs, const std::string& destino) {
+            espera();
+            unir_pdfs(pdfs, destino);
+        };
+        m.imprimir_varios = [espera = comporta.espera(),
+                             imprimir = impressor.funcao()](const std::vector<std::string>& pdfs) {
+            espera();
+            imprimir(pdfs);
+        };
+        abrir_janela(m);
+        rodar({"n1.xml", "ruim-2.xml", "n3.xml"});
+        dialogos.caixas.clear();
+    }
+
+    void conferir_ocupada(const QString& tarefa) {
+        EXPECT_TRUE(AcessoApp::ocupado(*janela));
+        EXPECT_TRUE(janela->lbl_tarefa->isVisible());
+        EXPECT_EQ(janela->lbl_tarefa->text(), tarefa);
+        EXPECT_EQ(janela->progress->maximum(), 0);  // the busy indicator
+        for (QPushButton* botao : janela->findChildren<QPushButton*>())
+            EXPECT_FALSE(botao->isVisible() && botao->isEnabled()) << texto_visivel(botao->text()).toStdString();
+        // The event loop runs: a timer fires while the work waits.
+        bool disparou = false;
+        QTimer::singleShot(0, janela.get(), [&] { disparou = true; });
+        EXPECT_TRUE(esperar([&] { return disparou; }));
+        // Commands reached by other ways do nothing meanwhile.
+        janela->gerar();
+        janela->unir_em_pdf_unico();
+        janela->imprimir_todos();
+        janela->limpar_selecao();
+        EXPECT_TRUE(dialogos.caixas.empty());
+        EXPECT_EQ(linhas().size(), 3u);
+    }
+
+    void conferir_livre() {
+        EXPECT_FALSE(janela->lbl_tarefa->isVisible());
+        EXPECT_EQ(botoes(), (std::vector<bool>{true, true, true, true}));
+        EXPECT_EQ(janela->progress->maximum(), 3);
+        EXPECT_EQ(janela->progress->text(), QStringLiteral("3 de 3"));
+    }
+};
+
+TEST_F(TarefaEmSegundoPlano, Unir) {
+    dialogos.destinos.push_back(em_tmp("unido.pdf"));
+    dialogos.respostas.push_back(false);
+    janela->unir_em_pdf_unico();
+    conferir_ocupada(QStringLiteral("Unindo 2 PDF(s)..."));
+    comporta.abrir();
+    esperar_tarefa();
+    conferir_livre();
+    ASSERT_EQ(dialogos.caixas.size(), 1u);
+    EXPECT_TRUE(dialogos.caixas[0].texto.starts_with("PDF único gerado com 2 documento(s):"))
+        << dialogos.caixas[0].texto;
+    EXPECT_EQ(info_pdf(tmp / "unido.pdf").paginas, 2);
+}
+
+TEST_F(TarefaEmSegundoPlano, Imprimir) {
     dialogos.respostas.push_back(true);
     janela->imprimir_todos();
+    dialogos.caixas.clear();  // the question
+    conferir_ocupada(QStringLiteral("Enviando 2 documento(s) para a impressora..."));
+    comporta.abrir();
+    esperar_tarefa();
+    conferir_livre();
+    EXPECT_EQ(impressor.pedidos().size(), 1u);
+    EXPECT_EQ(dialogos.caixas, (std::vector<Caixa>{{"informacao", "Talvora", "Enviado para a impressora padrão."}}));
+}
+
+TEST_F(TarefaEmSegundoPlano, JanelaFechadaAntesDoFimNaoETocada) {
+    dialogos.destinos.push_back(em_tmp("unido.pdf"));
+    janela->unir_em_pdf_unico();
+    janela.reset();
+    comporta.abrir();
+    // The merge's answer arrives after the window is gone and must do nothing.
+    QTest::qWait(100);
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(dialogos.caixas.empty());
+}
+
+TEST_F(PosGeracao, SemImpressoraAvisaAntesDePerguntar) {
+    Motor m = motor();
+    m.impressora_padrao = [] { return std::optional<std::string>(); };
+    abrir_janela(m);
+    rodar({"a.xml", "b.xml"});
+    dialogos.caixas.clear();
+    janela->imprimir_todos();
     EXPECT_EQ(dialogos.caixas,
-              (std::vector<Caixa>{
-                  {"pergunta", "Talvora",
-                   "Isso vai enviar 3 documento(s) para a impressora padrão, em um único trabalho de impressão. "
-                   "Continuar?"},
-                  {"erro", "Talvora", "Não foi possível imprimir:\nImpressão automática só é suportada no Windows."}}));
+              (std::vector<Caixa>{{"erro", "Talvora",
+                                   "Não foi possível imprimir:\nNenhuma impressora padrão está configurada no sistema. "
+                                   "Configure uma impressora e tente de novo."}}));
+    EXPECT_FALSE(AcessoApp::ocupado(*janela));
+    EXPECT_TRUE(impressor.pedidos().empty());
     EXPECT_EQ(botoes(), (std::vector<bool>{true, true, true, true}));
 }
-#endif
 
 TEST_F(PosGeracao, ImprimirRespondendoNaoNaoEnviaNada) {
-    int impressoes = 0;
-    Motor m = motor();
-    m.imprimir_varios = [&](const std::vector<std::string>&) { ++impressoes; };
-    abrir_janela(m);
     rodar({"a.xml", "b.xml"});
     dialogos.caixas.clear();
     dialogos.respostas.push_back(false);
     janela->imprimir_todos();
-    EXPECT_EQ(impressoes, 0);
+    EXPECT_FALSE(AcessoApp::ocupado(*janela));
+    EXPECT_TRUE(impressor.pedidos().empty());
     ASSERT_EQ(dialogos.caixas.size(), 1u);
-    EXPECT_EQ(dialogos.caixas[0].tipo, "pergunta");
+    EXPECT_EQ(dialogos.caixas[0],
+              (Caixa{"pergunta", "Talvora",
+                     "Isso vai enviar 2 documento(s) para a impressora padrão, em um único trabalho de impressão. "
+                     "Continuar?"}));
 
     dialogos.respostas.push_back(true);
     janela->imprimir_todos();
-    EXPECT_EQ(impressoes, 1);
+    esperar_tarefa();
+    ASSERT_EQ(impressor.pedidos().size(), 1u);
+    EXPECT_EQ(impressor.pedidos()[0], AcessoApp::pdfs_gerados(*janela));
     EXPECT_EQ(dialogos.caixas.back(), (Caixa{"informacao", "Talvora", "Enviado para a impressora padrão."}));
+}
+
+TEST_F(PosGeracao, FalhaAoImprimirMostraOMotivo) {
+    Motor m = motor();
+    m.imprimir_varios = [](const std::vector<std::string>&) { throw Erro("a impressora recusou"); };
+    abrir_janela(m);
+    rodar({"a.xml"});
+    dialogos.caixas.clear();
+    dialogos.respostas.push_back(true);
+    janela->imprimir_todos();
+    esperar_tarefa();
+    EXPECT_EQ(dialogos.caixas.back(), (Caixa{"erro", "Talvora", "Não foi possível imprimir:\na impressora recusou"}));
+    EXPECT_EQ(botoes(), (std::vector<bool>{true, true, true, true}));
 }
 
 TEST_F(PosGeracao, SemPdfsGeradosUnirEImprimirNaoFazemNada) {

@@ -15,13 +15,13 @@ namespace fs = std::filesystem;
 
 QLabel* rotulo_com_texto(const QWidget& janela, const QString& texto) {
     for (QLabel* rotulo : janela.findChildren<QLabel*>())
-        if (rotulo->text() == texto) return rotulo;
+        if (texto_visivel(rotulo->text()) == texto) return rotulo;
     return nullptr;
 }
 
 QPushButton* botao_com_texto(const QWidget& janela, const QString& texto) {
     for (QPushButton* botao : janela.findChildren<QPushButton*>())
-        if (botao->text() == texto) return botao;
+        if (texto_visivel(botao->text()) == texto) return botao;
     return nullptr;
 }
 
@@ -42,14 +42,17 @@ TEST_F(Janela, AbreComTextosTamanhosEEstadosIniciais) {
     } botoes_esperados[] = {{"Selecionar XML(s)...", true},  {"Selecionar pasta (lote)...", true},
                             {"Limpar seleção", true},        {"Escolher...", true},
                             {"Gerar PDF(s)", true},          {"Abrir pasta de saída", false},
-                            {"Unir em PDF único...", false}, {"Imprimir todos...", false}};
+                            {"Unir em PDF único...", false}, {"Imprimir todos...", false},
+                            {"Exportar CSV...", false}};
     for (const auto& esperado : botoes_esperados) {
         QPushButton* botao = botao_com_texto(*janela, QString::fromUtf8(esperado.texto));
         ASSERT_NE(botao, nullptr) << esperado.texto;
         EXPECT_EQ(botao->isEnabled(), esperado.habilitado) << esperado.texto;
     }
-    EXPECT_EQ(janela->btn_gerar->text(), QStringLiteral("Gerar PDF(s)"));
-    EXPECT_EQ(janela->btn_imprimir->text(), QStringLiteral("Imprimir todos..."));
+    EXPECT_EQ(texto_visivel(janela->btn_gerar->text()), QStringLiteral("Gerar PDF(s)"));
+    EXPECT_EQ(texto_visivel(janela->btn_imprimir->text()), QStringLiteral("Imprimir todos..."));
+    EXPECT_FALSE(janela->btn_cancelar->isVisible());  // only during a run
+    EXPECT_FALSE(janela->chk_so_erros->isChecked());
     EXPECT_EQ(janela->lbl_selecionados->text(), QStringLiteral("Nenhum arquivo selecionado"));
     EXPECT_TRUE(janela->pasta_saida->text().isEmpty());
     EXPECT_TRUE(janela->lbl_resumo->text().isEmpty());
@@ -64,25 +67,32 @@ TEST_F(Janela, AbreComTextosTamanhosEEstadosIniciais) {
     EXPECT_EQ(terceiro->parentWidget(), janela->topo_frame);
     EXPECT_LT(primeiro->x(), terceiro->x());
 
-    // No menu bar, no shortcuts, no banner.
+    // No menu bar, no banner; one shortcut besides the buttons' Alt keys: Ctrl+O.
     EXPECT_TRUE(janela->findChildren<QMenuBar*>().isEmpty());
-    EXPECT_TRUE(janela->findChildren<QShortcut*>().isEmpty());
+    const QList<QShortcut*> atalhos = janela->findChildren<QShortcut*>();
+    ASSERT_EQ(atalhos.size(), 1);
+    EXPECT_EQ(atalhos[0]->key(), QKeySequence(QKeySequence::Open));
     EXPECT_TRUE(janela->actions().isEmpty());
     EXPECT_TRUE(janela->findChildren<BannerAtualizacao*>().isEmpty());
 }
 
-TEST_F(Janela, TabelaDeTresColunasSemColunaDeArvore) {
+TEST_F(Janela, TabelaDeQuatroColunasSemColunaDeArvore) {
     const TabelaResultados& tabela = *janela->tree;
-    ASSERT_EQ(tabela.columnCount(), 3);
-    EXPECT_EQ(tabela.headerItem()->text(0), QStringLiteral("Arquivo"));
-    EXPECT_EQ(tabela.headerItem()->text(1), QStringLiteral("Status"));
-    EXPECT_EQ(tabela.headerItem()->text(2), QStringLiteral("Mensagem"));
+    ASSERT_EQ(tabela.columnCount(), 4);
+    EXPECT_EQ(tabela.headerItem()->text(COLUNA_ARQUIVO), QStringLiteral("Arquivo"));
+    EXPECT_EQ(tabela.headerItem()->text(COLUNA_STATUS), QStringLiteral("Status"));
+    EXPECT_EQ(tabela.headerItem()->text(COLUNA_PDF), QStringLiteral("PDF"));
+    EXPECT_EQ(tabela.headerItem()->text(COLUNA_MENSAGEM), QStringLiteral("Mensagem"));
     EXPECT_FALSE(tabela.rootIsDecorated());
     EXPECT_FALSE(tabela.isHeaderHidden());
-    EXPECT_EQ(tabela.columnWidth(0), 280);
-    EXPECT_EQ(tabela.columnWidth(1), 80);
-    // The last column stretches to the table's width, so it is at least as wide as asked.
-    EXPECT_GE(tabela.header()->sectionSize(2), 320);
+    EXPECT_EQ(tabela.columnWidth(COLUNA_ARQUIVO), 280);
+    EXPECT_EQ(tabela.columnWidth(COLUNA_STATUS), 80);
+    EXPECT_EQ(tabela.columnWidth(COLUNA_PDF), 140);
+    // The last column stretches to the table's width; maximised, it takes what is left.
+    EXPECT_TRUE(tabela.header()->stretchLastSection());
+    janela->resize(1600, 900);
+    QCoreApplication::processEvents();
+    EXPECT_GE(tabela.header()->sectionSize(COLUNA_MENSAGEM), 320);
 
     // The natural height holds 14 rows below the heading.
     janela->tree->addTopLevelItem(
@@ -106,11 +116,32 @@ TEST_F(Janela, SelecionarArquivosPreencheSaidaSoQuandoVazia) {
     const std::string danfe = utf8_de_caminho(caminho_de_utf8(em_tmp("notas")) / "DANFE");
     EXPECT_EQ(janela->pasta_saida->text().toStdString(), danfe);
 
-    // Another folder's files leave the filled field alone.
+    // Another folder's files move the folder the program filled in along with them...
     selecionar({em_tmp("outra/x.xml")});
     EXPECT_EQ(janela->arquivos, std::vector<std::string>{em_tmp("outra/x.xml")});
     EXPECT_EQ(janela->lbl_selecionados->text(), QStringLiteral("1 arquivo(s) selecionado(s)"));
-    EXPECT_EQ(janela->pasta_saida->text().toStdString(), danfe);
+    const std::string outra_danfe = utf8_de_caminho(caminho_de_utf8(em_tmp("outra")) / "DANFE");
+    EXPECT_EQ(janela->pasta_saida->text().toStdString(), outra_danfe);
+
+    // ...but leave alone a folder the user typed or chose, even one equal to the filled-in one.
+    janela->pasta_saida->setText(QString::fromStdString(em_tmp("minha saída")));
+    selecionar({em_tmp("terceira/y.xml")});
+    EXPECT_EQ(janela->pasta_saida->text().toStdString(), em_tmp("minha saída"));
+    janela->pasta_saida->clear();
+    selecionar({em_tmp("outra/x.xml")});
+    dialogos.pastas.push_back(outra_danfe);
+    janela->escolher_saida();
+    selecionar({em_tmp("terceira/y.xml")});
+    EXPECT_EQ(janela->pasta_saida->text().toStdString(), outra_danfe);
+}
+
+TEST_F(Janela, SaidaPreenchidaPeloProgramaSegueANovaSelecaoDepoisDeUmaRodada) {
+    rodar({"lote1/a.xml"}, "");  // the field empty: the program fills lote1/DANFE
+    ASSERT_EQ(janela->pasta_saida->text().toStdString(), utf8_de_caminho(caminho_de_utf8(em_tmp("lote1")) / "DANFE"));
+    selecionar(criar_xmls({"lote2/b.xml"}));
+    EXPECT_EQ(janela->pasta_saida->text().toStdString(), utf8_de_caminho(caminho_de_utf8(em_tmp("lote2")) / "DANFE"));
+    gerar_e_esperar();
+    EXPECT_EQ(conversor.ultima_pasta(), utf8_de_caminho(caminho_de_utf8(em_tmp("lote2")) / "DANFE"));
 }
 
 TEST_F(Janela, CampoSoComBrancosContaComoPreenchido) {
@@ -172,10 +203,11 @@ TEST_F(Janela, SelecionarDepoisDeUmaRodadaLimpaResultados) {
     EXPECT_TRUE(resumo().empty());
     EXPECT_TRUE(AcessoApp::pdfs_gerados(*janela).empty());
     // Merge and print go off; opening the folder and Gerar keep their state; the bar
-    // keeps the last run's count.
+    // empties and counts the new selection.
     EXPECT_EQ(botoes(), (std::vector<bool>{true, true, false, false}));
-    EXPECT_EQ(janela->progress->maximum(), 3);
-    EXPECT_EQ(janela->progress->value(), 3);
+    EXPECT_EQ(janela->progress->maximum(), 1);
+    EXPECT_EQ(janela->progress->value(), 0);
+    EXPECT_EQ(janela->progress->text(), QStringLiteral("0 de 1"));
 }
 
 TEST_F(Janela, LimparSelecaoDepoisDeUmaRodada) {

@@ -37,7 +37,8 @@ BIBLIOTECAS = [
     (re.compile(r"nlohmann/"), {"atualizacao", "cli"}, "JSON"),
     (re.compile(r"CLI/"), {"cli"}, "CLI11"),
     (re.compile(r"Q[A-Za-z]+$|Qt[A-Za-z]+/"), {"app"}, "Qt"),
-    (re.compile(r"windows\.h|shellapi\.h|objbase\.h|shlobj\.h|io\.h"), {"plataforma"}, "a API do Windows"),
+    (re.compile(r"cups/"), {"plataforma"}, "CUPS"),
+    (re.compile(r"windows\.h|shellapi\.h|objbase\.h|shlobj\.h|winspool\.h|io\.h"), {"plataforma"}, "a API do Windows"),
     (re.compile(r"unistd\.h|fcntl\.h|spawn\.h|sys/|linux/|dirent\.h|pwd\.h|signal\.h|poll\.h"),
      {"plataforma"}, "chamadas POSIX"),
 ]

@@ -1,0 +1,198 @@
+// "Gerar PDF(s)": the checks before a run, the run on its worker thread, the rows and the
+// summary, cancelling, and opening a row's PDF.
+#include "app.hpp"
+
+#include "caminhos.hpp"
+#include "constantes.hpp"
+#include "plataforma.hpp"
+#include "resumo_lote.hpp"
+#include "tabela_resultados.hpp"
+
+#include <QLabel>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QTimer>
+
+#include <exception>
+#include <filesystem>
+#include <system_error>
+#include <thread>
+#include <utility>
+
+namespace talvora {
+
+namespace {
+
+constexpr int INTERVALO_FILA_MS = 80;
+
+}  // namespace
+
+void App::gerar() {
+    if (processando || _ocupado) return;
+    if (arquivos.empty()) {
+        _dialogos.aviso(APP_TITLE, "Selecione ao menos um arquivo XML.");
+        return;
+    }
+    std::string pasta = _pasta_saida_aparada();
+    if (pasta.empty()) {
+        _dialogos.aviso(APP_TITLE, "Informe a pasta de saída.");
+        return;
+    }
+    if (const std::optional<std::string> motivo = _motivo_para_recusar_saida(pasta)) {
+        _dialogos.aviso(APP_TITLE, *motivo);
+        return;
+    }
+    _preferencias.lembrar_pasta_saida(pasta);
+
+    _limpar_resultados();
+    _lote_total = arquivos.size();
+    _lote_recebidos = 0;
+    _mostrar_progresso(0, _lote_total);
+    for (QPushButton* botao : {btn_gerar, btn_abrir_saida, btn_unir, btn_imprimir}) botao->setEnabled(false);
+    processando = true;
+    _cancelado = std::make_shared<std::atomic<bool>>(false);
+    btn_cancelar->setEnabled(true);
+    btn_cancelar->show();
+    _atualizar_exportar();
+
+    try {
+        std::thread(&App::_processar_em_thread, fila_resultados, _motor.processar_lote, arquivos, std::move(pasta),
+                    _cancelado)
+            .detach();
+    } catch (const std::exception&) {
+        // No worker (no thread, or no memory for its copies), so no end marker will come:
+        // end the run now, as a run without rows.
+        _finalizar_processamento(std::string("não foi possível iniciar a geração"));
+        return;
+    }
+    QTimer::singleShot(INTERVALO_FILA_MS, this, &App::_checar_fila);
+}
+
+// A relative path would write into the program's working folder, which the user does not
+// see; a file in the path would stop the folder's creation with no row to tell why.
+std::optional<std::string> App::_motivo_para_recusar_saida(const std::string& pasta) const {
+    namespace fs = std::filesystem;
+    const fs::path caminho = caminho_de_utf8(pasta);
+    if (!caminho.is_absolute())
+        return "Informe o caminho completo da pasta de saída, a partir da raiz" +
+               std::string(plataforma::SEPARADORES_WINDOWS ? " ou da unidade (por exemplo, C:\\Notas\\DANFE)" : "") +
+               ":\n" + pasta;
+    for (fs::path parte = caminho; !parte.empty(); parte = parte.parent_path()) {
+        std::error_code erro;
+        const fs::file_status estado = fs::status(parte, erro);
+        // Missing (also below a file): look further up. Anything else the run will report.
+        if (erro && erro != std::errc::no_such_file_or_directory && erro != std::errc::not_a_directory) break;
+        if (fs::exists(estado)) {
+            if (fs::is_directory(estado)) break;
+            return "Não é possível usar esta pasta de saída:\n" + pasta + "\n\n'" + utf8_de_caminho(parte) +
+                   "' é um arquivo, não uma pasta.";
+        }
+        if (parte == parte.parent_path()) break;
+    }
+    return std::nullopt;
+}
+
+void App::_processar_em_thread(std::shared_ptr<FilaResultados> fila, Motor::ConverterLote converter,
+                               std::vector<std::string> arquivos, std::string pasta_saida,
+                               std::shared_ptr<const std::atomic<bool>> cancelado) {
+    FimDoLote fim;
+    try {
+        converter(
+            arquivos, pasta_saida, [&fila](const ResultadoItem& resultado) { fila->colocar(resultado); },
+            OpcoesLote{.cancelar = cancelado.get()});
+    } catch (const std::exception& e) {
+        // Only the output folder's creation fails a batch.
+        fim.falha = e.what();
+    } catch (...) {
+        fim.falha = "falha inesperada";
+    }
+    // Nothing may escape a detached thread.
+    try {
+        fila->colocar(std::move(fim));
+    } catch (...) {}
+}
+
+void App::_checar_fila() {
+    // Many results can wait at once (a folder of broken files fails fast): add them with
+    // the window's repainting held back (the progress bar would otherwise repaint itself
+    // at once for nearly every row), so one poll stays short.
+    std::optional<FimDoLote> fim;
+    bool adicionou = false;
+    while (std::optional<ItemFila> item = fila_resultados->tirar()) {
+        if (FimDoLote* marcador = std::get_if<FimDoLote>(&*item)) {
+            fim = std::move(*marcador);
+            break;
+        }
+        if (!adicionou) setUpdatesEnabled(false);
+        adicionou = true;
+        _adicionar_resultado(std::get<ResultadoItem>(*item));
+    }
+    if (adicionou) setUpdatesEnabled(true);
+
+    if (fim)
+        _finalizar_processamento(fim->falha);
+    else if (processando)
+        QTimer::singleShot(INTERVALO_FILA_MS, this, &App::_checar_fila);
+}
+
+void App::_adicionar_resultado(const ResultadoItem& resultado) {
+    tree->adicionar(resultado);
+    if (resultado.ok && resultado.pdf_path) _pdfs_gerados.push_back(*resultado.pdf_path);
+    _mostrar_progresso(++_lote_recebidos, _lote_total);
+}
+
+void App::_mostrar_progresso(std::size_t feitos, std::size_t total) {
+    // The bar's own %v/%m would print 1234; Brazilians read 1.234.
+    progress->setRange(0, std::max(1, static_cast<int>(total)));
+    progress->setValue(static_cast<int>(feitos));
+    progress->setFormat(total ? QString::fromStdString(fmt_progresso(feitos, total)) : QString());
+}
+
+void App::cancelar() {
+    if (!processando || !_cancelado) return;
+    // The converter starts no further input; what is done keeps its PDF and its row.
+    _cancelado->store(true);
+    btn_cancelar->setEnabled(false);
+}
+
+void App::_finalizar_processamento(const std::optional<std::string>& falha) {
+    processando = false;
+    btn_gerar->setEnabled(true);
+    btn_cancelar->hide();
+
+    const int total = tree->topLevelItemCount();
+    int ok = 0;
+    for (int i = 0; i < total; ++i)
+        if (tree->topLevelItem(i)->text(COLUNA_STATUS) == QLatin1String("OK")) ++ok;
+    const auto n = [](int v) { return static_cast<std::size_t>(v); };
+    const bool interrompido = _cancelado && _cancelado->load() && _lote_recebidos < _lote_total && !falha;
+    lbl_resumo->setText(
+        QString::fromStdString(interrompido ? fmt_resumo_cancelado(n(ok), n(total), _lote_total - _lote_recebidos)
+                                            : fmt_resumo(n(ok), n(total))));
+    if (total > ok) {
+        lbl_erros->setText(QString::fromStdString(fmt_erros(n(total - ok))));
+        lbl_erros->show();
+    }
+    if (ok > 0)
+        for (QPushButton* botao : {btn_abrir_saida, btn_unir, btn_imprimir}) botao->setEnabled(true);
+    _atualizar_exportar();
+    if (falha) _dialogos.aviso(APP_TITLE, "Não foi possível gerar os PDFs:\n" + *falha);
+}
+
+void App::_abrir_pdf_da_linha() {
+    // The first selected row in the table's order, whatever the order it was selected in.
+    const std::vector<const ResultadoItem*> selecionados = tree->resultados_selecionados();
+    if (selecionados.empty()) return;
+    const std::optional<std::string>& pdf = selecionados.front()->pdf_path;
+    if (pdf && existe_arquivo(*pdf)) _abrir_arquivo(*pdf, "o PDF");
+}
+
+void App::_abrir_arquivo(const std::string& caminho, const std::string& o_que) {
+    _dialogos.abrir_caminho(caminho, [janela = QPointer<App>(this), caminho, o_que](const std::string& motivo) {
+        if (janela)
+            janela->_dialogos.aviso(APP_TITLE,
+                                    "Não foi possível abrir " + o_que + ":\n" + caminho + "\n\nMotivo: " + motivo);
+    });
+}
+
+}  // namespace talvora

@@ -1,0 +1,145 @@
+// The actions on a finished run: open the output folder, merge every PDF into one file,
+// print them all, export the results. Merging and printing run on a background thread.
+#include "app.hpp"
+
+#include "arquivos.hpp"
+#include "caminhos.hpp"
+#include "constantes.hpp"
+#include "plataforma.hpp"
+#include "relatorio_csv.hpp"
+#include "segundo_plano.hpp"
+#include "tabela_resultados.hpp"
+
+#include <QCheckBox>
+#include <QLabel>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QShortcut>
+
+#include <exception>
+
+namespace talvora {
+
+namespace {
+
+std::string _contagem(std::size_t n) { return std::to_string(n); }
+
+}  // namespace
+
+void App::abrir_pasta_saida() {
+    if (_ocupado) return;
+    const std::string pasta = _pasta_saida_aparada();
+    if (!pasta.empty() && existe_pasta(pasta)) _abrir_arquivo(pasta, "a pasta de saída");
+}
+
+void App::unir_em_pdf_unico() {
+    if (_ocupado || _pdfs_gerados.empty()) return;
+    std::string inicial = _pasta_saida_aparada();
+    if (inicial.empty()) inicial = pasta_de(_pdfs_gerados.front());
+
+    const std::optional<std::string> destino = _dialogos.salvar_arquivo(PedidoSalvar{
+        .titulo = "Salvar PDF único",
+        .pasta_inicial = inicial,
+        .nome_proposto = "Todos os DANFEs.pdf",
+        .extensao = ".pdf",
+        .filtro = {"Arquivo PDF", "*.pdf"},
+    });
+    if (!destino) return;
+
+    const std::vector<std::string> pdfs = _pdfs_gerados;
+    _iniciar_tarefa("Unindo " + _contagem(pdfs.size()) + " PDF(s)...");
+    executar_em_segundo_plano(
+        this, [unir = _motor.unir_pdfs, pdfs, destino = *destino] { unir(pdfs, destino); },
+        [this, n = pdfs.size(), destino = *destino](const std::optional<std::string>& falha) {
+            _terminar_tarefa();
+            if (falha) {
+                _dialogos.erro(APP_TITLE, "Não foi possível unir os PDFs:\n" + *falha);
+                return;
+            }
+            if (_dialogos.perguntar(APP_TITLE, "PDF único gerado com " + _contagem(n) + " documento(s):\n" + destino +
+                                                   "\n\nAbrir agora?"))
+                _abrir_arquivo(destino, "o PDF único");
+        });
+}
+
+void App::imprimir_todos() {
+    if (_ocupado || _pdfs_gerados.empty()) return;
+    // Before the question and before any merging: without a printer there is nothing to ask.
+    if (!_motor.impressora_padrao()) {
+        _dialogos.erro(APP_TITLE, std::string("Não foi possível imprimir:\n") + plataforma::SEM_IMPRESSORA_PADRAO);
+        return;
+    }
+    const std::vector<std::string> pdfs = _pdfs_gerados;
+    if (!_dialogos.perguntar(APP_TITLE, "Isso vai enviar " + _contagem(pdfs.size()) +
+                                            " documento(s) para a impressora padrão, em um único trabalho de "
+                                            "impressão. Continuar?"))
+        return;
+    _iniciar_tarefa("Enviando " + _contagem(pdfs.size()) + " documento(s) para a impressora...");
+    executar_em_segundo_plano(
+        this, [imprimir = _motor.imprimir_varios, pdfs] { imprimir(pdfs); },
+        [this](const std::optional<std::string>& falha) {
+            _terminar_tarefa();
+            if (falha)
+                _dialogos.erro(APP_TITLE, "Não foi possível imprimir:\n" + *falha);
+            else
+                _dialogos.informacao(APP_TITLE, "Enviado para a impressora padrão.");
+        });
+}
+
+void App::exportar_csv() {
+    if (_ocupado || processando) return;
+    std::vector<ResultadoItem> linhas;
+    for (const ResultadoItem* resultado : tree->resultados_visiveis()) linhas.push_back(*resultado);
+    if (linhas.empty()) return;
+    // What the table shows: every row, or the errors only under the filter.
+    const bool so_erros = chk_so_erros->isChecked();
+    const std::optional<std::string> destino = _dialogos.salvar_arquivo(PedidoSalvar{
+        .titulo = "Exportar resultados",
+        .pasta_inicial = _pasta_saida_aparada(),
+        .nome_proposto = so_erros ? "Resultados - erros.csv" : "Resultados.csv",
+        .extensao = ".csv",
+        .filtro = {"Arquivo CSV", "*.csv"},
+    });
+    if (!destino) return;
+    try {
+        gravar_arquivo(*destino, montar_csv_resultados(linhas));
+    } catch (const std::exception& falha) {
+        _dialogos.erro(APP_TITLE, std::string("Não foi possível exportar os resultados:\n") + falha.what());
+    }
+}
+
+void App::_atualizar_exportar() {
+    btn_exportar->setEnabled(!processando && !_ocupado && !tree->resultados_visiveis().empty());
+}
+
+void App::_iniciar_tarefa(const std::string& descricao) {
+    _ocupado = true;
+    _habilitados_antes.clear();
+    for (QPushButton* botao : _comandos) {
+        _habilitados_antes.push_back(botao->isEnabled());
+        botao->setEnabled(false);
+    }
+    _atalho_abrir->setEnabled(false);
+    _progresso_antes[0] = progress->minimum();
+    _progresso_antes[1] = progress->maximum();
+    _progresso_antes[2] = progress->value();
+    _texto_progresso_antes = progress->format();
+    progress->setRange(0, 0);  // busy: no end known
+    lbl_tarefa->setText(QString::fromStdString(descricao));
+    lbl_tarefa->show();
+    setCursor(Qt::BusyCursor);
+}
+
+void App::_terminar_tarefa() {
+    for (std::size_t i = 0; i < _comandos.size() && i < _habilitados_antes.size(); ++i)
+        _comandos[i]->setEnabled(_habilitados_antes[i]);
+    _atalho_abrir->setEnabled(true);
+    progress->setRange(_progresso_antes[0], _progresso_antes[1]);
+    progress->setValue(_progresso_antes[2]);
+    progress->setFormat(_texto_progresso_antes);
+    lbl_tarefa->hide();
+    unsetCursor();
+    _ocupado = false;
+}
+
+}  // namespace talvora

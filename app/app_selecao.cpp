@@ -1,0 +1,123 @@
+// Choosing the inputs and the output folder: the two selection dialogs, drops, clearing.
+#include "app.hpp"
+
+#include "busca_xml.hpp"
+#include "caminhos.hpp"
+#include "constantes.hpp"
+#include "tabela_resultados.hpp"
+#include "text_utils.hpp"
+
+#include <QLabel>
+#include <QLineEdit>
+#include <QProgressBar>
+#include <QPushButton>
+
+#include <set>
+#include <utility>
+
+namespace talvora {
+
+namespace {
+
+constexpr char NENHUM_XML_NA_PASTA[] = "Nenhum arquivo .xml encontrado nessa pasta.";
+
+}  // namespace
+
+void App::selecionar_arquivos() {
+    if (_ocupado) return;
+    std::vector<std::string> caminhos = _dialogos.abrir_arquivos(
+        "Selecionar XML(s) de NFe/NFCe", FiltroArquivo{"Arquivos XML", "*.xml"}, _preferencias.pasta_entrada());
+    if (caminhos.empty()) return;
+    _preferencias.lembrar_pasta_entrada(pasta_de(caminhos.front()));
+    _definir_arquivos(std::move(caminhos));
+}
+
+void App::selecionar_pasta() {
+    if (_ocupado) return;
+    const std::optional<std::string> pasta =
+        _dialogos.escolher_pasta("Selecionar pasta com XMLs", _preferencias.pasta_entrada());
+    if (!pasta) return;
+    _preferencias.lembrar_pasta_entrada(*pasta);
+    std::vector<std::string> caminhos = buscar_xmls(*pasta);
+    if (caminhos.empty()) {
+        _dialogos.aviso(APP_TITLE, NENHUM_XML_NA_PASTA);
+        return;
+    }
+    _definir_arquivos(std::move(caminhos));
+}
+
+void App::soltar_caminhos(const std::vector<std::string>& caminhos) {
+    if (_ocupado || caminhos.empty()) return;
+    std::vector<std::string> xmls;
+    std::set<std::string> vistos;  // a file dropped with its folder is selected once
+    const auto acrescentar = [&](const std::string& caminho) {
+        if (vistos.insert(caminho).second) xmls.push_back(caminho);
+    };
+    for (const std::string& caminho : caminhos) {
+        if (existe_pasta(caminho)) {
+            for (const std::string& achado : buscar_xmls(caminho)) acrescentar(achado);
+        } else if (nome_xml(nome_de(caminho)) && existe_arquivo(caminho)) {
+            acrescentar(caminho);
+        }
+    }
+    const bool uma_pasta = caminhos.size() == 1 && existe_pasta(caminhos.front());
+    _preferencias.lembrar_pasta_entrada(uma_pasta ? caminhos.front() : pasta_de(caminhos.front()));
+    if (xmls.empty()) {
+        _dialogos.aviso(APP_TITLE, uma_pasta ? NENHUM_XML_NA_PASTA : "Nenhum arquivo .xml entre os itens arrastados.");
+        return;
+    }
+    _definir_arquivos(std::move(xmls));
+}
+
+void App::_definir_arquivos(std::vector<std::string> caminhos) {
+    arquivos = std::move(caminhos);
+    lbl_selecionados->setText(QString::fromStdString(std::to_string(arquivos.size()) + " arquivo(s) selecionado(s)"));
+    // An empty field, or one still holding the folder filled in for the previous selection,
+    // gets the folder beside the new first file; one the user typed or chose stays.
+    const QString campo = pasta_saida->text();
+    if (campo.isEmpty() || campo == _saida_preenchida) {
+        _saida_preenchida = QString::fromStdString(irma_na_pasta(arquivos.front(), "DANFE"));
+        pasta_saida->setText(*_saida_preenchida);
+    }
+    _descartar_rodada();
+    // A run in progress goes on counting its own results on the bar.
+    if (!processando) _mostrar_progresso(0, arquivos.size());
+}
+
+void App::limpar_selecao() {
+    if (_ocupado) return;
+    arquivos.clear();
+    lbl_selecionados->setText(QStringLiteral("Nenhum arquivo selecionado"));
+    _descartar_rodada();
+}
+
+void App::escolher_saida() {
+    if (_ocupado) return;
+    // Where the field points, when that is a folder; otherwise the last output folder used.
+    std::string inicial = _pasta_saida_aparada();
+    if (inicial.empty() || !existe_pasta(inicial)) inicial = _preferencias.pasta_saida();
+    if (const std::optional<std::string> pasta = _dialogos.escolher_pasta("Selecionar pasta de saída", inicial)) {
+        pasta_saida->setText(QString::fromStdString(*pasta));
+        _saida_preenchida.reset();  // the user's choice now, whatever it reads
+    }
+}
+
+void App::_limpar_resultados() {
+    tree->clear();
+    _pdfs_gerados.clear();
+    lbl_resumo->clear();
+    lbl_erros->clear();
+    lbl_erros->hide();
+    _atualizar_exportar();
+}
+
+void App::_descartar_rodada() {
+    // "Abrir pasta de saída" and Gerar keep their state.
+    _limpar_resultados();
+    btn_unir->setEnabled(false);
+    btn_imprimir->setEnabled(false);
+}
+
+std::string App::_pasta_saida_aparada() const { return std::string(aparar(pasta_saida->text().toStdString())); }
+
+}  // namespace talvora

@@ -1,0 +1,45 @@
+#include "preferencias.hpp"
+
+#include <QSettings>
+
+namespace talvora {
+
+namespace {
+
+constexpr char PASTA_ENTRADA[] = "pastas/entrada";
+constexpr char PASTA_SAIDA[] = "pastas/saida";
+constexpr char TAMANHO_JANELA[] = "janela/tamanho";
+
+}  // namespace
+
+std::string Preferencias::_texto(const char* chave) const {
+    if (!_armazenamento) return {};
+    return _armazenamento->value(QLatin1String(chave)).toString().toStdString();
+}
+
+void Preferencias::_gravar(const char* chave, const QVariant& valor) {
+    if (_armazenamento) _armazenamento->setValue(QLatin1String(chave), valor);
+}
+
+std::string Preferencias::pasta_entrada() const { return _texto(PASTA_ENTRADA); }
+
+void Preferencias::lembrar_pasta_entrada(const std::string& pasta) {
+    _gravar(PASTA_ENTRADA, QString::fromStdString(pasta));
+}
+
+std::string Preferencias::pasta_saida() const { return _texto(PASTA_SAIDA); }
+
+void Preferencias::lembrar_pasta_saida(const std::string& pasta) {
+    _gravar(PASTA_SAIDA, QString::fromStdString(pasta));
+}
+
+std::optional<QSize> Preferencias::tamanho_janela() const {
+    if (!_armazenamento) return std::nullopt;
+    const QSize tamanho = _armazenamento->value(QLatin1String(TAMANHO_JANELA)).toSize();
+    if (!tamanho.isValid() || tamanho.isEmpty()) return std::nullopt;
+    return tamanho;
+}
+
+void Preferencias::lembrar_tamanho_janela(const QSize& tamanho) { _gravar(TAMANHO_JANELA, tamanho); }
+
+}  // namespace talvora

@@ -1,0 +1,34 @@
+#pragma once
+// What the window remembers between starts: the last input folder, the last output folder
+// and its size. Kept in the QSettings given (the program's own; a scratch file in tests);
+// without one nothing is remembered. Paths are UTF-8 as the dialogs spelled them.
+#include <optional>
+#include <string>
+
+#include <QSize>
+
+class QSettings;
+class QVariant;
+
+namespace talvora {
+
+class Preferencias {
+public:
+    // `armazenamento` (may be null) must outlive this object.
+    explicit Preferencias(QSettings* armazenamento) : _armazenamento(armazenamento) {}
+
+    std::string pasta_entrada() const;
+    void lembrar_pasta_entrada(const std::string& pasta);
+    std::string pasta_saida() const;
+    void lembrar_pasta_saida(const std::string& pasta);
+    std::optional<QSize> tamanho_janela() const;
+    void lembrar_tamanho_janela(const QSize& tamanho);
+
+private:
+    std::string _texto(const char* chave) const;
+    void _gravar(const char* chave, const QVariant& valor);
+
+    QSettings* _armazenamento;
+};
+
+}  // namespace talvora
