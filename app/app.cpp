@@ -345,10 +345,8 @@ void App::_mostrar_banner_atualizacao(const InfoAtualizacao& info) {
         });
     });
     _pilha->insertWidget(_pilha->indexOf(topo_frame), _banner_atualizacao);
-    // In the Tab order where it stands: just before the first button below it.
-    QWidget* primeiro = _comandos.front();
-    QWidget::setTabOrder(primeiro->previousInFocusChain(), _banner_atualizacao);
-    QWidget::setTabOrder(_banner_atualizacao, primeiro);
+    // Tab reaches it where it stands, just before the first button below it: a new child
+    // ends the window's focus ring, which goes on with the first button.
 }
 
 }  // namespace talvora

@@ -53,8 +53,10 @@ public:
 
     bool operator<(const QTreeWidgetItem& outro) const override {
         const auto* linha = outro.type() == TIPO ? static_cast<const _Linha*>(&outro) : nullptr;
+        if (!linha) return QTreeWidgetItem::operator<(outro);
+        // No column sorted (the sort cleared): rows go where they arrived.
         const int coluna = treeWidget() ? treeWidget()->sortColumn() : -1;
-        if (!linha || coluna < 0) return QTreeWidgetItem::operator<(outro);
+        if (coluna < 0) return chegada < linha->chegada;
         const int ordem = coluna == COLUNA_STATUS ? text(coluna).compare(outro.text(coluna))
                                                   : _colacao().compare(text(coluna), outro.text(coluna));
         return ordem != 0 ? ordem < 0 : chegada < linha->chegada;
@@ -189,7 +191,8 @@ void TabelaResultados::_restaurar_ordem_de_chegada(int coluna_ordenada) {
         const _Linha* lb = _como_linha(b);
         return la && lb && la->chegada < lb->chegada;
     });
-    addTopLevelItems(linhas);
+    // One by one at the end: with sorting on, a list given at once would go in reversed.
+    for (QTreeWidgetItem* linha : linhas) addTopLevelItem(linha);
     mostrar_so_erros(_so_erros);  // rows taken out of the view lose their hidden state
 }
 

@@ -2,10 +2,13 @@
 # Linux, an NSIS installer on Windows. The window finds icon.ico in the folder of its own
 # executable, so the two are always installed side by side; the command line needs nothing
 # beside it:
-#   Windows  <prefix>\talvora.exe, talvora-cli.exe, icon.ico, the DLLs and Qt's plugin folders
+#   Windows  <prefix>\talvora.exe, talvora-cli.exe, icon.ico, qtbase_pt_BR.qm (Qt's texts in
+#            Portuguese, read from beside the program), the DLLs and Qt's plugin folders
 #   Linux    <prefix>/lib/talvora/{talvora,icon.ico}, with <prefix>/bin/talvora a relative
 #            symbolic link to it (the link is resolved, so the folder found is lib/talvora)
-#            and a menu entry in <prefix>/share/applications; <prefix>/bin/talvora-cli.
+#            and a menu entry in <prefix>/share/applications; <prefix>/bin/talvora-cli. Qt's
+#            Portuguese texts come from Debian's qt6-translations-l10n, which the package
+#            depends on.
 if(WIN32)
   set(TALVORA_INSTALL_DIR .)
 else()
@@ -19,6 +22,7 @@ function(talvora_instalar_programa alvo icone)
     install(TARGETS ${alvo} RUNTIME_DEPENDENCY_SET talvora_dlls RUNTIME DESTINATION ${TALVORA_INSTALL_DIR})
     _talvora_instalar_dlls(talvora_dlls)
     _talvora_instalar_plugins_qt()
+    _talvora_instalar_traducao()
   else()
     install(TARGETS ${alvo} RUNTIME DESTINATION ${TALVORA_INSTALL_DIR})
     _talvora_instalar_atalhos(${alvo})
@@ -72,6 +76,17 @@ function(_talvora_instalar_plugins_qt)
       install(IMPORTED_RUNTIME_ARTIFACTS ${_plugin} LIBRARY DESTINATION ${TALVORA_INSTALL_DIR}/${_tipo})
     endif()
   endforeach()
+endfunction()
+
+# Windows: Qt's catalogue of its own texts in Brazilian Portuguese (message-box buttons, Qt's
+# messages), from Qt's translations folder (vcpkg's qttranslations port), beside the program.
+function(_talvora_instalar_traducao)
+  set(_qm "${QT6_INSTALL_PREFIX}/${QT6_INSTALL_TRANSLATIONS}/qtbase_pt_BR.qm")
+  if(NOT EXISTS "${_qm}")
+    message(FATAL_ERROR "Qt's Portuguese texts are missing: ${_qm} (vcpkg port qttranslations). Without them the "
+                        "program's message boxes would say Yes/No.")
+  endif()
+  install(FILES "${_qm}" DESTINATION ${TALVORA_INSTALL_DIR})
 endfunction()
 
 # Linux: the command on the PATH and the desktop's menu entry. Both are written at install
@@ -134,10 +149,10 @@ else()
   set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
   set(CPACK_DEBIAN_PACKAGE_MAINTAINER "Quenfor")
   set(CPACK_DEBIAN_PACKAGE_SECTION utils)
-  # The libraries the executable links come from dpkg-shlibdeps; xdg-open opens the PDFs
-  # and the output folder.
+  # The libraries the executable links (libcups among them) come from dpkg-shlibdeps; xdg-open
+  # opens the PDFs and the output folder; Qt's Portuguese texts come from qt6-translations-l10n.
   set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
-  set(CPACK_DEBIAN_PACKAGE_DEPENDS "xdg-utils")
+  set(CPACK_DEBIAN_PACKAGE_DEPENDS "xdg-utils, qt6-translations-l10n")
 endif()
 
 include(CPack)

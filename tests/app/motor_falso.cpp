@@ -25,12 +25,13 @@ Motor::ConverterLote ConversorFalso::funcao() const {
         }
         std::filesystem::create_directories(caminho_de_utf8(pasta));
         std::vector<ResultadoItem> resultados;
+        const auto segurar = [&] {
+            std::unique_lock trava(estado->trava);
+            estado->mudou.wait(trava,
+                               [&] { return !estado->segurar_depois || resultados.size() < *estado->segurar_depois; });
+        };
         for (const std::string& arquivo : arquivos) {
-            {
-                std::unique_lock trava(estado->trava);
-                estado->mudou.wait(
-                    trava, [&] { return !estado->segurar_depois || resultados.size() < *estado->segurar_depois; });
-            }
+            segurar();
             if (opcoes.cancelar && opcoes.cancelar->load()) break;
             const std::string nome = nome_de(arquivo);
             ResultadoItem resultado;
@@ -52,6 +53,7 @@ Motor::ConverterLote ConversorFalso::funcao() const {
             if (ao_progredir) ao_progredir(resultado);
             resultados.push_back(resultado);
         }
+        if (resultados.size() == arquivos.size()) segurar();  // held after the last one, too
         return resultados;
     };
 }

@@ -18,8 +18,9 @@ namespace talvora::teste {
 // that cannot be created throws before any result); an input whose name holds "ruim"
 // fails with "XML inválido: não é uma NF-e."; any other becomes "<name>.pdf" (or, when
 // that is taken, "<name> (2).pdf" and so on), a one-page PDF with the name as its text. Like the engine, it starts no further input once the
-// batch's cancellation is set. It can be held after a number of results until soltar(),
-// so a test can act while a run is in progress.
+// batch's cancellation is set. It can be held after a number of results (before the next
+// input, or before returning after the last one) until soltar(), so a test can act while a
+// run is in progress.
 class ConversorFalso {
 public:
     ConversorFalso();

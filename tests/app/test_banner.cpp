@@ -76,6 +76,19 @@ TEST_F(Banner, UrlDaResposta) {
     }
 }
 
+TEST_F(Banner, SemNavegadorAvisaOMotivo) {
+    abrir_com_resposta(R"({"versao": "1.2.0", "url": "https://exemplo.com.br/baixar"})");
+    BannerAtualizacao* banner = esperar_banner();
+    ASSERT_NE(banner, nullptr);
+    dialogos.falha_ao_abrir = "o programa xdg-open não está instalado (pacote xdg-utils)";
+    QTest::mouseClick(banner, Qt::LeftButton);
+    EXPECT_EQ(dialogos.caixas, (std::vector<Caixa>{{"aviso", "Talvora",
+                                                    "Não foi possível abrir a página de download:\n"
+                                                    "https://exemplo.com.br/baixar\n\nMotivo: o programa xdg-open "
+                                                    "não está instalado (pacote xdg-utils)"}}));
+    EXPECT_EQ(AcessoApp::banner(*janela), banner);  // it stays, to be pressed again
+}
+
 TEST_F(Banner, SegundaChamadaNaoAcrescentaOutro) {
     abrir_com_resposta(R"({"versao": "1.2.0"})");
     BannerAtualizacao* banner = esperar_banner();

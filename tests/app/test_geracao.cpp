@@ -296,6 +296,15 @@ TEST_F(DuploClique, LinhaOkAbreSeuPdf) {
     EXPECT_EQ(dialogos.caminhos_abertos, (std::vector<std::string>{pdf("c.pdf"), pdf("a.pdf")}));
 }
 
+TEST_F(DuploClique, PdfQueOSistemaNaoAbreAvisaOMotivo) {
+    dialogos.falha_ao_abrir = "nenhum programa para abri-lo foi encontrado no sistema";
+    clicar_duas_vezes(0);
+    EXPECT_EQ(dialogos.caixas, (std::vector<Caixa>{{"aviso", "Talvora",
+                                                    "Não foi possível abrir o PDF:\n" + pdf("a.pdf") +
+                                                        "\n\nMotivo: nenhum programa para abri-lo foi encontrado "
+                                                        "no sistema"}}));
+}
+
 TEST_F(DuploClique, LinhaErroNaoFazNada) {
     clicar_duas_vezes(1);
     EXPECT_TRUE(dialogos.caminhos_abertos.empty());

@@ -1,0 +1,97 @@
+// Files and folders dropped on the window select what the two selection buttons would.
+#include "janela_teste.hpp"
+
+#include <QApplication>
+#include <QDragEnterEvent>
+#include <QDropEvent>
+#include <QMimeData>
+#include <QUrl>
+
+namespace talvora::teste {
+namespace {
+
+class Arrastar : public JanelaTeste {
+protected:
+    // Drags the URLs over the window and drops them, as the desktop does; returns whether
+    // the window took the drag.
+    bool soltar(const QList<QUrl>& urls) {
+        QMimeData dados;
+        dados.setUrls(urls);
+        const QPoint ponto = janela->tree->geometry().center();
+        QDragEnterEvent entrar(ponto, Qt::CopyAction, &dados, Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(janela.get(), &entrar);
+        if (!entrar.isAccepted()) return false;
+        QDropEvent largar(ponto, Qt::CopyAction, &dados, Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(janela.get(), &largar);
+        return largar.isAccepted();
+    }
+    QUrl url(const std::string& relativo) const {
+        return QUrl::fromLocalFile(QString::fromStdString(em_tmp(relativo)));
+    }
+};
+
+TEST_F(Arrastar, PastaSolaSelecionaOQueSelecionarPastaSelecionaria) {
+    criar_xmls({"notas/b.xml", "notas/a/x.xml", "notas/a/.oculto.xml", "notas/.velha/y.xml", "notas/leia.txt",
+                "notas/lote.xml/z.xml"});
+    dialogos.pastas.push_back(em_tmp("notas"));
+    janela->selecionar_pasta();
+    const std::vector<std::string> pelo_botao = janela->arquivos;
+    const QString saida_pelo_botao = janela->pasta_saida->text();
+    ASSERT_EQ(pelo_botao.size(), 3u);
+
+    // A fresh window, the same folder dropped (a folder's URL may end in a slash).
+    for (const std::string& pasta : {std::string("notas"), std::string("notas/")}) {
+        abrir_janela(motor());
+        ASSERT_TRUE(soltar({url(pasta)})) << pasta;
+        EXPECT_EQ(janela->arquivos, pelo_botao) << pasta;
+        EXPECT_EQ(janela->pasta_saida->text(), saida_pelo_botao) << pasta;
+        EXPECT_EQ(janela->lbl_selecionados->text(), QStringLiteral("3 arquivo(s) selecionado(s)"));
+    }
+}
+
+TEST_F(Arrastar, ArquivosEPastasNaOrdemEmQueVem) {
+    criar_xmls({"c.xml", "notas/b.xml", "notas/a.xml", "leia.txt"});
+    ASSERT_TRUE(soltar({url("c.xml"), url("leia.txt"), url("notas"), url("notas/a.xml")}));
+    const std::string notas = em_tmp("notas");
+    // The folder's files sorted, as its search gives them; a file met twice, once; other
+    // files than *.xml left out, as the file dialog's filter leaves them out.
+    EXPECT_EQ(janela->arquivos,
+              (std::vector<std::string>{em_tmp("c.xml"), utf8_de_caminho(caminho_de_utf8(notas) / "a.xml"),
+                                        utf8_de_caminho(caminho_de_utf8(notas) / "b.xml")}));
+}
+
+TEST_F(Arrastar, SemXmlAvisaEMantemASelecao) {
+    rodar({"a.xml", "ruim.xml"});
+    const std::vector<std::string> antes = janela->arquivos;
+    criar_xmls({"vazia/leia.txt", "outra/foto.png"});
+    ASSERT_TRUE(soltar({url("vazia")}));
+    ASSERT_TRUE(soltar({url("outra/foto.png")}));
+    EXPECT_EQ(dialogos.caixas,
+              (std::vector<Caixa>{{"aviso", "Talvora", "Nenhum arquivo .xml encontrado nessa pasta."},
+                                  {"aviso", "Talvora", "Nenhum arquivo .xml entre os itens arrastados."}}));
+    EXPECT_EQ(janela->arquivos, antes);
+    EXPECT_EQ(linhas().size(), 2u);
+}
+
+TEST_F(Arrastar, SoArquivosLocaisEForaDeUmaTarefa) {
+    EXPECT_FALSE(soltar({QUrl(QStringLiteral("https://exemplo.com.br/nota.xml"))}));
+    EXPECT_TRUE(janela->arquivos.empty());
+
+    // While a merge runs, drops are refused like every command.
+    Comporta comporta;
+    Motor m = motor();
+    m.unir_pdfs = [espera = comporta.espera()](const std::vector<std::string>&, const std::string&) { espera(); };
+    abrir_janela(m);
+    rodar({"a.xml"});
+    dialogos.destinos.push_back(em_tmp("unido.pdf"));
+    janela->unir_em_pdf_unico();
+    criar_xmls({"b.xml"});
+    EXPECT_FALSE(soltar({url("b.xml")}));
+    EXPECT_EQ(janela->arquivos, std::vector<std::string>{em_tmp("a.xml")});
+    comporta.abrir();
+    dialogos.respostas.push_back(false);
+    esperar_tarefa();
+}
+
+}  // namespace
+}  // namespace talvora::teste

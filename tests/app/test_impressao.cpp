@@ -1,0 +1,89 @@
+// "Imprimir todos..." through the system's printing: one job on the default printer of a
+// CUPS of the test's own, and, without a printer, the message before any work.
+#include "janela_teste.hpp"
+
+#include "plataforma.hpp"
+#include "support/cups_particular.hpp"
+#include "support/leitura_pdf.hpp"
+
+namespace talvora::teste {
+namespace {
+
+namespace fs = std::filesystem;
+
+// The window over the fake converter with the real printing.
+class Impressao : public JanelaTeste {
+protected:
+    PastaTemporaria temporaria;  // the system's temporary folder for this test
+    std::optional<VariavelTemporaria> tmpdir;
+
+    void abrir_com_impressao_real() {
+        tmpdir.emplace("TMPDIR", temporaria.caminho().string());
+        Motor m = motor();
+        m.impressora_padrao = &plataforma::impressora_padrao;
+        m.imprimir_varios = &talvora::imprimir_varios;
+        abrir_janela(m);
+        rodar({"n1.xml", "ruim-2.xml", "n3.xml", "n4.xml"});
+        dialogos.caixas.clear();
+    }
+    bool temporaria_vazia() const { return fs::is_empty(temporaria.caminho()); }
+};
+
+TEST_F(Impressao, SemImpressoraAMensagemVemAntesDeTudo) {
+    CupsInalcancavel sem_impressora;
+    abrir_com_impressao_real();
+    janela->imprimir_todos();
+    EXPECT_EQ(dialogos.caixas,
+              (std::vector<Caixa>{{"erro", "Talvora",
+                                   std::string("Não foi possível imprimir:\n") + plataforma::SEM_IMPRESSORA_PADRAO}}));
+    EXPECT_FALSE(AcessoApp::ocupado(*janela));
+    EXPECT_TRUE(temporaria_vazia());  // nothing merged
+}
+
+class ImpressaoCups : public Impressao {
+protected:
+    void SetUp() override {
+        if (const auto motivo = CupsParticular::motivo_para_pular()) GTEST_SKIP() << *motivo;
+        JanelaTeste::SetUp();
+        cups.emplace();
+        abrir_com_impressao_real();
+    }
+    std::optional<CupsParticular> cups;
+};
+
+TEST_F(ImpressaoCups, ImprimirTodosEnviaUmTrabalho) {
+    dialogos.respostas.push_back(true);
+    janela->imprimir_todos();
+    esperar_tarefa();
+    EXPECT_EQ(dialogos.caixas,
+              (std::vector<Caixa>{{"pergunta", "Talvora",
+                                   "Isso vai enviar 3 documento(s) para a impressora padrão, em um único trabalho de "
+                                   "impressão. Continuar?"},
+                                  {"informacao", "Talvora", "Enviado para a impressora padrão."}}));
+    ASSERT_TRUE(cups->esperar_trabalhos(1));
+    const std::vector<fs::path> trabalhos = cups->trabalhos();
+    ASSERT_EQ(trabalhos.size(), 1u);
+    // The one job holds the three PDFs in order.
+    EXPECT_EQ(info_pdf(trabalhos[0]).paginas, 3);
+    for (int pagina = 1; pagina <= 3; ++pagina)
+        EXPECT_NE(texto_pdf(trabalhos[0], pagina)
+                      .find(pagina == 1   ? "n1"
+                            : pagina == 2 ? "n3"
+                                          : "n4"),
+                  std::string::npos)
+            << pagina;
+    EXPECT_TRUE(temporaria_vazia());  // CUPS took the merged file; it is not left behind
+}
+
+TEST_F(ImpressaoCups, RespondendoNaoNadaEEnviado) {
+    dialogos.respostas.push_back(false);
+    janela->imprimir_todos();
+    EXPECT_FALSE(AcessoApp::ocupado(*janela));
+    ASSERT_EQ(dialogos.caixas.size(), 1u);
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    EXPECT_TRUE(cups->trabalhos().empty());
+    EXPECT_TRUE(temporaria_vazia());
+}
+
+}  // namespace
+}  // namespace talvora::teste

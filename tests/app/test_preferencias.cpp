@@ -1,0 +1,87 @@
+// What the window remembers between starts: the last input folder, the last output folder
+// and its size; the dialogs open there.
+#include "janela_teste.hpp"
+
+#include <QScreen>
+
+#include <algorithm>
+
+namespace talvora::teste {
+namespace {
+
+namespace fs = std::filesystem;
+
+using Preferencias = JanelaTeste;
+
+TEST_F(Preferencias, PastasETamanhoDeUmInicioParaOOutro) {
+    // The first start: the dialogs open where the system's open by default.
+    dialogos.arquivos.push_back(criar_xmls({"entrada/a.xml"}));
+    janela->selecionar_arquivos();
+    EXPECT_EQ(dialogos.pastas_iniciais, std::vector<std::string>{""});
+    janela->pasta_saida->setText(QString::fromStdString(em_tmp("saida")));
+    gerar_e_esperar();
+    janela->resize(780, 560);
+    janela->close();
+
+    abrir_janela(motor());  // the program started again
+    EXPECT_EQ(janela->size(), QSize(780, 560));
+    EXPECT_TRUE(janela->pasta_saida->text().isEmpty());  // the field starts empty, as always
+    dialogos.arquivos.push_back({});
+    janela->selecionar_arquivos();
+    dialogos.pastas.push_back(std::nullopt);
+    janela->selecionar_pasta();
+    dialogos.pastas.push_back(std::nullopt);
+    janela->escolher_saida();
+    const std::string entrada = utf8_de_caminho(caminho_de_utf8(em_tmp("entrada/a.xml")).parent_path());
+    EXPECT_EQ(dialogos.pastas_iniciais, (std::vector<std::string>{"", entrada, entrada, em_tmp("saida")}));
+}
+
+TEST_F(Preferencias, PastaEscolhidaEPastaSolta) {
+    fs::create_directories(tmp / "lote" / "sub");
+    criar_xmls({"lote/sub/a.xml"});
+    dialogos.pastas.push_back(em_tmp("lote"));
+    janela->selecionar_pasta();
+    dialogos.arquivos.push_back({});
+    janela->selecionar_arquivos();
+    EXPECT_EQ(dialogos.pastas_iniciais.back(), em_tmp("lote"));
+
+    janela->soltar_caminhos({em_tmp("lote/sub/a.xml")});
+    dialogos.arquivos.push_back({});
+    janela->selecionar_arquivos();
+    EXPECT_EQ(dialogos.pastas_iniciais.back(), em_tmp("lote/sub"));
+}
+
+TEST_F(Preferencias, EscolherSaidaComecaNaPastaDoCampo) {
+    fs::create_directories(tmp / "campo");
+    janela->pasta_saida->setText(QString::fromStdString(" " + em_tmp("campo") + " "));
+    dialogos.pastas.push_back(std::nullopt);
+    janela->escolher_saida();
+    EXPECT_EQ(dialogos.pastas_iniciais, std::vector<std::string>{em_tmp("campo")});
+}
+
+TEST_F(Preferencias, TamanhoLembradoCabeNaTelaENoMinimo) {
+    preferencias.setValue(QStringLiteral("janela/tamanho"), QSize(300, 200));
+    abrir_janela(motor());
+    EXPECT_EQ(janela->size(), QSize(680, 460));
+    // From a larger screen than this one: no bigger than this screen.
+    preferencias.setValue(QStringLiteral("janela/tamanho"), QSize(9000, 7000));
+    abrir_janela(motor());
+    const QSize tela = janela->screen()->availableSize();
+    EXPECT_LE(janela->width(), std::max(tela.width(), 680));
+    EXPECT_LE(janela->height(), std::max(tela.height(), 460));
+}
+
+TEST_F(Preferencias, SemArmazenamentoNadaELembrado) {
+    App sem(dialogos, motor(), nullptr);
+    sem.show();
+    dialogos.arquivos.push_back(criar_xmls({"entrada/a.xml"}));
+    sem.selecionar_arquivos();
+    dialogos.arquivos.push_back({});
+    sem.selecionar_arquivos();
+    EXPECT_EQ(dialogos.pastas_iniciais, (std::vector<std::string>{"", ""}));
+    sem.close();
+    EXPECT_TRUE(preferencias.allKeys().isEmpty());
+}
+
+}  // namespace
+}  // namespace talvora::teste
