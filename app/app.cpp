@@ -9,10 +9,10 @@
 #include "cores.hpp"
 #include "recursos.hpp"
 #include "tabela_resultados.hpp"
+#include "thread_da_janela.hpp"
 
 #include <QCheckBox>
 #include <QCloseEvent>
-#include <QCoreApplication>
 #include <QDir>
 #include <QDragEnterEvent>
 #include <QDropEvent>
@@ -23,7 +23,6 @@
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
-#include <QMetaObject>
 #include <QMimeData>
 #include <QProgressBar>
 #include <QPushButton>
@@ -318,14 +317,10 @@ void App::_checar_atualizacao_thread(QPointer<App> janela, Motor::VerificarAtual
         return;
     }
     if (!info) return;
-    // Posted to the application object, which outlives every window; the guard is read
-    // only there, on the GUI thread, so a window closed meanwhile is never touched.
-    QMetaObject::invokeMethod(
-        QCoreApplication::instance(),
-        [janela = std::move(janela), info = std::move(*info)] {
-            if (janela) janela->_mostrar_banner_atualizacao(info);
-        },
-        Qt::QueuedConnection);
+    // The guard is read only on the GUI thread, so a window closed meanwhile is never touched.
+    chamar_na_thread_da_janela([janela = std::move(janela), info = std::move(*info)] {
+        if (janela) janela->_mostrar_banner_atualizacao(info);
+    });
 }
 
 void App::_mostrar_banner_atualizacao(const InfoAtualizacao& info) {

@@ -1,13 +1,12 @@
 #include "dialogos_qt.hpp"
 
 #include "plataforma.hpp"
+#include "thread_da_janela.hpp"
 
 #include <QApplication>
-#include <QCoreApplication>
 #include <QDir>
 #include <QFileDialog>
 #include <QMessageBox>
-#include <QMetaObject>
 
 namespace talvora {
 
@@ -27,8 +26,7 @@ QWidget* _janela() { return QApplication::activeWindow(); }
 plataforma::AoFalharAbertura _no_thread_da_janela(AoFalharAbertura ao_falhar) {
     if (!ao_falhar) return {};
     return [ao_falhar = std::move(ao_falhar)](const std::string& motivo) {
-        QMetaObject::invokeMethod(
-            QCoreApplication::instance(), [ao_falhar, motivo] { ao_falhar(motivo); }, Qt::QueuedConnection);
+        chamar_na_thread_da_janela([ao_falhar, motivo] { ao_falhar(motivo); });
     };
 }
 

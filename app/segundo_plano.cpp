@@ -1,7 +1,7 @@
 #include "segundo_plano.hpp"
 
-#include <QCoreApplication>
-#include <QMetaObject>
+#include "thread_da_janela.hpp"
+
 #include <QPointer>
 
 #include <exception>
@@ -25,14 +25,11 @@ void executar_em_segundo_plano(QObject* contexto, std::function<void()> tarefa,
         } catch (...) {
             falha = "falha inesperada";
         }
-        // Posted to the application object, which outlives every window; the guard is read
-        // only there, on the GUI thread.
-        QMetaObject::invokeMethod(
-            QCoreApplication::instance(),
+        // The guard is read only on the GUI thread, where the context is destroyed.
+        chamar_na_thread_da_janela(
             [guarda = std::move(guarda), ao_concluir = std::move(ao_concluir), falha = std::move(falha)] {
                 if (guarda) ao_concluir(falha);
-            },
-            Qt::QueuedConnection);
+            });
     };
     try {
         std::thread(std::move(corpo)).detach();

@@ -110,11 +110,6 @@ void TabelaResultados::adicionar(const ResultadoItem& resultado) {
     if (_so_erros && resultado.ok) linha->setHidden(true);
 }
 
-const ResultadoItem* TabelaResultados::resultado_da_linha(const QTreeWidgetItem* linha) const {
-    const _Linha* propria = _como_linha(linha);
-    return propria ? &propria->resultado : nullptr;
-}
-
 void TabelaResultados::definir_cores(const QColor& ok, const QColor& erro) {
     _cor_ok = ok;
     _cor_erro = erro;

@@ -25,8 +25,6 @@ public:
     // name and the message, in the colour of its status; hidden when only errors are shown
     // and it succeeded.
     void adicionar(const ResultadoItem& resultado);
-    // The result a row was made from; nothing for a row this table did not add.
-    const ResultadoItem* resultado_da_linha(const QTreeWidgetItem* linha) const;
     // Text colours of the two kinds of row, for the rows there and every later one.
     void definir_cores(const QColor& ok, const QColor& erro);
     void mostrar_so_erros(bool so_erros);

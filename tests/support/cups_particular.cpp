@@ -8,6 +8,7 @@
 #include <stdexcept>
 #include <thread>
 
+#include <fcntl.h>
 #include <spawn.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -22,6 +23,7 @@ namespace fs = std::filesystem;
 namespace {
 
 constexpr char CUPSD[] = "/usr/sbin/cupsd";
+constexpr char SETPRIV[] = "/usr/bin/setpriv";  // util-linux
 constexpr char PASTA_CUPS[] = "/usr/lib/cups";
 
 // Writes the job (its file, or standard input when there is none) whole under a temporary
@@ -99,13 +101,25 @@ void CupsParticular::_iniciar(bool com_impressora) {
                          "\nErrorLog " + (raiz / "log/error_log").string() + "\nAccessLog " +
                          (raiz / "log/access_log").string() + "\nPageLog " + (raiz / "log/page_log").string() + "\n");
 
+    // setpriv makes cupsd end with this process even when the test dies (no destructor runs
+    // then); its output goes to a file, so nothing that reads this process's output waits
+    // for cupsd.
     const std::string conf = (raiz / "conf/cupsd.conf").string();
     const std::string arquivos = (raiz / "conf/cups-files.conf").string();
-    std::vector<std::string> argumentos = {CUPSD, "-f", "-c", conf, "-s", arquivos};
+    const std::string saida = (raiz / "log/saida").string();
+    std::vector<std::string> argumentos = {SETPRIV, "--pdeathsig", "TERM", "--", CUPSD,
+                                           "-f",    "-c",          conf,   "-s", arquivos};
     std::vector<char*> argv;
     for (std::string& a : argumentos) argv.push_back(a.data());
     argv.push_back(nullptr);
-    if (posix_spawn(&_cupsd, CUPSD, nullptr, nullptr, argv.data(), environ) != 0) {
+    posix_spawn_file_actions_t acoes;
+    posix_spawn_file_actions_init(&acoes);
+    posix_spawn_file_actions_addopen(&acoes, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
+    posix_spawn_file_actions_addopen(&acoes, STDOUT_FILENO, saida.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    posix_spawn_file_actions_adddup2(&acoes, STDOUT_FILENO, STDERR_FILENO);
+    const int erro = posix_spawn(&_cupsd, SETPRIV, &acoes, nullptr, argv.data(), environ);
+    posix_spawn_file_actions_destroy(&acoes);
+    if (erro != 0) {
         _cupsd = -1;
         throw std::runtime_error("não foi possível iniciar o cupsd");
     }
