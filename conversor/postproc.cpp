@@ -1,18 +1,24 @@
 #include "postproc.hpp"
 
+#include "arquivo_novo.hpp"
+#include "arquivos.hpp"
 #include "caminhos.hpp"
 #include "erro.hpp"
+#include "erro_sistema.hpp"
 #include "plataforma.hpp"
 
 // qpdf 11: use std::shared_ptr only, without the old PointerHolder.
 #define POINTERHOLDER_TRANSITION 4
 #include <qpdf/ClosedFileInputSource.hh>
+#include <qpdf/Pipeline.hh>
+#include <qpdf/Pl_Discard.hh>
 #include <qpdf/QPDF.hh>
 #include <qpdf/QPDFExc.hh>
 #include <qpdf/QPDFPageDocumentHelper.hh>
 #include <qpdf/QPDFSystemError.hh>
 #include <qpdf/QPDFWriter.hh>
 
+#include <exception>
 #include <filesystem>
 #include <functional>
 #include <memory>
@@ -25,24 +31,22 @@ namespace talvora {
 
 namespace {
 
-// A system error as the user reads it; the common ones in Portuguese.
-std::string _motivo_sistema(std::error_code erro) {
-    if (erro == std::errc::no_such_file_or_directory) return "arquivo ou pasta não encontrado";
-    if (erro == std::errc::permission_denied || erro == std::errc::operation_not_permitted) return "permissão negada";
-    if (erro == std::errc::is_a_directory) return "é uma pasta";
-    if (erro == std::errc::no_space_on_device) return "não há espaço no disco";
-    return erro.message();
-}
-
 // The reason of a failure without the file name and offset that qpdf puts in front of
-// it: our message names the path itself.
+// it: our message names the path itself. System errors read as plataforma describes them.
 std::string _motivo(const std::exception& e) {
     if (auto qpdf = dynamic_cast<const QPDFExc*>(&e)) return qpdf->getMessageDetail();
     if (auto sistema = dynamic_cast<const QPDFSystemError*>(&e))
-        return _motivo_sistema(std::error_code(sistema->getErrno(), std::generic_category()));
-    if (auto sistema = dynamic_cast<const std::system_error*>(&e)) return _motivo_sistema(sistema->code());
+        return plataforma::em_portugues(std::error_code(sistema->getErrno(), std::generic_category())).message();
+    if (auto sistema = dynamic_cast<const std::system_error*>(&e))
+        return plataforma::em_portugues(sistema->code()).message();
     return e.what();
 }
+
+// A failure already worded for the user, which passes through the writing unchanged.
+class _FalhaDeLeitura : public Erro {
+public:
+    using Erro::Erro;
+};
 
 // One input, read and parsed. The document stays alive, and its file reachable, until
 // the output is written: qpdf copies stream data from the source only while writing.
@@ -52,6 +56,25 @@ struct _Entrada {
     std::shared_ptr<ClosedFileInputSource> fonte;
     std::unique_ptr<QPDF> pdf = std::make_unique<QPDF>();
 };
+
+// Decodes the page's content streams and every image and form it draws. qpdf copies
+// compressed data into the merged file as it is, without decoding it, so data that does not
+// decompress would come through unnoticed and leave a page no reader can show.
+// Data that decodes only in part (a truncated stream) is a warning of `pdf`, which had none.
+void _decodificar(QPDF& pdf, QPDFPageObjectHelper& pagina, std::size_t numero) {
+    const std::string danificada = "a página " + std::to_string(numero) + " está danificada";
+    Pl_Discard descarte;
+    try {
+        pagina.pipeContents(&descarte);
+    } catch (const std::exception&) {
+        throw Erro(danificada + " (o conteúdo não pode ser decodificado)");
+    }
+    if (pdf.anyWarnings()) throw Erro(danificada + " (o conteúdo não pode ser decodificado)");
+    pagina.forEachXObject(true, [&](QPDFObjectHandle& objeto, QPDFObjectHandle&, const std::string&) {
+        if (objeto.isStream() && (!objeto.pipeStreamData(&descarte, 0, qpdf_dl_generalized) || pdf.anyWarnings()))
+            throw Erro(danificada + " (uma imagem ou figura não pode ser decodificada)");
+    });
+}
 
 void _anexar(const std::string& caminho, _Entrada& entrada, QPDFPageDocumentHelper& saida) {
     try {
@@ -63,6 +86,8 @@ void _anexar(const std::string& caminho, _Entrada& entrada, QPDFPageDocumentHelp
         entrada.pdf->processInputSource(entrada.fonte);
         std::vector<QPDFPageObjectHelper> paginas = QPDFPageDocumentHelper(*entrada.pdf).getAllPages();
         if (paginas.empty()) throw Erro("o documento não tem páginas");
+        if (entrada.pdf->anyWarnings()) throw entrada.pdf->getWarnings().front();  // repaired while opening
+        for (std::size_t i = 0; i < paginas.size(); ++i) _decodificar(*entrada.pdf, paginas[i], i + 1);
         for (QPDFPageObjectHelper& pagina : paginas) saida.addPage(pagina, false);
         entrada.fonte->stayOpen(false);
     } catch (const std::exception& e) {
@@ -84,40 +109,81 @@ std::optional<std::string> _falha_de_leitura(const std::vector<std::string>& cam
     return std::nullopt;
 }
 
-// Writes `saida` to a new file beside `destino` and renames it over `destino` only once
-// it is complete and `conferir` finds nothing wrong, so a failure at any point leaves an
-// existing destination as it was. The new file takes the permissions of the one it
-// replaces (a private temporary file stays private).
+// qpdf's output into the new file, in blocks, through its descriptor (qpdf's own file
+// output does not report a failed write). qpdf may finish a pipeline from a destructor, so
+// nothing is thrown from here: the first failure is kept, later output dropped, and
+// conferir() throws it once qpdf is done.
+class _SaidaArquivo : public Pipeline {
+public:
+    explicit _SaidaArquivo(plataforma::ArquivoNovo& arquivo) : Pipeline("arquivo novo", nullptr), _arquivo(arquivo) {}
+
+    void write(unsigned char const* dados, size_t tamanho) override {
+        if (_falha) return;
+        _bloco.append(reinterpret_cast<const char*>(dados), tamanho);
+        if (_bloco.size() >= BLOCO) _descarregar();
+    }
+    void finish() override { _descarregar(); }
+
+    // Throws the failure of any write.
+    void conferir() {
+        finish();
+        if (_falha) std::rethrow_exception(_falha);
+    }
+
+private:
+    static constexpr std::size_t BLOCO = 1 << 16;
+
+    void _descarregar() noexcept {
+        if (_falha) return;
+        try {
+            _arquivo.escrever(_bloco);
+        } catch (...) {
+            _falha = std::current_exception();
+        }
+        _bloco.clear();
+    }
+
+    plataforma::ArquivoNovo& _arquivo;
+    std::string _bloco;
+    std::exception_ptr _falha;
+};
+
+// Refuses a destination whose replacement would surprise: a symbolic link (following it
+// would let whoever can write to the folder point the merge at any file of the user's;
+// replacing it would silently turn the link into a file) and a file with other hard links
+// (they would keep the old content, and writing into it in place could leave it half
+// written).
+void _conferir_destino(const std::string& destino) {
+    const std::filesystem::path caminho = caminho_de_utf8(destino);
+    std::error_code ec;
+    const std::string inicio = "Não foi possível gravar o PDF '" + destino + "': ";
+    if (std::filesystem::is_symlink(caminho, ec))
+        throw Erro(inicio + "o destino é um link simbólico; escolha o próprio arquivo ou outro nome");
+    if (std::filesystem::is_regular_file(caminho, ec) && std::filesystem::hard_link_count(caminho, ec) > 1 && !ec)
+        throw Erro(inicio +
+                   "o arquivo tem outros nomes (links físicos), que ficariam com o conteúdo antigo; escolha outro "
+                   "nome ou apague o arquivo antes");
+}
+
+// Writes `saida` to a new file beside the destination and renames it over the destination
+// only once it is complete, synced to the disk and `conferir` finds nothing wrong, so a
+// failure at any point leaves an existing destination as it was.
 void _gravar_substituindo(QPDFWriter& escritor, const std::string& destino,
                           const std::function<std::optional<std::string>()>& conferir) {
-    std::filesystem::path alvo = caminho_de_utf8(destino);
-    std::filesystem::path pasta = alvo.parent_path();
-    std::string temporario;
+    _conferir_destino(destino);
     try {
-        temporario = plataforma::criar_exclusivo_em(utf8_de_caminho(pasta),
-                                                    "." + utf8_de_caminho(alvo.filename()) + ".", ".tmp");
-    } catch (const std::system_error& e) {
+        substituir_arquivo(destino, [&](plataforma::ArquivoNovo& novo) {
+            _SaidaArquivo saida(novo);
+            escritor.setOutputPipeline(&saida);
+            escritor.write();
+            saida.conferir();
+            if (std::optional<std::string> falha = conferir()) throw _FalhaDeLeitura(*falha);
+        });
+    } catch (const _FalhaDeLeitura& e) {
+        throw Erro(e.what());
+    } catch (const std::exception& e) {
         throw Erro("Não foi possível gravar o PDF '" + destino + "': " + _motivo(e));
     }
-    std::optional<std::string> falha;
-    try {
-        escritor.setOutputFilename(temporario.c_str());
-        escritor.write();
-        falha = conferir();
-        if (!falha) {
-            std::error_code sem_destino;
-            const auto anterior = std::filesystem::status(alvo, sem_destino);
-            if (!sem_destino && std::filesystem::exists(anterior))
-                std::filesystem::permissions(caminho_de_utf8(temporario), anterior.permissions(), sem_destino);
-            std::filesystem::rename(caminho_de_utf8(temporario), alvo);
-            return;
-        }
-    } catch (const std::exception& e) {
-        falha = "Não foi possível gravar o PDF '" + destino + "': " + _motivo(e);
-    }
-    std::error_code ignorado;
-    std::filesystem::remove(caminho_de_utf8(temporario), ignorado);
-    throw Erro(*falha);
 }
 
 }  // namespace
