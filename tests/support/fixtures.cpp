@@ -1,6 +1,10 @@
 #include "support/fixtures.hpp"
 
+#include <cstdint>
 #include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
 
 namespace talvora::teste {
 
@@ -162,6 +166,17 @@ NotaFixture nfe_com_itens(int n) {
     nota.v_nf = total;
     nota.pagamentos = {PagamentoFixture{"15", total}};
     return nota;
+}
+
+void guardar_entrada(std::string_view xml) {
+    const char* pasta = std::getenv("TALVORA_GUARDAR_ENTRADAS");
+    if (!pasta || !*pasta) return;
+    std::uint64_t hash = 14695981039346656037ULL;  // FNV-1a: the same text, the same file
+    for (char c : xml) hash = (hash ^ static_cast<unsigned char>(c)) * 1099511628211ULL;
+    char nome[40];
+    std::snprintf(nome, sizeof nome, "fixture-%016llx.xml", static_cast<unsigned long long>(hash));
+    std::ofstream(std::filesystem::path(pasta) / nome, std::ios::binary)
+        .write(xml.data(), static_cast<std::streamsize>(xml.size()));
 }
 
 }  // namespace talvora::teste

@@ -93,4 +93,10 @@ std::string gerar_xml(const NotaFixture& nota);
 // A fixture NF-e (model 55) with `n` items whose codes are P0001, P0002, ...
 NotaFixture nfe_com_itens(int n);
 
+// The renderer tests call this with every document they draw. When the environment variable
+// TALVORA_GUARDAR_ENTRADAS names a folder, the text is written there as fixture-<hash of
+// the text>.xml, so that scripts/comparar-pdfs can render the same documents with two
+// builds; otherwise it does nothing.
+void guardar_entrada(std::string_view xml);
+
 }  // namespace talvora::teste
