@@ -35,6 +35,7 @@ struct Pdf {
 std::unique_ptr<Pdf> gerar(const std::string& xml) {
     auto p = std::make_unique<Pdf>();
     p->caminho = p->pasta / "danfe.pdf";
+    teste::guardar_entrada(xml);
     Danfe(xml).salvar(p->caminho.string());
     return p;
 }
@@ -589,6 +590,15 @@ TEST(Danfe, ErrosClarosEmPortugues) {
     }
     const Danfe d(teste::gerar_xml(nfe_producao(1)));
     EXPECT_THROW(d.salvar("/caminho/que/nao/existe/danfe.pdf"), std::system_error);
+}
+
+// The converter hands the loader's tree over and frees it before drawing.
+TEST(Danfe, DaArvoreQueNaoGuarda) {
+    const std::string xml = teste::gerar_xml(nfe_producao(3));
+    auto arvore = std::make_unique<ArvoreXml>(analisar_xml(xml));
+    const Danfe d(arvore->raiz());
+    arvore.reset();
+    EXPECT_EQ(d.renderizar(), Danfe(xml).renderizar());
 }
 
 // ---- the real-world files ------------------------------------------------------------------
