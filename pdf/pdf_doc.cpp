@@ -285,10 +285,13 @@ std::vector<std::string> DocumentoPdf::quebrar_linhas(std::string_view texto, do
     std::vector<std::size_t> inicio;  // UTF-8 offset of each code point, plus the end
     for (std::size_t ini = 0;;) {
         const std::size_t nl = texto.find('\n', ini);
-        const std::string_view paragrafo = texto.substr(ini, nl == std::string_view::npos ? nl : nl - ini);
+        const std::string_view original = texto.substr(ini, nl == std::string_view::npos ? nl : nl - ini);
 
-        // utf8_para_cp1252 writes one byte per code point, so byte k is code point k.
-        const bool ascii = _ascii_imprimivel(paragrafo);
+        // Other text is broken in its folded form, whose every code point is one byte of
+        // Windows-1252, so byte k is code point k; the lines are pieces of that form.
+        const bool ascii = _ascii_imprimivel(original);
+        const std::string dobrado = ascii ? std::string() : dobrar_para_cp1252(original);
+        const std::string_view paragrafo = ascii ? original : std::string_view(dobrado);
         const std::string convertido = ascii ? std::string() : utf8_para_cp1252(paragrafo);
         const std::string_view cp = ascii ? paragrafo : std::string_view(convertido);
         inicio.clear();

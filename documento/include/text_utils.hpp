@@ -58,9 +58,17 @@ constexpr bool igual_sem_caixa_ascii(std::string_view a, std::string_view b) {
     return true;
 }
 
-// UTF-8 to Windows-1252. A character that Windows-1252 cannot hold becomes '?', so a
-// stray emoji or Chinese name never fails a document. Control characters other than
-// tab and line feed also become '?'.
+// `utf8` folded into what Windows-1252 can show, still as UTF-8: composed first (a letter
+// and its combining accent become one letter, as in NFC), invisible format characters
+// dropped (zero-width space and joiners, soft hyphen, direction marks, variation
+// selectors), Latin letters the code page lacks folded to their base letter (ş s, ő o,
+// ł l), ligatures and digraphs spelled out (ﬁ fi, ĳ ij), Unicode spaces as one blank and
+// hyphens as '-'. What has no Latin form (Greek, CJK, emoji) and control characters other
+// than tab and line feed become '?', so no text ever fails a document. Every code point
+// of the result has one Windows-1252 byte, and folding the result again changes nothing.
+std::string dobrar_para_cp1252(std::string_view utf8);
+
+// UTF-8 to Windows-1252: the bytes of dobrar_para_cp1252(utf8), one per code point.
 std::string utf8_para_cp1252(std::string_view utf8);
 
 }  // namespace talvora
