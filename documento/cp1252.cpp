@@ -119,8 +119,8 @@ void _dobrar(char32_t cp, Emitir& emitir) {
     };
     if (cp == '\t' || cp == '\n') return emitir(cp);
     if (cp < 0x20 || cp == 0x7F || (cp >= 0x80 && cp < 0xA0)) return emitir(U'?');  // control characters
+    if (cp != 0xAD && _byte_cp1252(cp) != 0) return emitir(cp);                     // the soft hyphen is invisible
     if (_invisivel(cp)) return;
-    if (_byte_cp1252(cp) != 0) return emitir(cp);
     for (const auto& e : _LETRAS_MULTIPLAS)
         if (e.cp == cp) return emitir_texto(e.texto);
     if (cp >= 0x100 && cp < 0x250) return emitir(_LATINA_ESTENDIDA_A_B[cp - 0x100]);
@@ -157,6 +157,21 @@ void _percorrer(std::string_view utf8, Emitir&& emitir) {
 
 }  // namespace
 
+std::string cp1252_para_utf8(std::string_view bytes) {
+    std::string saida;
+    saida.reserve(bytes.size() + bytes.size() / 8);
+    for (char c : bytes) {
+        const auto b = static_cast<unsigned char>(c);
+        if (b < 0x80) {
+            saida += c;
+            continue;
+        }
+        const char32_t cp = b >= 0x80 && b < 0xA0 ? _CP1252_80_9F[b - 0x80] : b;
+        anexar_utf8(saida, cp != 0 ? cp : U'?');
+    }
+    return saida;
+}
+
 std::string dobrar_para_cp1252(std::string_view utf8) {
     std::string saida;
     saida.reserve(utf8.size());
@@ -165,6 +180,8 @@ std::string dobrar_para_cp1252(std::string_view utf8) {
 }
 
 std::string utf8_para_cp1252(std::string_view utf8) {
+    // Printable ASCII, nearly every text of an NF-e, reads the same in both.
+    if (std::all_of(utf8.begin(), utf8.end(), [](char c) { return c >= 0x20 && c < 0x7F; })) return std::string(utf8);
     std::string saida;
     saida.reserve(utf8.size());
     _percorrer(utf8, [&](char32_t cp) { saida += static_cast<char>(_byte_cp1252(cp)); });

@@ -84,3 +84,10 @@ TEST(TextUtils, DobraOQueWindows1252NaoTem) {
     }
     EXPECT_EQ(utf8_para_cp1252("Cafe\u0301 ǣ ﬁ"), "Caf\xE9 \xE6 fi");
 }
+
+TEST(TextUtils, DeWindows1252ParaUtf8) {
+    EXPECT_EQ(cp1252_para_utf8(utf8_para_cp1252("Nº Série € – “x” ÿ")), "Nº Série € – “x” ÿ");
+    EXPECT_EQ(cp1252_para_utf8("a\x81\x8D\x8F\x90\x9D"
+                               "b"),
+              "a?????b");  // undefined in the code page
+}

@@ -71,4 +71,7 @@ std::string dobrar_para_cp1252(std::string_view utf8);
 // UTF-8 to Windows-1252: the bytes of dobrar_para_cp1252(utf8), one per code point.
 std::string utf8_para_cp1252(std::string_view utf8);
 
+// Windows-1252 bytes to UTF-8; the five bytes the code page leaves undefined become '?'.
+std::string cp1252_para_utf8(std::string_view bytes);
+
 }  // namespace talvora
