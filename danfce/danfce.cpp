@@ -96,6 +96,7 @@ Danfce::Danfce(const Elemento& xml_root) {
     d.tp_emis = _t(d.ide, "tpEmis");
     d.situacao = classificar_situacao(xml_root);
 
+    _desenhos.reserve(64 + 3 * d.det_list.size());  // three texts an item, and the rest
     _draw_all();
     _desenhar();
 }
@@ -118,13 +119,16 @@ void Danfce::_mc(std::string_view text, double size, Alinhamento align, bool bol
 void Danfce::_row(std::string_view esquerda, std::string_view direita, double size, bool bold) {
     const Fonte f = bold ? Fonte::HelveticaBold : Fonte::Helvetica;
     const double largura_esquerda = CONTENT_WIDTH * FRACAO_ESQUERDA_ROW;
-    const double largura_direita = CONTENT_WIDTH - largura_esquerda;
-    bool primeira = true;
+    _linha(std::string(direita), MARGIN_MM + largura_esquerda, CONTENT_WIDTH - largura_esquerda, Alinhamento::Direita,
+           f, size, ALTURA_ROW_MM);
+    // Nearly every row fits on one line: only a wider text is broken.
+    if (esquerda.find('\n') == std::string_view::npos &&
+        _pdf.largura_texto(esquerda, f, size) <= largura_esquerda + _EPSILON_MM) {
+        _linha(std::string(esquerda), MARGIN_MM, largura_esquerda, Alinhamento::Esquerda, f, size, ALTURA_ROW_MM);
+        _y += ALTURA_ROW_MM;
+        return;
+    }
     for (std::string& linha : _pdf.quebrar_linhas(esquerda, largura_esquerda, f, size)) {
-        if (primeira)
-            _linha(std::string(direita), MARGIN_MM + largura_esquerda, largura_direita, Alinhamento::Direita, f, size,
-                   ALTURA_ROW_MM);
-        primeira = false;
         _linha(std::move(linha), MARGIN_MM, largura_esquerda, Alinhamento::Esquerda, f, size, ALTURA_ROW_MM);
         _y += ALTURA_ROW_MM;
     }
@@ -233,7 +237,6 @@ void Danfce::_draw_titulo() {
 
 void Danfce::_draw_itens() {
     _mc("ITEM  CÓDIGO  DESCRIÇÃO", 6.5, Alinhamento::Esquerda, true, 3.2);
-    _row("QTD. UN. x VL. UNIT. R$", "VL. TOTAL R$", 6.5, true);
     std::size_t numero = 0;
     for (const Elemento& det : _dados.det_list) {
         if (numero > 0) _inicios_itens.push_back(_y);
@@ -265,7 +268,7 @@ void Danfce::_draw_totais() {
 void Danfce::_draw_pagamentos() {
     if (_dados.pag_list.empty()) return;
     _line_dashed();
-    _row("FORMA DE PAGAMENTO", "VALOR PAGO R$", 6.5, true);
+    _mc("FORMA DE PAGAMENTO", 6.5, Alinhamento::Esquerda, true, 3.2);
     for (const Elemento& pag : _dados.pag_list) {
         std::vector<Elemento> formas = pag.filhos("detPag");
         if (formas.empty() && pag.filho("tPag")) formas = {pag};  // layout 3.10: the pag is the payment

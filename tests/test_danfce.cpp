@@ -106,7 +106,6 @@ TEST(Danfce, ReciboCompleto) {
                                        "SAO PAULO/SP - CEP 01310-100",
                                        "DANFCE - Documento Auxiliar da Nota Fiscal de Consumidor Eletrônica",
                                        "ITEM CÓDIGO DESCRIÇÃO",
-                                       "QTD. UN. x VL. UNIT. R$ VL. TOTAL R$",
                                        "001 001 PRODUTO TESTE",
                                        "1,0000 UN x 10,00 10,00",
                                        "002 002 OUTRO PRODUTO",
@@ -115,7 +114,7 @@ TEST(Danfce, ReciboCompleto) {
                                        "Valor total R$ 20,00",
                                        "Desconto R$ 1,50",
                                        "VALOR A PAGAR R$ 18,50",
-                                       "FORMA DE PAGAMENTO VALOR PAGO R$",
+                                       "FORMA DE PAGAMENTO",
                                        "Cartão de Crédito 10,00",
                                        "Dinheiro 10,00",
                                        "Troco R$ 1,50",
@@ -157,8 +156,8 @@ TEST(Danfce, Variacoes) {
         {"sem tpAmb", [](NotaFixture& n) { n.tp_amb.reset(); }, {"LOJA EXEMPLO LTDA"}, {"AMBIENTE DE HOMOLOGAÇÃO"}},
         {"padrao",
          [](NotaFixture&) {},
-         {"AMBIENTE DE HOMOLOGAÇÃO - SEM VALOR FISCAL LOJA EXEMPLO LTDA",
-          "FORMA DE PAGAMENTO VALOR PAGO R$ Dinheiro 20,00", "CONSUMIDOR NÃO IDENTIFICADO Valor aproximado"},
+         {"AMBIENTE DE HOMOLOGAÇÃO - SEM VALOR FISCAL LOJA EXEMPLO LTDA", "FORMA DE PAGAMENTO Dinheiro 20,00",
+          "CONSUMIDOR NÃO IDENTIFICADO Valor aproximado"},
          {"Desconto", "Acréscimos", "Troco", "CPF/CNPJ", "CANCELADA", "CONTINGÊNCIA", "SEM PROTOCOLO"}},
         {"codigos fora da tabela",
          [](NotaFixture& n) {
@@ -212,7 +211,7 @@ TEST(Danfce, Variacoes) {
              n.versao = "3.10";
              n.pagamentos = {{"03", "12.00"}, {"01", "8.00"}};
          },
-         {"FORMA DE PAGAMENTO VALOR PAGO R$ Cartão de Crédito 12,00 Dinheiro 8,00 CONSUMIDOR"},
+         {"FORMA DE PAGAMENTO Cartão de Crédito 12,00 Dinheiro 8,00 CONSUMIDOR"},
          {}},
         {"cpf sem nome",
          [](NotaFixture& n) {
@@ -334,11 +333,11 @@ TEST(Danfce, Variacoes) {
              n.itens = {teste::ItemFixture{}};
              n.itens[0].sem_prod = true;
          },
-         {"VL. TOTAL R$ 001 0,0000 x 0,00 0,00 Qtd. total de itens 1"},
+         {"ITEM CÓDIGO DESCRIÇÃO 001 0,0000 x 0,00 0,00 Qtd. total de itens 1"},
          {}},
         {"sem itens",
          [](NotaFixture& n) { n.itens.clear(); },
-         {"ITEM CÓDIGO DESCRIÇÃO QTD. UN. x VL. UNIT. R$ VL. TOTAL R$ Qtd. total de itens 0"},
+         {"ITEM CÓDIGO DESCRIÇÃO Qtd. total de itens 0"},
          {"PRODUTO"}},
         {"emitente sem endereco nem documentos",
          [](NotaFixture& n) {
