@@ -180,6 +180,7 @@ void Danfce::_desenhar() {
             }
         }
     }
+    std::vector<Desenho>().swap(_desenhos);  // drawn: the PDF holds it all now
 }
 
 void Danfce::_draw_all() {

@@ -109,20 +109,20 @@ constexpr _Expansao _LETRAS_MULTIPLAS[] = {
     {0xFB02, U"fl"}, {0xFB03, U"ffi"}, {0xFB04, U"ffl"}, {0xFB05, U"st"}, {0xFB06, U"st"},
 };
 
-// Hands `emitir` what Windows-1252 shows for `cp`, which is not a combining mark: the
-// character itself, a Latin replacement, nothing, or '?' for what has no Latin form
-// (Greek, CJK, emoji).
-template <class Emitir>
-void _dobrar(char32_t cp, Emitir& emitir) {
-    const auto emitir_texto = [&](std::u32string_view t) {
-        for (char32_t c : t) emitir(c);
-    };
+// Appends what Windows-1252 shows for `cp`, which is not a combining mark: the character
+// itself, a Latin replacement, nothing, or '?' for what has no Latin form (Greek, CJK,
+// emoji).
+void _dobrar(char32_t cp, std::string& saida) {
+    const auto emitir = [&](char32_t c) { saida += static_cast<char>(_byte_cp1252(c)); };
     if (cp == '\t' || cp == '\n') return emitir(cp);
     if (cp < 0x20 || cp == 0x7F || (cp >= 0x80 && cp < 0xA0)) return emitir(U'?');  // control characters
     if (cp != 0xAD && _byte_cp1252(cp) != 0) return emitir(cp);                     // the soft hyphen is invisible
     if (_invisivel(cp)) return;
     for (const auto& e : _LETRAS_MULTIPLAS)
-        if (e.cp == cp) return emitir_texto(e.texto);
+        if (e.cp == cp) {
+            for (char32_t c : e.texto) emitir(c);
+            return;
+        }
     if (cp >= 0x100 && cp < 0x250) return emitir(_LATINA_ESTENDIDA_A_B[cp - 0x100]);
     if (cp >= 0x1E00 && cp < 0x1F00) return emitir(_LATINA_ADICIONAL[cp - 0x1E00]);
     if (cp >= 0xFF01 && cp <= 0xFF5E) return emitir(cp - 0xFF01 + U'!');      // fullwidth ASCII
@@ -131,19 +131,23 @@ void _dobrar(char32_t cp, Emitir& emitir) {
     emitir(U'?');
 }
 
-// Calls `emitir` with each code point of the folded text, every one of which Windows-1252
-// holds. A letter followed by combining marks takes the first mark it composes with
-// into a letter of the code page (e + U+0301 is é); the other marks fall away.
-template <class Emitir>
-void _percorrer(std::string_view utf8, Emitir&& emitir) {
+}  // namespace
+
+std::string utf8_para_cp1252(std::string_view utf8) {
+    // Printable ASCII, nearly every text of an NF-e, reads the same in both.
+    if (std::all_of(utf8.begin(), utf8.end(), [](char c) { return c >= 0x20 && c < 0x7F; })) return std::string(utf8);
+    std::string saida;
+    saida.reserve(utf8.size());
     for (std::size_t pos = 0; pos < utf8.size();) {
         const auto b = static_cast<unsigned char>(utf8[pos]);
-        // Printable ASCII not followed by a combining mark, nearly all of an NF-e.
+        // Printable ASCII not followed by a combining mark.
         if (b >= 0x20 && b < 0x7F && (pos + 1 == utf8.size() || static_cast<unsigned char>(utf8[pos + 1]) < 0x80)) {
-            emitir(static_cast<char32_t>(b));
+            saida += static_cast<char>(b);
             ++pos;
             continue;
         }
+        // A letter takes the first of the combining marks after it that composes with it
+        // into a letter of the code page (e + U+0301 is é); the other marks fall away.
         char32_t cp = ler_codepoint(utf8, pos);
         if (_marca_combinante(cp)) continue;  // with nothing to sit on
         for (std::size_t prox = pos; prox < utf8.size(); pos = prox) {
@@ -151,11 +155,10 @@ void _percorrer(std::string_view utf8, Emitir&& emitir) {
             if (!_marca_combinante(marca)) break;
             if (const char32_t composta = _compor(cp, marca)) cp = composta;
         }
-        _dobrar(cp, emitir);
+        _dobrar(cp, saida);
     }
+    return saida;
 }
-
-}  // namespace
 
 std::string cp1252_para_utf8(std::string_view bytes) {
     std::string saida;
@@ -166,25 +169,9 @@ std::string cp1252_para_utf8(std::string_view bytes) {
             saida += c;
             continue;
         }
-        const char32_t cp = b >= 0x80 && b < 0xA0 ? _CP1252_80_9F[b - 0x80] : b;
+        const char32_t cp = b < 0xA0 ? _CP1252_80_9F[b - 0x80] : b;
         anexar_utf8(saida, cp != 0 ? cp : U'?');
     }
-    return saida;
-}
-
-std::string dobrar_para_cp1252(std::string_view utf8) {
-    std::string saida;
-    saida.reserve(utf8.size());
-    _percorrer(utf8, [&](char32_t cp) { anexar_utf8(saida, cp); });
-    return saida;
-}
-
-std::string utf8_para_cp1252(std::string_view utf8) {
-    // Printable ASCII, nearly every text of an NF-e, reads the same in both.
-    if (std::all_of(utf8.begin(), utf8.end(), [](char c) { return c >= 0x20 && c < 0x7F; })) return std::string(utf8);
-    std::string saida;
-    saida.reserve(utf8.size());
-    _percorrer(utf8, [&](char32_t cp) { saida += static_cast<char>(_byte_cp1252(cp)); });
     return saida;
 }
 

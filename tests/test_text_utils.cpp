@@ -57,7 +57,7 @@ TEST(TextUtils, Cp1252) {
 TEST(TextUtils, DobraOQueWindows1252NaoTem) {
     struct Caso {
         std::string entrada;
-        std::string dobrado;  // UTF-8
+        std::string dobrado;  // the Windows-1252 result, read back as UTF-8
     } casos[] = {
         {"Cafe\u0301 CAFE\u0301", "Café CAFÉ"},  // decomposed accents compose
         {"C\u0327A\u0303O n\u0303", "ÇÃO ñ"},
@@ -76,11 +76,11 @@ TEST(TextUtils, DobraOQueWindows1252NaoTem) {
     };
     for (const auto& c : casos) {
         SCOPED_TRACE(c.entrada);
-        const std::string dobrado = dobrar_para_cp1252(c.entrada);
+        const std::string bytes = utf8_para_cp1252(c.entrada);
+        const std::string dobrado = cp1252_para_utf8(bytes);
         EXPECT_EQ(dobrado, c.dobrado);
-        EXPECT_EQ(dobrar_para_cp1252(dobrado), dobrado);  // nothing left to fold
-        EXPECT_EQ(utf8_para_cp1252(c.entrada), utf8_para_cp1252(dobrado));
-        EXPECT_EQ(utf8_para_cp1252(dobrado).size(), contar_codepoints(dobrado));
+        EXPECT_EQ(utf8_para_cp1252(dobrado), bytes);  // nothing left to fold
+        EXPECT_EQ(bytes.size(), contar_codepoints(dobrado));
     }
     EXPECT_EQ(utf8_para_cp1252("Cafe\u0301 ǣ ﬁ"), "Caf\xE9 \xE6 fi");
 }

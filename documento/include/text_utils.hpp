@@ -58,17 +58,14 @@ constexpr bool igual_sem_caixa_ascii(std::string_view a, std::string_view b) {
     return true;
 }
 
-// `utf8` folded into what Windows-1252 can show, still as UTF-8: composed first (a letter
-// and its combining accent become one letter, as in NFC), invisible format characters
-// dropped (zero-width space and joiners, soft hyphen, direction marks, variation
-// selectors), Latin letters the code page lacks folded to their base letter (ş s, ő o,
-// ł l), ligatures and digraphs spelled out (ﬁ fi, ĳ ij), Unicode spaces as one blank and
-// hyphens as '-'. What has no Latin form (Greek, CJK, emoji) and control characters other
-// than tab and line feed become '?', so no text ever fails a document. Every code point
-// of the result has one Windows-1252 byte, and folding the result again changes nothing.
-std::string dobrar_para_cp1252(std::string_view utf8);
-
-// UTF-8 to Windows-1252: the bytes of dobrar_para_cp1252(utf8), one per code point.
+// UTF-8 to Windows-1252, folding what the code page lacks into what it holds: a letter
+// and its combining accents become one letter first (as NFC composes them), invisible
+// format characters drop (zero-width space and joiners, soft hyphen, direction marks,
+// variation selectors), Latin letters the code page lacks become their base letter
+// (ş s, ő o, ł l), ligatures and digraphs are spelled out (ﬁ fi, ĳ ij), Unicode spaces
+// become one blank and hyphens '-'. What has no Latin form (Greek, CJK, emoji) and
+// control characters other than tab and line feed become '?', so no text ever fails a
+// document. Converting the result back (cp1252_para_utf8) and again changes nothing.
 std::string utf8_para_cp1252(std::string_view utf8);
 
 // Windows-1252 bytes to UTF-8; the five bytes the code page leaves undefined become '?'.
