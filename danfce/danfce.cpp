@@ -198,19 +198,21 @@ void Danfce::_draw_all() {
     _draw_mensagens();
 }
 
+void Danfce::_aviso(std::string_view texto, double tamanho, double altura) {
+    _cor = _VERMELHO;
+    _mc(texto, tamanho, Alinhamento::Centro, true, altura);
+    _cor = _PRETO;
+}
+
 void Danfce::_draw_cancelada() {
     if (_dados.situacao != "cancelada") return;
-    _cor = _VERMELHO;
-    _mc("NFC-e CANCELADA", 12, Alinhamento::Centro, true, 5);
-    _cor = _PRETO;
+    _aviso("NFC-e CANCELADA", 12, 5);
     ln(1);
 }
 
 void Danfce::_draw_ambiente_homologacao() {
     if (_dados.tp_amb != "2") return;
-    _cor = _VERMELHO;
-    _mc("AMBIENTE DE HOMOLOGAÇÃO - SEM VALOR FISCAL", 8, Alinhamento::Centro, true, 3.6);
-    _cor = _PRETO;
+    _aviso("AMBIENTE DE HOMOLOGAÇÃO - SEM VALOR FISCAL", 8, 3.6);
     ln(1);
 }
 
@@ -320,11 +322,7 @@ void Danfce::_draw_identificacao() {
         const std::string dh_recbto = fmt_data(_t(inf_prot, "dhRecbto"));  // fails even without nProt
         if (!n_prot.empty()) _mc("Protocolo de autorização: " + n_prot + "\n" + dh_recbto, 7);
     }
-    if (n_prot.empty() && !contingencia) {
-        _cor = _VERMELHO;
-        _mc("SEM PROTOCOLO DE AUTORIZAÇÃO", 8, Alinhamento::Centro, true, 3.6);
-        _cor = _PRETO;
-    }
+    if (n_prot.empty() && !contingencia) _aviso("SEM PROTOCOLO DE AUTORIZAÇÃO", 8, 3.6);
     ln(0.5);
 }
 
@@ -349,13 +347,12 @@ void Danfce::_draw_mensagens() {
     const std::string contribuinte = _t(_dados.inf_adic, "infCpl");
     if (fisco.empty() && contribuinte.empty()) return;
     _line_dashed();
-    if (!fisco.empty()) {
-        _mc("INFORMAÇÕES DE INTERESSE DO FISCO", 6.5, Alinhamento::Esquerda, true, 3.2);
-        _mc(fisco, 6.5, Alinhamento::Esquerda, false, 3);
-    }
-    if (!contribuinte.empty()) {
-        _mc("INFORMAÇÕES COMPLEMENTARES", 6.5, Alinhamento::Esquerda, true, 3.2);
-        _mc(contribuinte, 6.5, Alinhamento::Esquerda, false, 3);
+    for (const auto& [titulo, texto] :
+         {std::pair<std::string_view, const std::string&>{"INFORMAÇÕES DE INTERESSE DO FISCO", fisco},
+          {"INFORMAÇÕES COMPLEMENTARES", contribuinte}}) {
+        if (texto.empty()) continue;
+        _mc(titulo, 6.5, Alinhamento::Esquerda, true, 3.2);
+        _mc(texto, 6.5, Alinhamento::Esquerda, false, 3);
     }
 }
 

@@ -130,6 +130,9 @@ public:
     void _line_dashed();
 
 private:
+    // A warning in red, bold and centred.
+    void _aviso(std::string_view texto, double tamanho, double altura);
+    // One line of text at the cursor, in the current colour, drawn once the pages are known.
     void _linha(std::string texto, double x, double largura, Alinhamento alinhamento, Fonte fonte, double tamanho,
                 double altura);
     // Where each page begins on the strip; the last page ends at the cursor.
