@@ -369,6 +369,11 @@ TEST(Danfce, Variacoes) {
         const auto r = renderizar(xml);
         EXPECT_TRUE(em_ordem(r->texto, c.presentes));
         for (const auto& a : c.ausentes) EXPECT_EQ(r->texto.find(a), std::string::npos) << a << "\n" << r->texto;
+        // Whatever the receipt holds, one page and a QR Code that reads.
+        EXPECT_EQ(teste::info_pdf(r->pdf).paginas, 1);
+        if (nota.qr_code) {
+            EXPECT_EQ(teste::decodificar_codigos(r->pdf, 1, 100), std::vector<std::string>{*nota.qr_code});
+        }
     }
 }
 
@@ -500,6 +505,7 @@ TEST(Danfce, FalhasNaoDeixamArquivo) {
     } casos[] = {
         {"vDesc com virgula", [](NotaFixture& n) { n.v_desc = "1,50"; }, "valor inválido em vDesc: '1,50'"},
         {"vTroco invalido", [](NotaFixture& n) { n.v_troco = "abc"; }, "valor inválido em vTroco: 'abc'"},
+        {"vFrete com virgula", [](NotaFixture& n) { n.v_frete = "1,50"; }, "valor inválido em vFrete: '1,50'"},
         {"dhEmi sem hifens", [](NotaFixture& n) { n.dh_emi = "05/03/2024T10:00"; }, ""},
         {"dhRecbto invalido sem nProt",
          [](NotaFixture& n) {
