@@ -206,6 +206,21 @@ std::string fmt_qtd(std::string_view valor) { return formatar_decimal(ler_numero
 std::string fmt_qtd(double valor) { return formatar_decimal(valor, 4); }
 std::string fmt_qtd(std::nullopt_t) { return formatar_decimal(0.0, 4); }
 
+std::string fmt_unitario(std::string_view valor) {
+    constexpr int MINIMO = 2, MAXIMO = 10;
+    const double v = ler_numero(valor).value_or(0.0);
+    if (!std::isfinite(v)) return formatar_decimal(v, MINIMO);
+    // The shortest fixed form that round-trips: every digit of the largest double, or the
+    // 324 decimals of the smallest, and the sign and point.
+    char curto[2 + DBL_MAX_10_EXP + 1 + 330];
+    const auto [ptr, ec] = std::to_chars(curto, curto + sizeof curto, v, std::chars_format::fixed);
+    assert(ec == std::errc{});
+    const std::string_view texto(curto, static_cast<std::size_t>(ptr - curto));
+    const std::size_t ponto = texto.find('.');
+    const auto casas = ponto == std::string_view::npos ? 0 : static_cast<int>(texto.size() - ponto - 1);
+    return formatar_decimal(v, std::clamp(casas, MINIMO, MAXIMO));
+}
+
 std::string fmt_data(std::string_view dh_iso) {
     const std::string_view t = aparar(dh_iso);
     const std::size_t t_pos = t.find('T');

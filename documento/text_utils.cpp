@@ -144,38 +144,4 @@ std::string_view primeiros_codepoints(std::string_view texto, std::size_t n) {
     return texto.substr(0, pos);
 }
 
-namespace {
-
-// Windows-1252 bytes 0x80..0x9F and the code points they stand for (0 where undefined).
-constexpr std::array<char16_t, 32> _CP1252_80_9F = {0x20AC, 0,      0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021,
-                                                    0x02C6, 0x2030, 0x0160, 0x2039, 0x0152, 0,      0x017D, 0,
-                                                    0,      0x2018, 0x2019, 0x201C, 0x201D, 0x2022, 0x2013, 0x2014,
-                                                    0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0,      0x017E, 0x0178};
-
-char _para_cp1252(char32_t cp) {
-    if (cp == '\t' || cp == '\n') return static_cast<char>(cp);
-    if (cp < 0x20 || cp == 0x7F) return '?';
-    if (cp < 0x80 || (cp >= 0xA0 && cp <= 0xFF)) return static_cast<char>(cp);
-    for (std::size_t i = 0; i < _CP1252_80_9F.size(); ++i)
-        if (_CP1252_80_9F[i] != 0 && _CP1252_80_9F[i] == cp) return static_cast<char>(0x80 + i);
-    return '?';
-}
-
-}  // namespace
-
-std::string utf8_para_cp1252(std::string_view utf8) {
-    std::string saida;
-    saida.reserve(utf8.size());
-    for (std::size_t pos = 0; pos < utf8.size();) {
-        const auto b = static_cast<unsigned char>(utf8[pos]);
-        if (b >= 0x20 && b < 0x7F) {
-            saida += static_cast<char>(b);
-            ++pos;
-            continue;
-        }
-        saida += _para_cp1252(ler_codepoint(utf8, pos));
-    }
-    return saida;
-}
-
 }  // namespace talvora

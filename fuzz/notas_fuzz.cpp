@@ -134,6 +134,16 @@ constexpr auto CAMPOS = std::to_array<Aplicar>({
             d.extras.transp +=
                 "<vol>" + elemento_xml("qVol", v) + elemento_xml("esp", v) + elemento_xml("pesoB", v) + "</vol>";
     },
+    // Added after those: the receipt's charges, payment description, foreign consumer,
+    // issuer's CPF and address complement, and the layout version (3.10 repeats pag).
+    NOTA(v_frete),
+    NOTA(v_seg),
+    NOTA(v_outro),
+    [](Documento& d, std::string&& v) { d.nota.pagamentos[0].xpag = std::move(v); },
+    [](Documento& d, std::string&& v) { d.nota.dest->id_estrangeiro = std::move(v); },
+    NOTA(emit_cpf),
+    NOTA(emit_cpl),
+    NOTA(versao),
 });
 
 #undef ITEM

@@ -1,7 +1,6 @@
 #include "pdf_doc.hpp"
 
 #include <algorithm>
-#include <cassert>
 #include <cmath>
 #include <numbers>
 
@@ -217,28 +216,17 @@ double DocumentoPdf::largura_texto(std::string_view texto, Fonte fonte, double t
 std::vector<std::string> DocumentoPdf::quebrar_linhas(std::string_view texto, double largura_mm, Fonte fonte,
                                                       double tamanho_pt) const {
     std::vector<std::string> linhas;
-    std::vector<std::size_t> inicio;  // UTF-8 offset of each code point, plus the end
     for (std::size_t ini = 0;;) {
         const std::size_t nl = texto.find('\n', ini);
         const std::string_view paragrafo = texto.substr(ini, nl == std::string_view::npos ? nl : nl - ini);
-
-        // utf8_para_cp1252 writes one byte per code point, so byte k is code point k.
+        // Other text is broken as the Windows-1252 bytes it is drawn with, and its lines
+        // come back from those bytes: folded, as they will be drawn.
         const bool ascii = _ascii_imprimivel(paragrafo);
         const std::string convertido = ascii ? std::string() : utf8_para_cp1252(paragrafo);
         const std::string_view cp = ascii ? paragrafo : std::string_view(convertido);
-        inicio.clear();
-        if (!ascii) {
-            for (std::size_t pos = 0; pos < paragrafo.size();) {
-                inicio.push_back(pos);
-                ler_codepoint(paragrafo, pos);
-            }
-            inicio.push_back(paragrafo.size());
-            assert(inicio.size() == cp.size() + 1);
-        }
-        const auto byte = [&](std::size_t k) { return ascii ? k : inicio[k]; };
-
         _quebrar_paragrafo(cp, largura_mm * PT_POR_MM, fonte, tamanho_pt, [&](std::size_t de, std::size_t ate) {
-            linhas.emplace_back(paragrafo.substr(byte(de), byte(ate) - byte(de)));
+            const std::string_view linha = cp.substr(de, ate - de);
+            linhas.push_back(ascii ? std::string(linha) : cp1252_para_utf8(linha));
         });
         if (nl == std::string_view::npos) break;
         ini = nl + 1;

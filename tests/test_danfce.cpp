@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <sstream>
 #include <system_error>
 #include <thread>
 
@@ -21,6 +22,12 @@ namespace {
 namespace fs = std::filesystem;
 using teste::NotaFixture;
 using teste::PastaTemporaria;
+
+// The item number as printed: at least three digits.
+std::string numero_item(int n) {
+    std::string s = std::to_string(n);
+    return std::string(s.size() < 3 ? 3 - s.size() : 0, '0') + s;
+}
 
 struct Recibo {
     PastaTemporaria pasta;
@@ -53,6 +60,26 @@ std::unique_ptr<Recibo> renderizar(const NotaFixture& nota) { return renderizar(
     return ::testing::AssertionSuccess();
 }
 
+// Some line of the physical layout reads `esperado`, blanks inside it aside.
+bool tem_linha(const std::string& layout, const std::string& esperado) {
+    std::istringstream linhas(layout);
+    std::string linha;
+    while (std::getline(linhas, linha))
+        if (teste::texto_corrido(linha) == esperado) return true;
+    return false;
+}
+
+// The text of page 1 within [x, x + largura] (millimetres from the left edge), lines of
+// the physical layout and their white space normalised: one column of the receipt.
+std::string coluna(const fs::path& pdf, double x_mm, double largura_mm) {
+    const auto pt = [](double mm) { return std::to_string(static_cast<int>(mm * PT_POR_MM)); };
+    return teste::texto_corrido(
+        teste::executar({"pdftotext", "-enc",         "UTF-8", "-layout", "-f",         "1",  "-l",
+                         "1",         "-r",           "72",    "-x",      pt(x_mm),     "-y", "0",
+                         "-W",        pt(largura_mm), "-H",    "1000000", pdf.string(), "-"})
+            .texto);
+}
+
 TEST(Danfce, ReciboCompleto) {
     NotaFixture nota;
     nota.dest = teste::DestFixture{"12345678901", "", "MARIA DA SILVA"};
@@ -67,19 +94,22 @@ TEST(Danfce, ReciboCompleto) {
     EXPECT_EQ(info.titulo, "DANFCE");
     ASSERT_EQ(info.tamanhos.size(), 1u);
     EXPECT_NEAR(info.tamanhos[0].largura_pt, 226.77, 0.01);
-    EXPECT_NEAR(info.tamanhos[0].altura_pt, 841.89, 0.01);
+    // One strip as tall as what it holds: the laid-out content and the two margins.
+    const ArvoreXml arvore = analisar_xml(teste::gerar_xml(nota));
+    EXPECT_NEAR(info.tamanhos[0].altura_pt, (Danfce(arvore.raiz()).get_y() + MARGIN_MM) * PT_POR_MM, 0.01);
+    EXPECT_LT(info.tamanhos[0].altura_pt, 200 * PT_POR_MM);
 
     EXPECT_TRUE(em_ordem(r->texto, {
                                        "AMBIENTE DE HOMOLOGAÇÃO - SEM VALOR FISCAL",
                                        "LOJA EXEMPLO LTDA",
                                        "CNPJ: 12.345.678/0001-95 IE: 123456789012",
                                        "RUA DAS FLORES, 100 - CENTRO",
-                                       "SAO PAULO/SP",
+                                       "SAO PAULO/SP - CEP 01310-100",
                                        "DANFCE - Documento Auxiliar da Nota Fiscal de Consumidor Eletrônica",
-                                       "ITEM DESCRIÇÃO",
-                                       "001 PRODUTO TESTE",
+                                       "ITEM CÓDIGO DESCRIÇÃO",
+                                       "001 001 PRODUTO TESTE",
                                        "1,0000 UN x 10,00 10,00",
-                                       "002 OUTRO PRODUTO",
+                                       "002 002 OUTRO PRODUTO",
                                        "2,5000 KG x 4,00 10,00",
                                        "Qtd. total de itens 2",
                                        "Valor total R$ 20,00",
@@ -100,7 +130,11 @@ TEST(Danfce, ReciboCompleto) {
                                        "https://www.homologacao.nfce.fazenda.sp.gov.br/consulta",
                                        fmt_chave(nota.chave),
                                    }));
-    EXPECT_EQ(r->texto.find("NÃO IDENTIFICADO"), std::string::npos);
+    for (const std::string_view ausente :
+         {"NÃO IDENTIFICADO", "CANCELADA", "CONTINGÊNCIA", "SEM PROTOCOLO", "Acréscimos", "INFORMAÇÕES"})
+        EXPECT_EQ(r->texto.find(ausente), std::string::npos) << ausente;
+    // The key in groups of four on a line of its own.
+    EXPECT_TRUE(tem_linha(teste::texto_pdf(r->pdf, 0, true), fmt_chave(nota.chave)));
     EXPECT_EQ(teste::decodificar_codigos(r->pdf, 1, 150), std::vector<std::string>{*nota.qr_code});
     EXPECT_TRUE(teste::qpdf_ok(r->pdf));
     EXPECT_LT(fs::file_size(r->pdf), 12000u);
@@ -125,13 +159,19 @@ TEST(Danfce, Variacoes) {
          [](NotaFixture&) {},
          {"AMBIENTE DE HOMOLOGAÇÃO - SEM VALOR FISCAL LOJA EXEMPLO LTDA", "FORMA DE PAGAMENTO Dinheiro 20,00",
           "CONSUMIDOR NÃO IDENTIFICADO Valor aproximado"},
-         {"Desconto", "Troco", "CPF/CNPJ"}},
+         {"Desconto", "Acréscimos", "Troco", "CPF/CNPJ", "CANCELADA", "CONTINGÊNCIA", "SEM PROTOCOLO"}},
         {"codigos fora da tabela",
          [](NotaFixture& n) {
-             n.pagamentos = {{"20", "1.00"}, {"1", "2.00"}, {"", "3.00"}, {"99", "4.00"}};
+             n.pagamentos = {{"25", "1.00"}, {"1", "2.00"}, {"", "3.00"}, {"99", "4.00"}};
          },
          {"Outros 1,00", "Outros 2,00", "Outros 3,00", "Outros 4,00"},
          {}},
+        {"xPag so no codigo 99",
+         [](NotaFixture& n) {
+             n.pagamentos = {{"99", "4.00", "VALE CULTURA"}, {"03", "5.00", "IGNORADO"}, {"99", "6.00", ""}};
+         },
+         {"VALE CULTURA 4,00", "Cartão de Crédito 5,00", "Outros 6,00"},
+         {"IGNORADO"}},
         {"vPag ausente",
          [](NotaFixture&) {},
          {"Dinheiro 0,00"},
@@ -143,11 +183,37 @@ TEST(Danfce, Variacoes) {
          [](NotaFixture& n) { n.v_desc = "0.00"; },
          {"Valor total R$ 20,00 VALOR A PAGAR"},
          {"Desconto"}},
+        {"frete, seguro e outras despesas",
+         [](NotaFixture& n) {
+             n.v_prod = "189.70";
+             n.v_desc = "20.00";
+             n.v_frete = "15.00";
+             n.v_seg = "2.50";
+             n.v_outro = "5.00";
+             n.v_nf = "192.20";
+         },
+         {"Valor total R$ 189,70 Desconto R$ 20,00 Acréscimos R$ 22,50 VALOR A PAGAR R$ 192,20"},
+         {}},
+        {"so frete", [](NotaFixture& n) { n.v_frete = "7"; }, {"Valor total R$ 20,00 Acréscimos R$ 7,00 VALOR"}, {}},
+        {"acrescimos vazios ou zero",
+         [](NotaFixture& n) {
+             n.v_frete = "";
+             n.v_seg = "0";
+         },
+         {"VALOR A PAGAR"},
+         {"Acréscimos"}},
         {"desconto vazio", [](NotaFixture& n) { n.v_desc = ""; }, {"VALOR A PAGAR"}, {"Desconto"}},
         {"sem pag",
          [](NotaFixture& n) { n.com_pag = false; },
          {"VALOR A PAGAR R$ 20,00 CONSUMIDOR NÃO IDENTIFICADO"},
          {"FORMA DE PAGAMENTO"}},
+        {"pag repetido da versao 3.10",
+         [](NotaFixture& n) {
+             n.versao = "3.10";
+             n.pagamentos = {{"03", "12.00"}, {"01", "8.00"}};
+         },
+         {"FORMA DE PAGAMENTO Cartão de Crédito 12,00 Dinheiro 8,00 CONSUMIDOR"},
+         {}},
         {"cpf sem nome",
          [](NotaFixture& n) {
              n.dest = teste::DestFixture{"12345678901", "", ""};
@@ -172,6 +238,37 @@ TEST(Danfce, Variacoes) {
          },
          {"CONSUMIDOR CPF/CNPJ: JOSE Valor aproximado"},
          {}},
+        {"consumidor estrangeiro",
+         [](NotaFixture& n) {
+             n.dest = teste::DestFixture{"", "", "JOHN SMITH", "AB1234567"};
+         },
+         {"CONSUMIDOR ID. ESTRANGEIRO: AB1234567 JOHN SMITH Valor aproximado"},
+         {"CPF/CNPJ"}},
+        {"estrangeiro sem documento",
+         [](NotaFixture& n) {
+             n.dest = teste::DestFixture{"", "", "JOHN SMITH", ""};
+         },
+         {"CONSUMIDOR ID. ESTRANGEIRO: JOHN SMITH"},
+         {"CPF/CNPJ"}},
+        {"emitente com CPF",
+         [](NotaFixture& n) {
+             n.emit_cnpj = "";
+             n.emit_cpf = "12345678901";
+         },
+         {"LOJA EXEMPLO LTDA CPF: 123.456.789-01 IE: 123456789012"},
+         {"CNPJ:"}},
+        {"complemento do endereco",
+         [](NotaFixture& n) { n.emit_cpl = "SALA 2"; },
+         {"RUA DAS FLORES, 100, SALA 2 - CENTRO SAO PAULO/SP - CEP 01310-100"},
+         {}},
+        {"codigo do produto e preco unitario com suas casas",
+         [](NotaFixture& n) {
+             n.itens[0] = {"7891234567890", "PRODUTO TESTE", "61091000", "5102", "UN",
+                           "3.0000",        "1.2345",        "3.70",     "",     false};
+             n.itens[1].valor_unitario = "4.0000000000";
+         },
+         {"001 7891234567890 PRODUTO TESTE 3,0000 UN x 1,2345 3,70", "002 002 OUTRO PRODUTO 2,5000 KG x 4,00"},
+         {}},
         {"sem vTotTrib",
          [](NotaFixture& n) { n.v_tot_trib.reset(); },
          {"NÃO IDENTIFICADO NFC-e Nº"},
@@ -180,12 +277,46 @@ TEST(Danfce, Variacoes) {
         {"vTotTrib invalido", [](NotaFixture& n) { n.v_tot_trib = "abc"; }, {"tributos: R$ 0,00 (Lei"}, {}},
         {"sem protocolo",
          [](NotaFixture& n) { n.com_protocolo = false; },
-         {"Emissão: 05/03/2024 14:07:09 Consulte"},
-         {"Protocolo"}},
+         {"Emissão: 05/03/2024 14:07:09 SEM PROTOCOLO DE AUTORIZAÇÃO Consulte"},
+         {"Protocolo de", "CONTINGÊNCIA", "Pendente"}},
         {"nProt vazio",
          [](NotaFixture& n) { n.n_prot = ""; },
-         {"Emissão: 05/03/2024 14:07:09 Consulte"},
-         {"Protocolo", "14:07:30"}},
+         {"Emissão: 05/03/2024 14:07:09 SEM PROTOCOLO DE AUTORIZAÇÃO Consulte"},
+         {"Protocolo de", "14:07:30"}},
+        {"contingencia offline pendente",
+         [](NotaFixture& n) {
+             n.tp_emis = "9";
+             n.com_protocolo = false;
+         },
+         {"EMITIDA EM CONTINGÊNCIA Pendente de autorização NFC-e Nº 123 Série 1 Emissão: 05/03/2024 14:07:09 Consulte"},
+         {"SEM PROTOCOLO", "Protocolo de"}},
+        {"contingencia offline ja autorizada",
+         [](NotaFixture& n) { n.tp_emis = "9"; },
+         {"EMITIDA EM CONTINGÊNCIA NFC-e Nº 123", "Protocolo de autorização: 135240000000001 05/03/2024 14:07:30"},
+         {"Pendente", "SEM PROTOCOLO"}},
+        {"cancelada",
+         [](NotaFixture& n) { n.c_stat = "101"; },
+         {"NFC-e CANCELADA AMBIENTE DE HOMOLOGAÇÃO - SEM VALOR FISCAL LOJA EXEMPLO LTDA"},
+         {}},
+        {"cancelada fora do prazo em producao",
+         [](NotaFixture& n) {
+             n.c_stat = "151";
+             n.tp_amb = "1";
+         },
+         {"NFC-e CANCELADA LOJA EXEMPLO LTDA"},
+         {}},
+        {"mensagens fiscal e do contribuinte",
+         [](NotaFixture& n) {
+             n.v_tot_trib = "0.00";
+             n.inf_ad_fisco = "ICMS RECOLHIDO POR SUBSTITUICAO TRIBUTARIA";
+             n.infcpl =
+                 "Trib aprox R$ 366,30 Federal, R$ 210,00 Estadual e R$ 0,00 Municipal Fonte: IBPT (Lei Federal "
+                 "12.741/2012). DOCUMENTO EMITIDO POR ME OU EPP OPTANTE PELO SIMPLES NACIONAL";
+         },
+         {"tributos: R$ 0,00", "Consulte pela Chave", "INFORMAÇÕES DE INTERESSE DO FISCO ICMS RECOLHIDO",
+          "INFORMAÇÕES COMPLEMENTARES Trib aprox R$ 366,30 Federal, R$ 210,00 Estadual",
+          "OPTANTE PELO SIMPLES NACIONAL"},
+         {}},
         {"sem infNFeSupl",
          [](NotaFixture& n) {
              n.qr_code.reset();
@@ -203,9 +334,12 @@ TEST(Danfce, Variacoes) {
              n.itens = {teste::ItemFixture{}};
              n.itens[0].sem_prod = true;
          },
-         {"ITEM DESCRIÇÃO 001 0,0000 x 0,00 0,00 Qtd. total de itens 1"},
+         {"ITEM CÓDIGO DESCRIÇÃO 001 0,0000 x 0,00 0,00 Qtd. total de itens 1"},
          {}},
-        {"sem itens", [](NotaFixture& n) { n.itens.clear(); }, {"ITEM DESCRIÇÃO Qtd. total de itens 0"}, {"PRODUTO"}},
+        {"sem itens",
+         [](NotaFixture& n) { n.itens.clear(); },
+         {"ITEM CÓDIGO DESCRIÇÃO Qtd. total de itens 0"},
+         {"PRODUTO"}},
         {"emitente sem endereco nem documentos",
          [](NotaFixture& n) {
              n.emit_cnpj = "";
@@ -214,12 +348,17 @@ TEST(Danfce, Variacoes) {
          {"LOJA EXEMPLO LTDA CNPJ: IE: , - / DANFCE"},
          {},
          sem_endereco},
-        {"fora de Windows-1252", [](NotaFixture& n) { n.itens[0].descricao = "CAFÉ ☕ 中"; }, {"001 CAFÉ ? ?"}, {}},
+        {"fora de Windows-1252", [](NotaFixture& n) { n.itens[0].descricao = "CAFÉ ☕ 中"; }, {"001 001 CAFÉ ? ?"}, {}},
+        {"nome grego e emoji", [](NotaFixture& n) { n.emit_nome = "Λάμδα Café 🍕"; }, {"????? Café ? CNPJ:"}, {}},
+        {"acentos decompostos",
+         [](NotaFixture& n) { n.itens[0].descricao = "CAFE\u0301 SOLU\u0308VEL \uFB01NO"; },
+         {"001 001 CAFÉ SOLÜVEL fiNO 1,0000"},
+         {"?"}},
         {"descricao longa quebra em palavras",
          [](NotaFixture& n) {
              n.itens[0].descricao = "CAMISETA MASCULINA MANGA CURTA ALGODAO PENTEADO ESTAMPA EXCLUSIVA COLECAO";
          },
-         {"001 CAMISETA MASCULINA MANGA CURTA ALGODAO PENTEADO", "ESTAMPA EXCLUSIVA COLECAO 1,0000 UN"},
+         {"001 001 CAMISETA MASCULINA MANGA CURTA ALGODAO PENTEADO", "EXCLUSIVA COLECAO 1,0000 UN"},
          {}},
     };
     for (const auto& c : casos) {
@@ -231,6 +370,11 @@ TEST(Danfce, Variacoes) {
         const auto r = renderizar(xml);
         EXPECT_TRUE(em_ordem(r->texto, c.presentes));
         for (const auto& a : c.ausentes) EXPECT_EQ(r->texto.find(a), std::string::npos) << a << "\n" << r->texto;
+        // Whatever the receipt holds, one page and a QR Code that reads.
+        EXPECT_EQ(teste::info_pdf(r->pdf).paginas, 1);
+        if (nota.qr_code) {
+            EXPECT_EQ(teste::decodificar_codigos(r->pdf, 1, 100), std::vector<std::string>{*nota.qr_code});
+        }
     }
 }
 
@@ -247,56 +391,111 @@ TEST(Danfce, AvisoDeHomologacaoEmVermelhoEDepoisPreto) {
 TEST(Danfce, TodasAsFormasDePagamento) {
     NotaFixture nota;
     nota.pagamentos.clear();
-    std::vector<std::string> esperados;
-    for (const auto& f : FORMAS_PAGAMENTO) {
-        nota.pagamentos.push_back({std::string(f.codigo), "1.00"});
-        esperados.push_back(std::string(f.rotulo) + " 1,00");
+    std::vector<std::string> rotulos, valores;
+    for (std::size_t i = 0; i < FORMAS_PAGAMENTO.size(); ++i) {
+        const std::string valor = std::to_string(i + 1) + ".00";
+        nota.pagamentos.push_back({std::string(FORMAS_PAGAMENTO[i].codigo), valor});
+        rotulos.emplace_back(FORMAS_PAGAMENTO[i].rotulo);
+        valores.push_back(fmt_money(valor));
     }
-    EXPECT_TRUE(em_ordem(renderizar(nota)->texto, esperados));
+    const auto r = renderizar(nota);
+    // Long labels wrap inside their column; each amount stays in the other, on its first line.
+    const double largura_rotulo = CONTENT_WIDTH * FRACAO_ESQUERDA_ROW;
+    const std::string rotulos_impressos = coluna(r->pdf, 0, MARGIN_MM + largura_rotulo);
+    const std::string valores_impressos = coluna(r->pdf, MARGIN_MM + largura_rotulo, CONTENT_WIDTH - largura_rotulo);
+    EXPECT_TRUE(em_ordem(rotulos_impressos, rotulos));
+    EXPECT_TRUE(em_ordem(valores_impressos, valores));
+    for (const auto& [codigo, rotulo] : std::initializer_list<std::pair<std::string_view, std::string_view>>{
+             {"17", "Pagamento Instantâneo (PIX) – Dinâmico"},
+             {"20", "Pagamento Instantâneo (PIX) – Estático"},
+             {"21", "Crédito em Loja"},
+             {"22", "Pagamento Eletrônico não Informado - falha de hardware do sistema emissor"}})
+        EXPECT_EQ(rotulo_pagamento(codigo), rotulo);
 }
 
 TEST(Danfce, ItensNumeradosPelaPosicao) {
     NotaFixture nota;
     nota.itens.assign(7, teste::ItemFixture{});
     const auto r = renderizar(nota);
-    EXPECT_TRUE(em_ordem(r->texto, {"001 PRODUTO", "002 PRODUTO", "007 PRODUTO", "Qtd. total de itens 7"}));
+    EXPECT_TRUE(em_ordem(r->texto, {"001 001 PRODUTO", "002 001 PRODUTO", "007 001 PRODUTO", "Qtd. total de itens 7"}));
 }
 
-TEST(Danfce, ListaLongaContinuaNaPaginaSeguinte) {
+NotaFixture nota_com_itens(int n) {
     NotaFixture nota;
     nota.itens.clear();
-    for (int i = 1; i <= 1000; ++i) {
+    for (int i = 1; i <= n; ++i) {
         teste::ItemFixture it;
+        it.codigo = "C" + std::to_string(i);
         it.descricao = "ITEM " + std::to_string(i);
         nota.itens.push_back(it);
     }
-    const auto r = renderizar(nota);
-    const auto info = teste::info_pdf(r->pdf);
-    ASSERT_GT(info.paginas, 1);
-    ASSERT_EQ(info.tamanhos.size(), static_cast<std::size_t>(info.paginas));
-    for (const auto& p : info.tamanhos) {
-        EXPECT_NEAR(p.largura_pt, 226.77, 0.01);
-        EXPECT_NEAR(p.altura_pt, 841.89, 0.01);
-    }
-    EXPECT_TRUE(em_ordem(r->texto, {"001 ITEM 1 ", "999 ITEM 999 ", "1000 ITEM 1000 ", "Qtd. total de itens 1000"}));
-    EXPECT_NE(teste::texto_pdf(r->pdf, 2).find("ITEM "), std::string::npos);
-    EXPECT_EQ(teste::decodificar_codigos(r->pdf, info.paginas, 150), std::vector<std::string>{*nota.qr_code});
+    return nota;
 }
 
-TEST(Danfce, QrCodeNuncaCortadoNoFimDaPagina) {
-    // Item counts whose QR Code falls across the bottom of page 1 for at least one of them
-    // (each item is 7 mm tall, the code 45 mm).
-    bool sozinho_na_pagina = false;
-    for (int n = 26; n <= 34; ++n) {
+// A roll is cut where the content ends: one page as tall as the receipt, with the
+// totals, the key and the QR Code together whatever the number of items.
+TEST(Danfce, UmaTiraDoTamanhoDoConteudo) {
+    double altura_de_um = 0;
+    for (int n : {1, 25, 40, 150}) {
         SCOPED_TRACE(n);
-        NotaFixture nota;
-        nota.itens.assign(static_cast<std::size_t>(n), teste::ItemFixture{});
+        const NotaFixture nota = nota_com_itens(n);
         const auto r = renderizar(nota);
-        const int paginas = teste::info_pdf(r->pdf).paginas;
-        EXPECT_EQ(teste::decodificar_codigos(r->pdf, paginas, 100), std::vector<std::string>{*nota.qr_code});
-        if (paginas == 2 && teste::texto_corrido(teste::texto_pdf(r->pdf, 2)).empty()) sozinho_na_pagina = true;
+        const auto info = teste::info_pdf(r->pdf);
+        ASSERT_EQ(info.paginas, 1);
+        EXPECT_NEAR(info.tamanhos[0].largura_pt, 226.77, 0.01);
+        const double altura_mm = info.tamanhos[0].altura_pt / PT_POR_MM;
+        if (n == 1) altura_de_um = altura_mm;
+        EXPECT_NEAR(altura_mm - altura_de_um, (n - 1) * (3.4 + ALTURA_ROW_MM), 0.01);  // each item one line and a row
+        // Below the QR Code only its own quiet zone, the 1 mm after it and the margin.
+        EXPECT_LT(teste::branco_no_fim_mm(r->pdf), 10);
+        EXPECT_TRUE(em_ordem(r->texto, {"ITEM " + std::to_string(n) + " ", "Valor total R$", "VALOR A PAGAR R$",
+                                        "FORMA DE PAGAMENTO", "NFC-e Nº", fmt_chave(nota.chave)}));
+        EXPECT_EQ(teste::decodificar_codigos(r->pdf, 1, 100), std::vector<std::string>{*nota.qr_code});
     }
-    EXPECT_TRUE(sozinho_na_pagina);
+}
+
+// Past the tallest page a PDF may have, the receipt continues on a second page, cut
+// between two items; the totals and everything after them stay together.
+TEST(Danfce, ReciboMaiorQueUmaPaginaDivideEntreItens) {
+    const NotaFixture nota = nota_com_itens(1000);
+    const auto r = renderizar(nota);
+    const auto info = teste::info_pdf(r->pdf);
+    ASSERT_EQ(info.paginas, 2);
+    for (const auto& p : info.tamanhos) {
+        EXPECT_NEAR(p.largura_pt, 226.77, 0.01);
+        EXPECT_LE(p.altura_pt, ALTURA_MAXIMA_PAGINA_MM * PT_POR_MM + 0.01);
+    }
+    EXPECT_GT(info.tamanhos[0].altura_pt, (ALTURA_MAXIMA_PAGINA_MM - 10) * PT_POR_MM);  // the first page is full
+
+    const std::string pagina1 = teste::texto_corrido(teste::texto_pdf(r->pdf, 1, true));
+    const std::string pagina2 = teste::texto_corrido(teste::texto_pdf(r->pdf, 2, true));
+    // Page 1 ends with an item's row, page 2 begins with the next item's line.
+    const std::size_t ultimo = pagina1.rfind(" ITEM ");
+    ASSERT_NE(ultimo, std::string::npos);
+    const int n = std::stoi(pagina1.substr(ultimo + 6));
+    EXPECT_TRUE(pagina1.ends_with("ITEM " + std::to_string(n) + " 1,0000 UN x 10,00 10,00")) << pagina1.substr(ultimo);
+    EXPECT_TRUE(
+        pagina2.starts_with(numero_item(n + 1) + " C" + std::to_string(n + 1) + " ITEM " + std::to_string(n + 1)))
+        << pagina2.substr(0, 80);
+    EXPECT_EQ(pagina1.find("Qtd. total de itens"), std::string::npos);
+    EXPECT_TRUE(em_ordem(pagina2, {"1000 C1000 ITEM 1000 ", "Qtd. total de itens 1000", "VALOR A PAGAR",
+                                   "FORMA DE PAGAMENTO", "CONSUMIDOR", "NFC-e Nº", fmt_chave(nota.chave)}));
+    EXPECT_EQ(teste::decodificar_codigos(r->pdf, 2, 150), std::vector<std::string>{*nota.qr_code});
+}
+
+// A single text taller than a page (no file of a real shop has one) is cut between two of
+// its lines instead of making a page no reader opens.
+TEST(Danfce, TextoMaiorQueUmaPaginaCortadoEntreLinhas) {
+    NotaFixture nota;
+    nota.itens.resize(1);
+    for (int i = 0; i < 12'000; ++i) nota.itens[0].descricao += "PALAVRA" + std::to_string(i) + " ";
+    const auto r = renderizar(nota);
+    const auto info = teste::info_pdf(r->pdf);
+    ASSERT_GE(info.paginas, 2);
+    for (const auto& p : info.tamanhos) EXPECT_LE(p.altura_pt, ALTURA_MAXIMA_PAGINA_MM * PT_POR_MM + 0.01);
+    EXPECT_TRUE(em_ordem(r->texto, {"PALAVRA0 ", "PALAVRA11999 1,0000 UN", "Qtd. total de itens 1"}));
+    const std::string pagina2 = teste::texto_corrido(teste::texto_pdf(r->pdf, 2, true));
+    EXPECT_TRUE(pagina2.starts_with("PALAVRA")) << pagina2.substr(0, 40);
 }
 
 TEST(Danfce, FalhasNaoDeixamArquivo) {
@@ -307,6 +506,7 @@ TEST(Danfce, FalhasNaoDeixamArquivo) {
     } casos[] = {
         {"vDesc com virgula", [](NotaFixture& n) { n.v_desc = "1,50"; }, "valor inválido em vDesc: '1,50'"},
         {"vTroco invalido", [](NotaFixture& n) { n.v_troco = "abc"; }, "valor inválido em vTroco: 'abc'"},
+        {"vFrete com virgula", [](NotaFixture& n) { n.v_frete = "1,50"; }, "valor inválido em vFrete: '1,50'"},
         {"dhEmi sem hifens", [](NotaFixture& n) { n.dh_emi = "05/03/2024T10:00"; }, ""},
         {"dhRecbto invalido sem nProt",
          [](NotaFixture& n) {
@@ -373,28 +573,27 @@ TEST(Danfce, PrimitivasMovemOCursor) {
         double y_antes;
         std::function<void(Danfce&)> fazer;
         double y_depois;
-        int paginas;  // total afterwards
     } passos[] = {
-        {"bloco de uma linha", 10, [](Danfce& x) { x._mc("abc", 7); }, 13.4, 1},
-        {"bloco com quebra de linha", 10, [](Danfce& x) { x._mc("a\nb", 7, Alinhamento::Centro, true, 3); }, 16, 1},
-        {"bloco vazio ocupa uma linha", 10, [](Danfce& x) { x._mc("", 9, Alinhamento::Centro, true, 3.8); }, 13.8, 1},
-        {"bloco que quebra na largura", 10, [](Danfce& x) { x._mc(std::string(80, 'W'), 7); }, 10 + 3 * 3.4,
-         1},  // 31 W a line
-        {"row", 10, [](Danfce& x) { x._row("a", "b"); }, 13.6, 1},
+        {"bloco de uma linha", 10, [](Danfce& x) { x._mc("abc", 7); }, 13.4},
+        {"bloco com quebra de linha", 10, [](Danfce& x) { x._mc("a\nb", 7, Alinhamento::Centro, true, 3); }, 16},
+        {"bloco vazio ocupa uma linha", 10, [](Danfce& x) { x._mc("", 9, Alinhamento::Centro, true, 3.8); }, 13.8},
+        {"bloco que quebra na largura", 10, [](Danfce& x) { x._mc(std::string(80, 'W'), 7); },
+         10 + 3 * 3.4},  // 31 W a line
+        {"row", 10, [](Danfce& x) { x._row("a", "b"); }, 13.6},
         {"row com valor largo nao quebra", 10,
-         [](Danfce& x) { x._row("a", "VALOR MUITO MAIS LARGO QUE A CELULA DA DIREITA"); }, 13.6, 1},
-        {"tracejado", 10, [](Danfce& x) { x._line_dashed(); }, 13, 1},
-        {"avanco", 10, [](Danfce& x) { x.ln(0.5); }, 10.5, 1},
-        {"linha que termina no limite cabe", 291 - 3.4, [](Danfce& x) { x._mc("fim", 7); }, 291, 1},
-        {"row que passa do limite vai para nova pagina", 288, [](Danfce& x) { x._row("a", "b"); }, 6.6, 2},
-        {"bloco continua na pagina seguinte", 284, [](Danfce& x) { x._mc("1\n2\n3", 7); }, 6.4, 3},
+         [](Danfce& x) { x._row("a", "VALOR MUITO MAIS LARGO QUE A CELULA DA DIREITA"); }, 13.6},
+        {"row com texto da esquerda largo quebra na sua coluna", 10,
+         [](Danfce& x) { x._row("TEXTO MUITO MAIS LARGO QUE A CELULA DA ESQUERDA DA LINHA", "1,00"); }, 17.2},
+        {"tracejado", 10, [](Danfce& x) { x._line_dashed(); }, 13},
+        {"avanco", 10, [](Danfce& x) { x.ln(0.5); }, 10.5},
+        {"nada depende da altura de uma pagina", 5000, [](Danfce& x) { x._row("a", "b"); }, 5003.6},
     };
     for (const auto& p : passos) {
         SCOPED_TRACE(p.nome);
         d.set_y(p.y_antes);
         p.fazer(d);
         EXPECT_NEAR(d.get_y(), p.y_depois, 1e-9);
-        EXPECT_EQ(d.numero_paginas(), p.paginas);
+        EXPECT_EQ(d.numero_paginas(), 1);  // laid out, not drawn: the receipt was drawn already
     }
 }
 

@@ -142,6 +142,28 @@ TEST(FmtMoneyQtd, ValoresEnormesSaemPorInteiro) {
               "180.919.299.881.250.404.026.184.124.858.368,0000");
 }
 
+TEST(FmtUnitario, AsCasasDoValorEntreDuasEDez) {
+    struct Caso {
+        std::string entrada, esperado;
+    } casos[] = {
+        {"1.2345", "1,2345"},
+        {"5.0000000000", "5,00"},
+        {"10", "10,00"},
+        {"0.125", "0,125"},
+        {"1234.5", "1.234,50"},
+        {"1.23450", "1,2345"},
+        {"0.0000000001", "0,0000000001"},
+        {"0.00000000001", "0,0000000000"},  // beyond the ten decimals: rounded
+        {"12345678.12", "12.345.678,12"},   // no binary digits beyond the written ones
+        {"1.5e-3", "0,0015"},
+        {"-2.75", "-2,75"},
+        {"", "0,00"},
+        {"1,2345", "0,00"},  // a comma is not a decimal point
+        {"inf", "inf"},
+    };
+    for (const auto& c : casos) EXPECT_EQ(fmt_unitario(c.entrada), c.esperado) << c.entrada;
+}
+
 TEST(FormatarDecimal, CasasEEmpateParaPar) {
     struct Caso {
         double valor;

@@ -266,9 +266,9 @@ const std::vector<Caso>& casos() {
          },
          Esperado::ok, nullptr,
          [](const ResultadoItem& r) {
-             // Many pages, and the last item is there with its number.
+             // Many pages, and the last item is there with its number and code.
              EXPECT_GT(info_pdf(*r.pdf_path).paginas, 10);
-             EXPECT_NE(texto_pdf(*r.pdf_path).find("20000 ULTIMO ITEM"), std::string::npos);
+             EXPECT_NE(texto_pdf(*r.pdf_path).find("20000 001 ULTIMO ITEM"), std::string::npos);
          }},
         {"Textos10000Nfce",
          [](const fs::path& p, const fs::path&) {

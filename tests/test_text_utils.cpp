@@ -53,3 +53,41 @@ TEST(TextUtils, Cp1252) {
     EXPECT_EQ(utf8_para_cp1252("a😀b中"), "a?b?");
     EXPECT_EQ(utf8_para_cp1252(std::string("a\0b", 3)), "a?b");
 }
+
+TEST(TextUtils, DobraOQueWindows1252NaoTem) {
+    struct Caso {
+        std::string entrada;
+        std::string dobrado;  // the Windows-1252 result, read back as UTF-8
+    } casos[] = {
+        {"Cafe\u0301 CAFE\u0301", "Café CAFÉ"},  // decomposed accents compose
+        {"C\u0327A\u0303O n\u0303", "ÇÃO ñ"},
+        {"e\u0301\u0301 e\u0327\u0301", "é é"},                              // marks that compose no further fall away
+        {"s\u0327 \u0301x", "s x"},                                          // ş without a form; a mark on nothing
+        {"Λάμδα Café 🍕", "????? Café ?"},                                    // no Latin form: one '?' each
+        {"☕\uFE0F 👍🏽", "? ?"},                                       // variation selector and skin tone
+        {"ş ő ł Ł đ ı ơ ǣ ệ Nguyễn", "s o l L d i o æ e Nguyen"},            // base letters
+        {"Œ š Ÿ ž ß Ø", "Œ š Ÿ ž ß Ø"},                                      // what the code page holds stays
+        {"ﬁ ﬂ ﬃ ĳ Ǆ ẞ", "fi fl ffi ij DŽ SS"},                               // ligatures and digraphs spelled out
+        {"a\u200Bb\u200Cc\u200Dd\u00ADe\uFEFFf\u2060g\u200Fh", "abcdefgh"},  // invisible format characters
+        {"Ａｂｃ１！", "Abc1!"},                                             // fullwidth forms
+        {"1\u2009000 a\u3000b \u2010\u2212", "1 000 a b --"},                // Unicode spaces and hyphens
+        {"a\tb\nc\rd\u0085e", "a\tb\nc?d?e"},                                // control characters other than tab and LF
+        {"中文 ∑", "?? ?"},
+    };
+    for (const auto& c : casos) {
+        SCOPED_TRACE(c.entrada);
+        const std::string bytes = utf8_para_cp1252(c.entrada);
+        const std::string dobrado = cp1252_para_utf8(bytes);
+        EXPECT_EQ(dobrado, c.dobrado);
+        EXPECT_EQ(utf8_para_cp1252(dobrado), bytes);  // nothing left to fold
+        EXPECT_EQ(bytes.size(), contar_codepoints(dobrado));
+    }
+    EXPECT_EQ(utf8_para_cp1252("Cafe\u0301 ǣ ﬁ"), "Caf\xE9 \xE6 fi");
+}
+
+TEST(TextUtils, DeWindows1252ParaUtf8) {
+    EXPECT_EQ(cp1252_para_utf8(utf8_para_cp1252("Nº Série € – “x” ÿ")), "Nº Série € – “x” ÿ");
+    EXPECT_EQ(cp1252_para_utf8("a\x81\x8D\x8F\x90\x9D"
+                               "b"),
+              "a?????b");  // undefined in the code page
+}

@@ -31,6 +31,13 @@ std::string fmt_qtd(std::string_view valor);
 std::string fmt_qtd(double valor);
 std::string fmt_qtd(std::nullopt_t);
 
+// Unit price with the decimals its value has, at least 2 and at most 10 (the most the
+// NF-e schema allows): 1.2345 gives 1,2345, 5.0000000000 gives 5,00, 0.125 gives 0,125.
+// The decimals are those of the shortest text that reads back as the same double, so a
+// price is never printed with digits its file does not have. Same reading rules as
+// fmt_money: text that is not a decimal number counts as 0.
+std::string fmt_unitario(std::string_view valor);
+
 // ISO date-time to "dd/mm/aaaa hh:mm:ss" as written (no time-zone conversion).
 // Text without "T" comes back trimmed. Throws Erro naming the value when the date part
 // does not split into exactly three pieces at "-".

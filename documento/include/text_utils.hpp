@@ -58,9 +58,17 @@ constexpr bool igual_sem_caixa_ascii(std::string_view a, std::string_view b) {
     return true;
 }
 
-// UTF-8 to Windows-1252. A character that Windows-1252 cannot hold becomes '?', so a
-// stray emoji or Chinese name never fails a document. Control characters other than
-// tab and line feed also become '?'.
+// UTF-8 to Windows-1252, folding what the code page lacks into what it holds: a letter
+// and its combining accents become one letter first (as NFC composes them), invisible
+// format characters drop (zero-width space and joiners, soft hyphen, direction marks,
+// variation selectors), Latin letters the code page lacks become their base letter
+// (ş s, ő o, ł l), ligatures and digraphs are spelled out (ﬁ fi, ĳ ij), Unicode spaces
+// become one blank and hyphens '-'. What has no Latin form (Greek, CJK, emoji) and
+// control characters other than tab and line feed become '?', so no text ever fails a
+// document. Converting the result back (cp1252_para_utf8) and again changes nothing.
 std::string utf8_para_cp1252(std::string_view utf8);
+
+// Windows-1252 bytes to UTF-8; the five bytes the code page leaves undefined become '?'.
+std::string cp1252_para_utf8(std::string_view bytes);
 
 }  // namespace talvora

@@ -53,7 +53,8 @@ public:
     // Width of the text in this font and size, in millimetres.
     double largura_texto(std::string_view texto, Fonte fonte, double tamanho_pt) const;
     // Splits the text into lines no wider than `largura_mm`: a line break starts a new
-    // line, lines wrap at word boundaries, and a word longer than a line is cut.
+    // line, lines wrap at word boundaries, and a word longer than a line is cut. Text
+    // outside printable ASCII comes back folded as utf8_para_cp1252 draws it.
     std::vector<std::string> quebrar_linhas(std::string_view texto, double largura_mm, Fonte fonte,
                                             double tamanho_pt) const;
 

@@ -56,11 +56,12 @@ std::string _ide(const NotaFixture& n) {
 }
 
 std::string _emit(const NotaFixture& n) {
-    return "<emit>" + _e("CNPJ", n.emit_cnpj) + _e("xNome", n.emit_nome) + "<enderEmit>" + _e("xLgr", n.emit_lgr) +
-           _e("nro", n.emit_nro) + _e("xBairro", n.emit_bairro) + _e("cMun", "3550308") + _e("xMun", n.emit_mun) +
-           _e("UF", n.emit_uf) + _e("CEP", n.emit_cep) + _e("cPais", "1058") + _e("xPais", "BRASIL") +
-           (n.emit_fone.empty() ? "" : _e("fone", n.emit_fone)) + "</enderEmit>" + _e("IE", n.emit_ie) +
-           _e("CRT", n.crt) + "</emit>";
+    return "<emit>" + (n.emit_cpf.empty() ? _e("CNPJ", n.emit_cnpj) : _e("CPF", n.emit_cpf)) +
+           _e("xNome", n.emit_nome) + "<enderEmit>" + _e("xLgr", n.emit_lgr) + _e("nro", n.emit_nro) +
+           (n.emit_cpl.empty() ? "" : _e("xCpl", n.emit_cpl)) + _e("xBairro", n.emit_bairro) + _e("cMun", "3550308") +
+           _e("xMun", n.emit_mun) + _e("UF", n.emit_uf) + _e("CEP", n.emit_cep) + _e("cPais", "1058") +
+           _e("xPais", "BRASIL") + (n.emit_fone.empty() ? "" : _e("fone", n.emit_fone)) + "</enderEmit>" +
+           _e("IE", n.emit_ie) + _e("CRT", n.crt) + "</emit>";
 }
 
 std::string _dest(const NotaFixture& n) {
@@ -69,6 +70,7 @@ std::string _dest(const NotaFixture& n) {
     std::string x = "<dest>";
     if (!d.cnpj.empty()) x += _e("CNPJ", d.cnpj);
     if (!d.cpf.empty()) x += _e("CPF", d.cpf);
+    if (d.id_estrangeiro) x += _e("idEstrangeiro", *d.id_estrangeiro);
     if (!d.nome.empty()) x += _e("xNome", d.nome);
     if (n.modelo == "55")
         x += "<enderDest>" + _e("xLgr", "AVENIDA BRASIL") + _e("nro", "500") + _e("xBairro", "JARDIM") +
@@ -99,9 +101,9 @@ std::string _det(const ItemFixture& it, int numero) {
 std::string _total(const NotaFixture& n) {
     std::string x = "<total><ICMSTot>" + _e("vBC", "0.00") + _e("vICMS", "0.00") + _e("vICMSDeson", "0.00") +
                     _e("vFCP", "0.00") + _e("vBCST", "0.00") + _e("vST", "0.00") + _e("vFCPST", "0.00") +
-                    _e("vFCPSTRet", "0.00") + _e("vProd", n.v_prod) + _e("vFrete", "0.00") + _e("vSeg", "0.00") +
+                    _e("vFCPSTRet", "0.00") + _e("vProd", n.v_prod) + _e("vFrete", n.v_frete) + _e("vSeg", n.v_seg) +
                     _e("vDesc", n.v_desc) + _e("vII", "0.00") + _e("vIPI", "0.00") + _e("vIPIDevol", "0.00") +
-                    _e("vPIS", "0.00") + _e("vCOFINS", "0.00") + _e("vOutro", "0.00") + _e("vNF", n.v_nf);
+                    _e("vPIS", "0.00") + _e("vCOFINS", "0.00") + _e("vOutro", n.v_outro) + _e("vNF", n.v_nf);
     if (n.v_tot_trib) x += _e("vTotTrib", *n.v_tot_trib);
     x += "</ICMSTot></total>";
     return x;
@@ -109,8 +111,16 @@ std::string _total(const NotaFixture& n) {
 
 std::string _pag(const NotaFixture& n) {
     if (!n.com_pag) return {};
+    const auto forma = [](const PagamentoFixture& p) {
+        return _e("tPag", p.tpag) + (p.xpag.empty() ? "" : _e("xPag", p.xpag)) + _e("vPag", p.vpag);
+    };
+    if (n.versao == "3.10") {
+        std::string x;
+        for (const auto& p : n.pagamentos) x += "<pag>" + forma(p) + "</pag>";
+        return x;
+    }
     std::string x = "<pag>";
-    for (const auto& p : n.pagamentos) x += "<detPag>" + _e("tPag", p.tpag) + _e("vPag", p.vpag) + "</detPag>";
+    for (const auto& p : n.pagamentos) x += "<detPag>" + forma(p) + "</detPag>";
     if (n.v_troco) x += _e("vTroco", *n.v_troco);
     x += "</pag>";
     return x;
@@ -121,12 +131,15 @@ std::string _pag(const NotaFixture& n) {
 std::string gerar_xml(const NotaFixture& n) {
     const std::string ns = "http://www.portalfiscal.inf.br/nfe";
     std::string x = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>";
-    if (n.com_protocolo) x += "<nfeProc xmlns=\"" + ns + "\" versao=\"4.00\">";
-    x += "<NFe xmlns=\"" + ns + "\"><infNFe Id=\"NFe" + escapar_xml(n.chave) + "\" versao=\"4.00\">";
+    const std::string versao = escapar_xml(n.versao);
+    if (n.com_protocolo) x += "<nfeProc xmlns=\"" + ns + "\" versao=\"" + versao + "\">";
+    x += "<NFe xmlns=\"" + ns + "\"><infNFe Id=\"NFe" + escapar_xml(n.chave) + "\" versao=\"" + versao + "\">";
     x += _ide(n) + _emit(n) + _dest(n) + n.apos_dest;
     for (std::size_t i = 0; i < n.itens.size(); ++i) x += _det(n.itens[i], static_cast<int>(i + 1));
     x += _total(n) + "<transp><modFrete>9</modFrete>" + n.transp + "</transp>" + n.cobr + _pag(n);
-    if (!n.infcpl.empty()) x += "<infAdic>" + _e("infCpl", n.infcpl) + "</infAdic>";
+    if (!n.inf_ad_fisco.empty() || !n.infcpl.empty())
+        x += "<infAdic>" + (n.inf_ad_fisco.empty() ? "" : _e("infAdFisco", n.inf_ad_fisco)) +
+             (n.infcpl.empty() ? "" : _e("infCpl", n.infcpl)) + "</infAdic>";
     x += n.extra_infnfe + "</infNFe>";
     if (n.qr_code || n.url_chave) {
         x += "<infNFeSupl>";
@@ -136,8 +149,8 @@ std::string gerar_xml(const NotaFixture& n) {
     }
     x += "</NFe>";
     if (n.com_protocolo) {
-        x += "<protNFe versao=\"4.00\"><infProt>" + _e("tpAmb", n.tp_amb.value_or("1")) + _e("verAplic", "TESTE-1.0") +
-             _e("chNFe", n.chave) + _e("dhRecbto", n.dh_recbto) + _e("nProt", n.n_prot) +
+        x += "<protNFe versao=\"" + versao + "\"><infProt>" + _e("tpAmb", n.tp_amb.value_or("1")) +
+             _e("verAplic", "TESTE-1.0") + _e("chNFe", n.chave) + _e("dhRecbto", n.dh_recbto) + _e("nProt", n.n_prot) +
              _e("digVal", "AAAAAAAAAAAAAAAAAAAAAAAAAAA=") + _e("cStat", n.c_stat) +
              _e("xMotivo", "Autorizado o uso da NF-e") + "</infProt></protNFe>";
         x += n.extra_raiz + "</nfeProc>";

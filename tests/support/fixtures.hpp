@@ -25,14 +25,17 @@ struct DestFixture {
     std::string cpf;
     std::string cnpj;
     std::string nome;
+    std::optional<std::string> id_estrangeiro = std::nullopt;  // nothing: no idEstrangeiro element
 };
 
 struct PagamentoFixture {
     std::string tpag = "01";
     std::string vpag = "20.00";
+    std::string xpag = "";  // empty: no xPag
 };
 
 struct NotaFixture {
+    std::string versao = "4.00";  // "3.10": the older layout, with one pag per payment
     std::string modelo = "65";
     std::optional<std::string> tp_amb = "2";  // nothing: no tpAmb element
     std::string numero = "123";
@@ -46,9 +49,11 @@ struct NotaFixture {
 
     std::string emit_nome = "LOJA EXEMPLO LTDA";
     std::string emit_cnpj = "12345678000195";
+    std::string emit_cpf;  // not empty: the issuer is identified by CPF instead of CNPJ
     std::string emit_ie = "123456789012";
     std::string emit_lgr = "RUA DAS FLORES";
     std::string emit_nro = "100";
+    std::string emit_cpl;  // empty: no xCpl
     std::string emit_bairro = "CENTRO";
     std::string emit_mun = "SAO PAULO";
     std::string emit_uf = "SP";
@@ -64,6 +69,9 @@ struct NotaFixture {
     std::string v_prod = "20.00";
     std::string v_desc = "0.00";
     std::string v_nf = "20.00";
+    std::string v_frete = "0.00";
+    std::string v_seg = "0.00";
+    std::string v_outro = "0.00";
     std::optional<std::string> v_tot_trib = "3.50";
 
     bool com_pag = true;
@@ -80,7 +88,8 @@ struct NotaFixture {
     std::string n_prot = "135240000000001";
     std::string dh_recbto = "2024-03-05T14:07:30-03:00";
 
-    std::string infcpl;        // empty: no infAdic
+    std::string inf_ad_fisco;  // empty: no infAdFisco
+    std::string infcpl;        // empty: no infCpl (no infAdic without either)
     std::string apos_dest;     // raw XML after dest (retirada, entrega)
     std::string transp;        // raw XML inside transp after modFrete (transporta, vol)
     std::string cobr;          // raw cobr group, before pag
