@@ -35,7 +35,9 @@ endfunction()
 # (its own dependency set, so that it is complete also where the window is not built);
 # elsewhere straight into <prefix>/bin.
 function(talvora_instalar_comando alvo)
-  if(WIN32)
+  if(MINGW)
+    install(TARGETS ${alvo} RUNTIME DESTINATION ${TALVORA_INSTALL_DIR})  # static, as the window
+  elseif(WIN32)
     install(TARGETS ${alvo} RUNTIME_DEPENDENCY_SET ${alvo}_dlls RUNTIME DESTINATION ${TALVORA_INSTALL_DIR})
     _talvora_instalar_dlls(${alvo}_dlls)
   else()
