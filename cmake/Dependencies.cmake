@@ -1,6 +1,11 @@
 # Third-party libraries, found the same way whether they come from Debian's packages or from
 # vcpkg (vcpkg.json). Each one ends up as an imported target; the code links only those names.
-find_package(LibXml2 REQUIRED)
+# libxml2's own CMake package where there is one (vcpkg, the Windows build: it carries the
+# LIBXML_STATIC a static libxml2 needs); CMake's module elsewhere (Debian ships none).
+find_package(LibXml2 CONFIG QUIET)
+if(NOT TARGET LibXml2::LibXml2)
+  find_package(LibXml2 REQUIRED)
+endif()
 find_package(CURL REQUIRED)
 find_package(nlohmann_json 3 REQUIRED)
 find_package(qpdf REQUIRED)

@@ -18,7 +18,12 @@ endif()
 # Installs the executable `alvo` and the icon file `icone` into TALVORA_INSTALL_DIR, with what
 # each system needs around them.
 function(talvora_instalar_programa alvo icone)
-  if(WIN32)
+  if(MINGW)
+    # The mingw-w64 build links every library and Qt's plugins statically: the executable
+    # needs only Windows' own DLLs, which file(GET_RUNTIME_DEPENDENCIES) cannot resolve when
+    # cross-building.
+    install(TARGETS ${alvo} RUNTIME DESTINATION ${TALVORA_INSTALL_DIR})
+  elseif(WIN32)
     install(TARGETS ${alvo} RUNTIME_DEPENDENCY_SET talvora_dlls RUNTIME DESTINATION ${TALVORA_INSTALL_DIR})
     _talvora_instalar_dlls(talvora_dlls)
     _talvora_instalar_plugins_qt()
@@ -34,7 +39,9 @@ endfunction()
 # (its own dependency set, so that it is complete also where the window is not built);
 # elsewhere straight into <prefix>/bin.
 function(talvora_instalar_comando alvo)
-  if(WIN32)
+  if(MINGW)
+    install(TARGETS ${alvo} RUNTIME DESTINATION ${TALVORA_INSTALL_DIR})  # static, as the window
+  elseif(WIN32)
     install(TARGETS ${alvo} RUNTIME_DEPENDENCY_SET ${alvo}_dlls RUNTIME DESTINATION ${TALVORA_INSTALL_DIR})
     _talvora_instalar_dlls(${alvo}_dlls)
   else()
@@ -128,7 +135,7 @@ set(CPACK_PACKAGE_EXECUTABLES talvora "Talvora")
 set(CPACK_STRIP_FILES ON)
 
 if(WIN32)
-  set(CPACK_GENERATOR NSIS)
+  set(CPACK_GENERATOR NSIS ZIP)
   set(CPACK_PACKAGE_FILE_NAME "talvora-${PROJECT_VERSION}-win64")
   set(CPACK_NSIS_INSTALL_ROOT "$PROGRAMFILES64")
   set(CPACK_NSIS_PACKAGE_NAME "Talvora ${PROJECT_VERSION}")

@@ -451,6 +451,14 @@ private:
 
 // The window runs under the user's pt_BR locale; every result must stay the same.
 TEST(Formatacao, IndependeDoLocaleGlobal) {
+#ifdef _WIN32
+    // Windows' C runtime knows the locale by its Windows name; libstdc++ there has only "C".
+    struct CRestaurado {
+        std::string anterior = std::setlocale(LC_ALL, nullptr);
+        ~CRestaurado() { std::setlocale(LC_ALL, anterior.c_str()); }
+    } guarda;
+    if (!std::setlocale(LC_ALL, "Portuguese_Brazil.1252")) GTEST_SKIP() << "locale Portuguese_Brazil indisponível";
+#else
     // The window runs under the user's pt_BR locale. Where it is not generated on this
     // machine, compile it into a private folder (glibc reads LOCPATH at setlocale time).
     static talvora::teste::PastaTemporaria locais;
@@ -467,6 +475,7 @@ TEST(Formatacao, IndependeDoLocaleGlobal) {
         }
     }
     LocaleGlobal guarda(pt_br);
+#endif
     ASSERT_STREQ(std::localeconv()->decimal_point, ",");
 
     for (const auto& c : CASOS_VALOR) {

@@ -3,8 +3,6 @@
 // named by an external entity, a DTD, an XInclude) ever reaches a PDF.
 #include <gtest/gtest.h>
 
-#include <sys/resource.h>
-
 #include <algorithm>
 #include <chrono>
 #include <filesystem>
@@ -17,6 +15,7 @@
 #include "support/fixtures.hpp"
 #include "support/leitura_pdf.hpp"
 #include "support/pasta_temporaria.hpp"
+#include "support/processos.hpp"
 
 namespace fs = std::filesystem;
 using namespace talvora;
@@ -35,12 +34,6 @@ const std::string LIXO_UTF8 = "\xC0\xAF\xED\xA0\x80\xE2\x82\x80\xBF\xF8\xFF";
 constexpr auto TEMPO_MAXIMO = std::chrono::seconds(60);
 constexpr long CRESCIMENTO_MAXIMO_KB = 1536L * 1024;  // 1.5 GB of peak resident memory
 
-long pico_rss_kb() {
-    rusage uso{};
-    getrusage(RUSAGE_SELF, &uso);
-    return uso.ru_maxrss;
-}
-
 std::string substituir_todos(std::string texto, const std::string& marca, const std::string& por) {
     for (std::size_t pos = texto.find(marca); pos != std::string::npos; pos = texto.find(marca, pos + por.size()))
         texto.replace(pos, marca.size(), por);
@@ -51,6 +44,12 @@ std::string substituir_todos(std::string texto, const std::string& marca, const 
 std::string com_prologo(const std::string& xml, const std::string& prologo) {
     const std::size_t fim_declaracao = xml.find("?>") + 2;
     return xml.substr(0, fim_declaracao) + prologo + xml.substr(fim_declaracao);
+}
+
+// The file: URI of a local path, as a document names an outside file (file:///C:/... on Windows).
+std::string uri_arquivo(const fs::path& caminho) {
+    const std::string generico = caminho.generic_string();
+    return (generico.starts_with("/") ? "file://" : "file:///") + generico;
 }
 
 // Applies `f` to every free-text field of the note: names, address, codes, descriptions,
@@ -97,7 +96,7 @@ std::string com_entidade_externa(NotaFixture nota, const fs::path& segredo) {
     nota.emit_nome = "@ENT@";
     nota.infcpl = "@ENT@";
     const std::string xml = substituir_todos(gerar_xml(nota), "@ENT@", "&seg;");
-    return com_prologo(xml, "<!DOCTYPE nfeProc [<!ENTITY seg SYSTEM \"file://" + segredo.string() + "\">]>");
+    return com_prologo(xml, "<!DOCTYPE nfeProc [<!ENTITY seg SYSTEM \"" + uri_arquivo(segredo) + "\">]>");
 }
 
 // Text that wraps and text that cannot: words, and one unbroken run.
@@ -170,7 +169,7 @@ const std::vector<Caso>& casos() {
              const std::string xml = substituir_todos(gerar_xml(nota), "@ENT@", "&vaza;");
              return escrever(
                  p, "param.xml",
-                 com_prologo(xml, "<!DOCTYPE nfeProc [<!ENTITY % p SYSTEM \"file://" + s.string() + ".dtd\"> %p;]>"));
+                 com_prologo(xml, "<!DOCTYPE nfeProc [<!ENTITY % p SYSTEM \"" + uri_arquivo(s) + ".dtd\"> %p;]>"));
          },
          Esperado::qualquer, nullptr},
         {"DtdExterno",
@@ -179,15 +178,15 @@ const std::vector<Caso>& casos() {
              nota.itens[0].descricao = "@ENT@";
              const std::string xml = substituir_todos(gerar_xml(nota), "@ENT@", "&vaza;");
              return escrever(p, "dtd.xml",
-                             com_prologo(xml, "<!DOCTYPE nfeProc SYSTEM \"file://" + s.string() + ".dtd\">"));
+                             com_prologo(xml, "<!DOCTYPE nfeProc SYSTEM \"" + uri_arquivo(s) + ".dtd\">"));
          },
          Esperado::ok, nullptr},
         {"XInclude",
          [](const fs::path& p, const fs::path& s) {
              NotaFixture nota = nfce_com_consumidor();
              nota.itens[0].descricao = "@INC@";
-             const std::string inclusao = "<xi:include xmlns:xi=\"http://www.w3.org/2001/XInclude\" href=\"file://" +
-                                          s.string() + "\" parse=\"text\"/>";
+             const std::string inclusao = "<xi:include xmlns:xi=\"http://www.w3.org/2001/XInclude\" href=\"" +
+                                          uri_arquivo(s) + "\" parse=\"text\"/>";
              return escrever(p, "xinclude.xml", substituir_todos(gerar_xml(nota), "@INC@", "ITEM" + inclusao));
          },
          Esperado::ok, nullptr},
@@ -329,11 +328,11 @@ TEST_P(EntradaHostil, UmaLinhaEmTempoEMemoriaLimitados) {
     const Caso& caso = GetParam();
     const std::string caminho = caso.gerar(entrada.caminho(), segredo).string();
 
-    const long rss_antes = pico_rss_kb();
+    const long rss_antes = teste::pico_memoria_kb();
     const auto inicio = std::chrono::steady_clock::now();
     const auto resultados = processar_lote({caminho}, saida.caminho().string());
     const auto duracao = std::chrono::steady_clock::now() - inicio;
-    const long crescimento_kb = pico_rss_kb() - rss_antes;
+    const long crescimento_kb = teste::pico_memoria_kb() - rss_antes;
 
     ASSERT_EQ(resultados.size(), 1u);
     RecordProperty("linha", (resultados[0].ok ? "OK: " : "ERRO: ") + resultados[0].mensagem.substr(0, 200));

@@ -1,20 +1,196 @@
 #include "support/processos.hpp"
 
+#include <stdexcept>
+
+#ifdef _WIN32
+#include <windows.h>
+// after windows.h
+#include <psapi.h>
+
+#include <atomic>
+#include <cctype>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#else
 #include <cerrno>
 #include <csignal>
 #include <cstdlib>
-#include <stdexcept>
 #include <tuple>
 
 #include <fcntl.h>
 #include <poll.h>
 #include <spawn.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 extern char** environ;
+#endif
 
 namespace talvora::teste {
+
+#ifdef _WIN32
+
+namespace {
+
+using UnixDeWindows = char*(__cdecl*)(const wchar_t*);
+
+// Wine's own export that maps a Windows path to the Unix path behind it; absent on Windows.
+UnixDeWindows _unix_de_windows() {
+    static const auto f = reinterpret_cast<UnixDeWindows>(
+        reinterpret_cast<void*>(GetProcAddress(GetModuleHandleW(L"kernel32.dll"), "wine_get_unix_file_name")));
+    return f;
+}
+
+std::wstring _largo(const std::string& utf8) {
+    if (utf8.empty()) return {};
+    const int n = MultiByteToWideChar(CP_UTF8, 0, utf8.data(), static_cast<int>(utf8.size()), nullptr, 0);
+    std::wstring w(static_cast<std::size_t>(n), L'\0');
+    MultiByteToWideChar(CP_UTF8, 0, utf8.data(), static_cast<int>(utf8.size()), w.data(), n);
+    return w;
+}
+
+bool _caminho_windows(const std::string& a) {
+    return a.size() >= 3 && std::isalpha(static_cast<unsigned char>(a[0])) && a[1] == ':' &&
+           (a[2] == '\\' || a[2] == '/');
+}
+
+// Under Wine, a Windows path as the Unix path it stands for; anything else unchanged.
+std::string _para_unix(const std::string& a) {
+    const auto f = _unix_de_windows();
+    if (!f || !_caminho_windows(a)) return a;
+    char* unix = f(_largo(a).c_str());
+    if (!unix) return a;
+    std::string r(unix);
+    HeapFree(GetProcessHeap(), 0, unix);
+    return r;
+}
+
+// One argument quoted as CommandLineToArgvW reads it back.
+void _anexar_argumento(std::wstring& linha, const std::wstring& a) {
+    if (!linha.empty()) linha += L' ';
+    if (!a.empty() && a.find_first_of(L" \t\"") == std::wstring::npos) {
+        linha += a;
+        return;
+    }
+    linha += L'"';
+    std::size_t barras = 0;
+    for (const wchar_t c : a) {
+        if (c == L'\\') {
+            ++barras;
+            continue;
+        }
+        linha.append(c == L'"' ? 2 * barras + 1 : barras, L'\\');
+        barras = 0;
+        linha += c;
+    }
+    linha.append(2 * barras, L'\\');
+    linha += L'"';
+}
+
+// Under Wine: the Unix program runs through a shell that writes its output and then its exit
+// status to files, because Wine starts a Unix program with the Wine process's own standard
+// streams and gives no handle to wait on. The status file appears last, by rename.
+Saida _executar_unix(const std::vector<std::string>& argv) {
+    namespace fs = std::filesystem;
+    static std::atomic<unsigned> contador{0};
+    const std::string base = (fs::temp_directory_path() / ("talvora-processo-" + std::to_string(GetCurrentProcessId()) +
+                                                           "-" + std::to_string(contador++)))
+                                 .string();
+    const fs::path arquivo_saida = base + ".out", arquivo_estado = base + ".st";
+    std::wstring linha;
+    _anexar_argumento(linha, L"Z:\\bin\\sh");
+    _anexar_argumento(linha, L"-c");
+    _anexar_argumento(linha,
+                      L"o=$1; s=$2; shift 2; PATH=/usr/local/bin:/usr/bin:/bin \"$@\" >\"$o\" 2>/dev/null </dev/null; "
+                      L"echo $? >\"$s.t\"; mv \"$s.t\" \"$s\"");
+    _anexar_argumento(linha, L"sh");
+    _anexar_argumento(linha, _largo(_para_unix(arquivo_saida.string())));
+    _anexar_argumento(linha, _largo(_para_unix(arquivo_estado.string())));
+    for (const auto& a : argv) _anexar_argumento(linha, _largo(_para_unix(a)));
+    STARTUPINFOW si{};
+    si.cb = sizeof si;
+    PROCESS_INFORMATION pi{};
+    Saida saida;
+    if (!CreateProcessW(nullptr, linha.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &si, &pi)) return saida;
+    if (pi.hThread) CloseHandle(pi.hThread);
+    if (pi.hProcess) CloseHandle(pi.hProcess);
+    std::error_code ec;
+    for (int espera_ms = 0; !fs::exists(arquivo_estado, ec); ++espera_ms) {
+        if (espera_ms > 120000) return saida;  // the tool hangs
+        Sleep(1);
+    }
+    {
+        std::ifstream estado(arquivo_estado);
+        estado >> saida.codigo;
+        std::ifstream texto(arquivo_saida, std::ios::binary);
+        saida.texto.assign(std::istreambuf_iterator<char>(texto), {});
+    }
+    fs::remove(arquivo_saida, ec);
+    fs::remove(arquivo_estado, ec);
+    return saida;
+}
+
+}  // namespace
+
+bool sob_wine() { return _unix_de_windows() != nullptr; }
+
+long pico_memoria_kb() {
+    PROCESS_MEMORY_COUNTERS uso{};
+    uso.cb = sizeof uso;
+    if (!GetProcessMemoryInfo(GetCurrentProcess(), &uso, sizeof uso)) return 0;
+    return static_cast<long>(uso.PeakWorkingSetSize / 1024);
+}
+
+Saida executar(const std::vector<std::string>& argv) {
+    Saida saida;
+    if (argv.empty()) return saida;
+    if (sob_wine()) return _executar_unix(argv);
+    std::wstring linha;
+    for (const auto& a : argv) _anexar_argumento(linha, _largo(a));
+
+    SECURITY_ATTRIBUTES herdavel{sizeof herdavel, nullptr, TRUE};
+    HANDLE leitura = nullptr, escrita = nullptr;
+    if (!CreatePipe(&leitura, &escrita, &herdavel, 0)) throw std::runtime_error("CreatePipe falhou");
+    SetHandleInformation(leitura, HANDLE_FLAG_INHERIT, 0);
+    HANDLE nulo = CreateFileW(L"NUL", GENERIC_WRITE, FILE_SHARE_WRITE, &herdavel, OPEN_EXISTING, 0, nullptr);
+    STARTUPINFOW si{};
+    si.cb = sizeof si;
+    si.dwFlags = STARTF_USESTDHANDLES;
+    si.hStdInput = nulo;
+    si.hStdOutput = escrita;
+    si.hStdError = nulo;
+    PROCESS_INFORMATION pi{};
+    const BOOL iniciou =
+        CreateProcessW(nullptr, linha.data(), nullptr, nullptr, TRUE, CREATE_NO_WINDOW, nullptr, nullptr, &si, &pi);
+    CloseHandle(escrita);
+    CloseHandle(nulo);
+    if (!iniciou) {
+        CloseHandle(leitura);
+        return saida;
+    }
+    char buf[65536];
+    DWORD n = 0;
+    while (ReadFile(leitura, buf, sizeof buf, &n, nullptr) && n > 0) saida.texto.append(buf, n);
+    CloseHandle(leitura);
+    WaitForSingleObject(pi.hProcess, INFINITE);
+    DWORD codigo = 0;
+    if (GetExitCodeProcess(pi.hProcess, &codigo)) saida.codigo = static_cast<int>(codigo);
+    CloseHandle(pi.hThread);
+    CloseHandle(pi.hProcess);
+    return saida;
+}
+
+#else
+
+bool sob_wine() { return false; }
+
+long pico_memoria_kb() {
+    rusage uso{};
+    getrusage(RUSAGE_SELF, &uso);
+    return uso.ru_maxrss;
+}
 
 Saida executar(const std::vector<std::string>& argv) {
     int canal[2];
@@ -159,5 +335,7 @@ Execucao Processo::terminar() {
 Execucao rodar(const std::vector<std::string>& argv, const std::string& entrada) {
     return Processo(argv, entrada).terminar();
 }
+
+#endif
 
 }  // namespace talvora::teste

@@ -7,7 +7,9 @@
 #include <string>
 #include <vector>
 
+#ifndef _WIN32
 #include <sys/types.h>
+#endif
 
 #include "support/pasta_temporaria.hpp"
 
@@ -19,7 +21,19 @@ struct Saida {
 };
 
 // Runs argv[0] found on PATH with the given arguments, without a shell; stderr is discarded.
+// Under Wine, where the Windows tests run in CI, the tools are the build machine's own
+// (pdftotext, zbarimg, qpdf...), started through Wine's bridge to Unix programs, and every
+// argument that is a Windows path is handed over as the Unix path it stands for.
 Saida executar(const std::vector<std::string>& argv);
+
+// True when the program runs under Wine rather than on Windows itself.
+bool sob_wine();
+
+// The peak resident memory of this process so far, in KiB.
+long pico_memoria_kb();
+
+#ifndef _WIN32
+// A program of the build run as a user's shell runs it: POSIX only (signals, terminals).
 
 struct Execucao {
     int codigo = -1;    // exit status; 128 + the signal's number when a signal ended it
@@ -55,5 +69,6 @@ private:
 
 // Runs the program to its end.
 Execucao rodar(const std::vector<std::string>& argv, const std::string& entrada = {});
+#endif
 
 }  // namespace talvora::teste
