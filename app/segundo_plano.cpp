@@ -6,7 +6,6 @@
 
 #include <exception>
 #include <new>
-#include <system_error>
 #include <thread>
 #include <utility>
 
@@ -33,7 +32,8 @@ void executar_em_segundo_plano(QObject* contexto, std::function<void()> tarefa,
     };
     try {
         std::thread(std::move(corpo)).detach();
-    } catch (const std::system_error&) {
+    } catch (const std::exception&) {
+        // No thread (or no memory for it): the window must not stay busy waiting for it.
         ao_concluir(std::string("não foi possível iniciar a tarefa em segundo plano"));
     }
 }
