@@ -1,5 +1,5 @@
-// Output names: the base name of an input, the first free numbered name, and creating the
-// PDF under it without ever replacing what is already there.
+// Output names: the base name of an input, the numbered candidates, and giving each PDF of
+// a batch the first free one without ever replacing what is already there.
 #include <algorithm>
 #include <charconv>
 
@@ -14,11 +14,33 @@ namespace {
 
 bool _letra_ascii(char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); }
 
-std::string _nome_candidato(const std::string& base, unsigned long long n) {
-    if (n == 1) return base + ".pdf";
+std::string _sufixo(unsigned long long n) {
+    if (n == 1) return ".pdf";
     char numero[24];
     const auto fim = std::to_chars(numero, numero + sizeof numero, n).ptr;
-    return base + " (" + std::string(numero, fim) + ").pdf";
+    return " (" + std::string(numero, fim) + ").pdf";
+}
+
+// The longest start of `texto` that ends on a character boundary and is at most `espaco`
+// long (as the system counts the length of a name).
+std::string_view _inicio_que_cabe(std::string_view texto, std::size_t espaco) {
+    std::size_t fim = 0, usado = 0;
+    while (fim < texto.size()) {
+        std::size_t proximo = fim + 1;
+        while (proximo < texto.size() && (static_cast<unsigned char>(texto[proximo]) & 0xC0) == 0x80) ++proximo;
+        usado += plataforma::comprimento_nome(texto.substr(fim, proximo - fim));
+        if (usado > espaco) break;
+        fim = proximo;
+    }
+    return texto.substr(0, fim);
+}
+
+// `nome` inside `pasta`, appended as text: a name is never read as a path of its own (a
+// drive, a root).
+fs::path _na_pasta(const fs::path& pasta, const std::string& nome) {
+    fs::path caminho = pasta / "";
+    caminho += caminho_de_utf8(nome);
+    return caminho;
 }
 
 // True only when something, of any kind, is known to exist under the name.
@@ -40,12 +62,18 @@ std::string _nome_base(std::string_view caminho, bool windows) {
     return std::string(nome);
 }
 
+_NomeCandidato _nome_candidato(const std::string& base, unsigned long long n, std::size_t limite) {
+    const std::string sufixo = _sufixo(n);
+    const std::size_t espaco = limite - std::min(limite, plataforma::comprimento_nome(sufixo));
+    if (plataforma::comprimento_nome(base) <= espaco) return {base + sufixo, false};
+    return {std::string(_inicio_que_cabe(base, espaco)) + sufixo, true};
+}
+
 fs::path _primeiro_nome_livre(const fs::path& pasta, const std::string& base, unsigned long long& n) {
+    const std::size_t limite = plataforma::limite_nome_em(utf8_de_caminho(pasta));
     n = std::max(n, 1ULL);
     for (;; ++n) {
-        // Appended as text: a name is never read as a path of its own (a drive, a root).
-        fs::path candidato = pasta / "";
-        candidato += caminho_de_utf8(_nome_candidato(base, n));
+        fs::path candidato = _na_pasta(pasta, _nome_candidato(base, n, limite).nome);
         if (!_ocupado(candidato)) return candidato;
     }
 }
@@ -55,16 +83,20 @@ std::string _nome_saida_unico(const std::string& pasta_saida, const std::string&
     return utf8_de_caminho(_primeiro_nome_livre(caminho_de_utf8(pasta_saida), base, n));
 }
 
-bool _criar_exclusivo(const fs::path& caminho, std::string_view dados) {
-    return plataforma::gravar_arquivo_novo(utf8_de_caminho(caminho), dados);
-}
+_Nomeador::_Nomeador(std::string pasta_saida)
+    : _pasta(std::move(pasta_saida)), _limite(plataforma::limite_nome_em(_pasta)) {}
 
-std::string _gravar_com_nome_livre(const std::string& pasta_saida, const std::string& base, std::string_view dados) {
-    const fs::path pasta = caminho_de_utf8(pasta_saida);
-    for (unsigned long long n = 1;; ++n) {
-        const fs::path caminho = _primeiro_nome_livre(pasta, base, n);
-        // false: another program took the name since it was checked; try the next number.
-        if (_criar_exclusivo(caminho, dados)) return utf8_de_caminho(caminho);
+_Nomeador::Nomeado _Nomeador::nomear(plataforma::ArquivoNovo& arquivo, const std::string& base) {
+    const fs::path pasta = caminho_de_utf8(_pasta);
+    unsigned long long& n = _proximo.try_emplace(base, 1ULL).first->second;
+    for (;; ++n) {
+        _NomeCandidato candidato = _nome_candidato(base, n, _limite);
+        std::string caminho = utf8_de_caminho(_na_pasta(pasta, candidato.nome));
+        // false: the name is taken, by a file from before or by another program just now.
+        if (arquivo.nomear(caminho)) {
+            ++n;
+            return {std::move(caminho), candidato.encurtado};
+        }
     }
 }
 

@@ -1,12 +1,17 @@
 #include "postproc.hpp"
 
+#include "arquivo_novo.hpp"
+#include "arquivos.hpp"
 #include "caminhos.hpp"
 #include "erro.hpp"
+#include "erro_sistema.hpp"
 #include "plataforma.hpp"
 
 // qpdf 11: use std::shared_ptr only, without the old PointerHolder.
 #define POINTERHOLDER_TRANSITION 4
 #include <qpdf/ClosedFileInputSource.hh>
+#include <qpdf/Pipeline.hh>
+#include <qpdf/Pl_Discard.hh>
 #include <qpdf/QPDF.hh>
 #include <qpdf/QPDFExc.hh>
 #include <qpdf/QPDFPageDocumentHelper.hh>
@@ -25,24 +30,22 @@ namespace talvora {
 
 namespace {
 
-// A system error as the user reads it; the common ones in Portuguese.
-std::string _motivo_sistema(std::error_code erro) {
-    if (erro == std::errc::no_such_file_or_directory) return "arquivo ou pasta não encontrado";
-    if (erro == std::errc::permission_denied || erro == std::errc::operation_not_permitted) return "permissão negada";
-    if (erro == std::errc::is_a_directory) return "é uma pasta";
-    if (erro == std::errc::no_space_on_device) return "não há espaço no disco";
-    return erro.message();
-}
-
 // The reason of a failure without the file name and offset that qpdf puts in front of
-// it: our message names the path itself.
+// it: our message names the path itself. System errors read as plataforma describes them.
 std::string _motivo(const std::exception& e) {
     if (auto qpdf = dynamic_cast<const QPDFExc*>(&e)) return qpdf->getMessageDetail();
     if (auto sistema = dynamic_cast<const QPDFSystemError*>(&e))
-        return _motivo_sistema(std::error_code(sistema->getErrno(), std::generic_category()));
-    if (auto sistema = dynamic_cast<const std::system_error*>(&e)) return _motivo_sistema(sistema->code());
+        return plataforma::em_portugues(std::error_code(sistema->getErrno(), std::generic_category())).message();
+    if (auto sistema = dynamic_cast<const std::system_error*>(&e))
+        return plataforma::em_portugues(sistema->code()).message();
     return e.what();
 }
+
+// A failure already worded for the user, which passes through the writing unchanged.
+class _FalhaDeLeitura : public Erro {
+public:
+    using Erro::Erro;
+};
 
 // One input, read and parsed. The document stays alive, and its file reachable, until
 // the output is written: qpdf copies stream data from the source only while writing.
@@ -52,6 +55,23 @@ struct _Entrada {
     std::shared_ptr<ClosedFileInputSource> fonte;
     std::unique_ptr<QPDF> pdf = std::make_unique<QPDF>();
 };
+
+// Decodes the page's content streams and every image and form it draws. qpdf copies
+// compressed data into the merged file as it is, without decoding it, so data that does not
+// decompress would come through unnoticed and leave a page no reader can show.
+void _decodificar(QPDFPageObjectHelper& pagina, std::size_t numero) {
+    const std::string danificada = "a página " + std::to_string(numero) + " está danificada";
+    Pl_Discard descarte;
+    try {
+        pagina.pipeContents(&descarte);
+    } catch (const std::exception&) {
+        throw Erro(danificada + " (o conteúdo não pode ser decodificado)");
+    }
+    pagina.forEachXObject(true, [&](QPDFObjectHandle& objeto, QPDFObjectHandle&, const std::string&) {
+        if (objeto.isStream() && !objeto.pipeStreamData(&descarte, 0, qpdf_dl_generalized, true))
+            throw Erro(danificada + " (uma imagem ou figura não pode ser decodificada)");
+    });
+}
 
 void _anexar(const std::string& caminho, _Entrada& entrada, QPDFPageDocumentHelper& saida) {
     try {
@@ -63,6 +83,7 @@ void _anexar(const std::string& caminho, _Entrada& entrada, QPDFPageDocumentHelp
         entrada.pdf->processInputSource(entrada.fonte);
         std::vector<QPDFPageObjectHelper> paginas = QPDFPageDocumentHelper(*entrada.pdf).getAllPages();
         if (paginas.empty()) throw Erro("o documento não tem páginas");
+        for (std::size_t i = 0; i < paginas.size(); ++i) _decodificar(paginas[i], i + 1);
         for (QPDFPageObjectHelper& pagina : paginas) saida.addPage(pagina, false);
         entrada.fonte->stayOpen(false);
     } catch (const std::exception& e) {
@@ -84,40 +105,67 @@ std::optional<std::string> _falha_de_leitura(const std::vector<std::string>& cam
     return std::nullopt;
 }
 
-// Writes `saida` to a new file beside `destino` and renames it over `destino` only once
-// it is complete and `conferir` finds nothing wrong, so a failure at any point leaves an
-// existing destination as it was. The new file takes the permissions of the one it
-// replaces (a private temporary file stays private).
+// qpdf's output into the new file, in blocks, through its descriptor; a failed write
+// reaches QPDFWriter::write as an exception (qpdf's own file output does not report one).
+class _SaidaArquivo : public Pipeline {
+public:
+    explicit _SaidaArquivo(plataforma::ArquivoNovo& arquivo) : Pipeline("arquivo novo", nullptr), _arquivo(arquivo) {}
+
+    void write(unsigned char const* dados, size_t tamanho) override {
+        _bloco.append(reinterpret_cast<const char*>(dados), tamanho);
+        if (_bloco.size() >= BLOCO) _descarregar();
+    }
+    void finish() override { _descarregar(); }
+
+private:
+    static constexpr std::size_t BLOCO = 1 << 16;
+
+    void _descarregar() {
+        _arquivo.escrever(_bloco);
+        _bloco.clear();
+    }
+
+    plataforma::ArquivoNovo& _arquivo;
+    std::string _bloco;
+};
+
+// The file a merge onto `destino` replaces: the file a symbolic link points to, so the link
+// stays and leads to the merged PDF. A file with other hard links is refused: replacing it
+// would leave them with the old content, and writing into it in place could leave it half
+// written.
+std::string _arquivo_a_substituir(const std::string& destino) {
+    const std::filesystem::path caminho = caminho_de_utf8(destino);
+    std::error_code ec;
+    std::filesystem::path alvo = caminho;
+    if (std::filesystem::is_symlink(caminho, ec)) {
+        const std::filesystem::path resolvido = std::filesystem::canonical(caminho, ec);
+        if (!ec) alvo = resolvido;  // a dangling link is replaced like any file
+    }
+    if (std::filesystem::is_regular_file(alvo, ec) && std::filesystem::hard_link_count(alvo, ec) > 1 && !ec)
+        throw Erro("Não foi possível gravar o PDF '" + destino +
+                   "': o arquivo tem outros nomes (links físicos), que ficariam com o conteúdo antigo; "
+                   "escolha outro nome ou apague o arquivo antes");
+    return utf8_de_caminho(alvo);
+}
+
+// Writes `saida` to a new file beside the destination and renames it over the destination
+// only once it is complete, synced to the disk and `conferir` finds nothing wrong, so a
+// failure at any point leaves an existing destination as it was.
 void _gravar_substituindo(QPDFWriter& escritor, const std::string& destino,
                           const std::function<std::optional<std::string>()>& conferir) {
-    std::filesystem::path alvo = caminho_de_utf8(destino);
-    std::filesystem::path pasta = alvo.parent_path();
-    std::string temporario;
+    const std::string alvo = _arquivo_a_substituir(destino);
     try {
-        temporario = plataforma::criar_exclusivo_em(utf8_de_caminho(pasta),
-                                                    "." + utf8_de_caminho(alvo.filename()) + ".", ".tmp");
-    } catch (const std::system_error& e) {
+        substituir_arquivo(alvo, [&](plataforma::ArquivoNovo& novo) {
+            _SaidaArquivo saida(novo);
+            escritor.setOutputPipeline(&saida);
+            escritor.write();
+            if (std::optional<std::string> falha = conferir()) throw _FalhaDeLeitura(*falha);
+        });
+    } catch (const _FalhaDeLeitura& e) {
+        throw Erro(e.what());
+    } catch (const std::exception& e) {
         throw Erro("Não foi possível gravar o PDF '" + destino + "': " + _motivo(e));
     }
-    std::optional<std::string> falha;
-    try {
-        escritor.setOutputFilename(temporario.c_str());
-        escritor.write();
-        falha = conferir();
-        if (!falha) {
-            std::error_code sem_destino;
-            const auto anterior = std::filesystem::status(alvo, sem_destino);
-            if (!sem_destino && std::filesystem::exists(anterior))
-                std::filesystem::permissions(caminho_de_utf8(temporario), anterior.permissions(), sem_destino);
-            std::filesystem::rename(caminho_de_utf8(temporario), alvo);
-            return;
-        }
-    } catch (const std::exception& e) {
-        falha = "Não foi possível gravar o PDF '" + destino + "': " + _motivo(e);
-    }
-    std::error_code ignorado;
-    std::filesystem::remove(caminho_de_utf8(temporario), ignorado);
-    throw Erro(*falha);
 }
 
 }  // namespace

@@ -1,9 +1,11 @@
-// The batch converter. Rendering is the slow part and shares nothing, so it runs ahead on
-// a pool of threads; choosing names, writing files and reporting stay on the calling
-// thread in input order, which makes a batch behave exactly like a one-at-a-time run.
+// The batch converter. Loading, rendering and writing each PDF to a temporary file in the
+// output folder share nothing, so they run ahead on a pool of threads; giving each file its
+// final name and reporting stay on the calling thread, in input order, which makes a batch
+// behave exactly like a one-at-a-time run.
 #include "processor.hpp"
 
 #include <algorithm>
+#include <cassert>
 #include <condition_variable>
 #include <mutex>
 #include <new>
@@ -13,6 +15,7 @@
 
 #include "danfce.hpp"
 #include "danfe.hpp"
+#include "erro_sistema.hpp"
 #include "processor_interno.hpp"
 #include "xml_utils.hpp"
 
@@ -22,9 +25,11 @@ namespace talvora {
 
 namespace {
 
-// Finished conversions waiting for the calling thread, per render thread: enough to keep
-// every thread busy while one large PDF is written, and a bound on the memory held.
-constexpr std::size_t CONVERSOES_POR_THREAD = 2;
+// Prepared inputs that may wait for the calling thread, per render thread. Each is a closed
+// temporary file and a message, so the bound is on the work done ahead (dropped when a batch
+// is cancelled) rather than on memory; enough that a thread the system sets aside for a
+// while does not hold the others up.
+constexpr std::size_t PREPARADOS_POR_THREAD = 8;
 
 // The failure being handled, as the user reads it. Call only inside a catch block.
 std::string _texto_da_falha() {
@@ -40,6 +45,16 @@ std::string _texto_da_falha() {
 }
 
 _Conversao _falha(std::string mensagem) { return _Conversao{false, std::move(mensagem), {}}; }
+
+// What converting `caminho` is charged against the bound on bytes in flight: the size of
+// the file; nothing for what the loader refuses unread (not a regular file, too large).
+std::uint64_t _custo(const std::string& caminho) {
+    std::error_code ec;
+    const fs::path arquivo = caminho_de_utf8(caminho);
+    if (!fs::is_regular_file(arquivo, ec)) return 0;
+    const std::uintmax_t tamanho = fs::file_size(arquivo, ec);
+    return ec || tamanho > TAMANHO_MAXIMO_XML ? 0 : tamanho;
+}
 
 std::string _renderizar(DocumentoFiscal& doc) {
     std::string pdf;
@@ -64,21 +79,29 @@ void _criar_pasta_saida(const std::string& pasta_saida) {
         const bool e_pasta = fs::is_directory(pasta, ec);
         if (!ec && !e_pasta) ec = std::make_error_code(std::errc::not_a_directory);
     }
-    if (ec) throw std::system_error(ec, "não foi possível criar a pasta de saída '" + pasta_saida + "'");
+    if (ec)
+        throw std::system_error(plataforma::em_portugues(ec),
+                                "não foi possível criar a pasta de saída '" + pasta_saida + "'");
 }
 
-// Converts inputs ahead of the calling thread on a few threads. At most `_anel.size()`
-// inputs are claimed beyond the last one taken, so the memory held does not grow with the
-// batch. Destruction stops the threads from claiming more and joins them.
+// Prepares inputs ahead of the calling thread on a few threads. At most `_anel.size()`
+// inputs are claimed beyond the last one taken, and the inputs being converted at once
+// hold at most `_limite_bytes` of input between them (one larger input goes alone), so
+// neither the files written ahead nor the memory grow with the batch. Destruction stops the
+// threads from claiming more, joins them, and removes what was prepared and not taken.
 class _Paralelo {
 public:
-    _Paralelo(const std::vector<std::string>& caminhos, unsigned threads)
-        : _caminhos(caminhos), _anel(std::min(caminhos.size(), std::size_t{threads} * CONVERSOES_POR_THREAD)) {
+    _Paralelo(const std::vector<std::string>& caminhos, const std::string& pasta_saida, unsigned threads,
+              std::uint64_t limite_bytes)
+        : _caminhos(caminhos),
+          _pasta_saida(pasta_saida),
+          _limite_bytes(limite_bytes),
+          _anel(std::min(caminhos.size(), std::size_t{threads} * PREPARADOS_POR_THREAD)) {
         _threads.reserve(threads);
         try {
             for (unsigned i = 0; i < threads; ++i) _threads.emplace_back([this] { _trabalhar(); });
         } catch (...) {
-            // Fewer threads still finish the batch; with none, tomar converts by itself.
+            // Fewer threads still finish the batch; with none, tomar prepares by itself.
         }
     }
 
@@ -94,19 +117,19 @@ public:
     _Paralelo(const _Paralelo&) = delete;
     _Paralelo& operator=(const _Paralelo&) = delete;
 
-    // The conversion of input `i`; called for i = 0, 1, 2, ... in turn.
-    _Conversao tomar(std::size_t i) {
-        if (_threads.empty()) return _converter(_caminhos[i]);
+    // The prepared input `i`; called for i = 0, 1, 2, ... in turn.
+    _Preparado tomar(std::size_t i) {
+        if (_threads.empty()) return _preparar(_caminhos[i], _pasta_saida);
         std::unique_lock trava(_mutex);
         // Only input i can occupy this slot now: claims stay below _tomadas + _anel.size().
         auto& vaga = _anel[i % _anel.size()];
         _pronto.wait(trava, [&] { return vaga.has_value(); });
-        _Conversao conversao = std::move(*vaga);
+        _Preparado preparado = std::move(*vaga);
         vaga.reset();
         ++_tomadas;
         trava.unlock();
-        _livre.notify_one();
-        return conversao;
+        _livre.notify_all();
+        return preparado;
     }
 
 private:
@@ -118,20 +141,32 @@ private:
             if (_parar || _proxima >= _caminhos.size()) return;
             const std::size_t i = _proxima++;
             trava.unlock();
-            _Conversao conversao = _converter(_caminhos[i]);
+            const std::uint64_t custo = _custo(_caminhos[i]);
             trava.lock();
-            _anel[i % _anel.size()] = std::move(conversao);
+            // Input i is claimed: it waits only while others hold the bytes, and those finish.
+            _livre.wait(trava, [&] { return _parar || _em_voo == 0 || _em_voo + custo <= _limite_bytes; });
+            if (_parar) return;
+            _em_voo += custo;
+            trava.unlock();
+            _Preparado preparado = _preparar(_caminhos[i], _pasta_saida);
+            trava.lock();
+            _em_voo -= custo;
+            _anel[i % _anel.size()] = std::move(preparado);
             _pronto.notify_one();  // only the calling thread waits for it
+            if (custo > 0) _livre.notify_all();
         }
     }
 
     const std::vector<std::string>& _caminhos;
-    std::vector<std::optional<_Conversao>> _anel;
+    const std::string& _pasta_saida;
+    const std::uint64_t _limite_bytes;
+    std::vector<std::optional<_Preparado>> _anel;
     std::mutex _mutex;
-    std::condition_variable _pronto;  // a conversion arrived
-    std::condition_variable _livre;   // a slot was freed, or stop
+    std::condition_variable _pronto;  // a prepared input arrived
+    std::condition_variable _livre;   // a slot or bytes were freed, or stop
     std::size_t _proxima = 0;         // next input to claim
     std::size_t _tomadas = 0;         // inputs handed to the calling thread
+    std::uint64_t _em_voo = 0;        // input bytes being converted
     bool _parar = false;
     std::vector<std::thread> _threads;  // last: started once everything above exists
 };
@@ -156,11 +191,29 @@ _Conversao _converter(const std::string& caminho_xml) noexcept {
     }
 }
 
-ResultadoItem _concluir(const std::string& caminho_xml, _Conversao conversao, const std::string& pasta_saida) noexcept {
-    ResultadoItem resultado{caminho_xml, false, std::move(conversao.mensagem), std::nullopt};
-    if (!conversao.ok) return resultado;
+_Preparado _preparar(const std::string& caminho_xml, const std::string& pasta_saida) noexcept {
+    _Conversao conversao = _converter(caminho_xml);
+    if (!conversao.ok) return _Preparado{false, std::move(conversao.mensagem), std::nullopt};
     try {
-        resultado.pdf_path = _gravar_com_nome_livre(pasta_saida, _nome_base(caminho_xml), conversao.pdf);
+        plataforma::ArquivoNovo arquivo(pasta_saida);
+        arquivo.escrever(conversao.pdf);
+        // Not forced to the disk: a process that dies leaves no PDF under a final name
+        // either way, and a sync per file would cost more than the whole conversion.
+        arquivo.concluir(false);
+        return _Preparado{true, std::move(conversao.mensagem), std::move(arquivo)};
+    } catch (...) {
+        return _Preparado{false, "Erro ao gerar PDF: " + _texto_da_falha(), std::nullopt};
+    }
+}
+
+ResultadoItem _concluir(const std::string& caminho_xml, _Preparado preparado, _Nomeador& nomeador) noexcept {
+    ResultadoItem resultado{caminho_xml, false, std::move(preparado.mensagem), std::nullopt};
+    if (!preparado.ok) return resultado;
+    assert(preparado.arquivo);
+    try {
+        _Nomeador::Nomeado nomeado = nomeador.nomear(*preparado.arquivo, _nome_base(caminho_xml));
+        if (nomeado.encurtado) resultado.mensagem += "  (nome do PDF encurtado para caber no limite do sistema)";
+        resultado.pdf_path = std::move(nomeado.caminho);
         resultado.ok = true;
     } catch (...) {
         resultado.mensagem = "Erro ao gerar PDF: " + _texto_da_falha();
@@ -169,30 +222,41 @@ ResultadoItem _concluir(const std::string& caminho_xml, _Conversao conversao, co
 }
 
 ResultadoItem processar_arquivo(const std::string& caminho_xml, const std::string& pasta_saida) {
-    return _concluir(caminho_xml, _converter(caminho_xml), pasta_saida);
+    _Nomeador nomeador(pasta_saida);
+    return _concluir(caminho_xml, _preparar(caminho_xml, pasta_saida), nomeador);
+}
+
+std::vector<ResultadoItem> _processar_lote(const std::vector<std::string>& caminhos_xml, const std::string& pasta_saida,
+                                           const std::function<void(const ResultadoItem&)>& on_progress,
+                                           const OpcoesLote& opcoes, std::uint64_t bytes_em_voo) {
+    _criar_pasta_saida(pasta_saida);
+    plataforma::manter_heap_aquecido();
+    const unsigned threads = opcoes.threads ? opcoes.threads : std::max(1U, std::thread::hardware_concurrency());
+    const auto cancelado = [&] { return opcoes.cancelar && opcoes.cancelar->load(std::memory_order_relaxed); };
+    std::vector<ResultadoItem> resultados;
+    resultados.reserve(caminhos_xml.size());
+    _Nomeador nomeador(pasta_saida);
+    const auto concluir = [&](std::size_t i, _Preparado preparado) {
+        resultados.push_back(_concluir(caminhos_xml[i], std::move(preparado), nomeador));
+        if (on_progress) on_progress(resultados.back());
+    };
+    if (threads <= 1 || caminhos_xml.size() <= 1) {
+        for (std::size_t i = 0; i < caminhos_xml.size() && !cancelado(); ++i)
+            concluir(i, _preparar(caminhos_xml[i], pasta_saida));
+    } else {
+        // A throwing callback or a cancellation leaves through here: the pool stops and joins
+        // first, and what it prepared ahead is removed, never named.
+        _Paralelo paralelo(caminhos_xml, pasta_saida,
+                           static_cast<unsigned>(std::min<std::size_t>(threads, caminhos_xml.size())), bytes_em_voo);
+        for (std::size_t i = 0; i < caminhos_xml.size() && !cancelado(); ++i) concluir(i, paralelo.tomar(i));
+    }
+    return resultados;
 }
 
 std::vector<ResultadoItem> processar_lote(const std::vector<std::string>& caminhos_xml, const std::string& pasta_saida,
                                           const std::function<void(const ResultadoItem&)>& on_progress,
                                           const OpcoesLote& opcoes) {
-    _criar_pasta_saida(pasta_saida);
-    const unsigned threads = opcoes.threads ? opcoes.threads : std::max(1U, std::thread::hardware_concurrency());
-    const auto cancelado = [&] { return opcoes.cancelar && opcoes.cancelar->load(std::memory_order_relaxed); };
-    std::vector<ResultadoItem> resultados;
-    resultados.reserve(caminhos_xml.size());
-    const auto concluir = [&](std::size_t i, _Conversao conversao) {
-        resultados.push_back(_concluir(caminhos_xml[i], std::move(conversao), pasta_saida));
-        if (on_progress) on_progress(resultados.back());
-    };
-    if (threads <= 1 || caminhos_xml.size() <= 1) {
-        for (std::size_t i = 0; i < caminhos_xml.size() && !cancelado(); ++i) concluir(i, _converter(caminhos_xml[i]));
-    } else {
-        // A throwing callback or a cancellation leaves through here: the pool stops and joins
-        // first, and what it converted ahead is dropped unwritten.
-        _Paralelo paralelo(caminhos_xml, static_cast<unsigned>(std::min<std::size_t>(threads, caminhos_xml.size())));
-        for (std::size_t i = 0; i < caminhos_xml.size() && !cancelado(); ++i) concluir(i, paralelo.tomar(i));
-    }
-    return resultados;
+    return _processar_lote(caminhos_xml, pasta_saida, on_progress, opcoes, BYTES_EM_VOO);
 }
 
 std::vector<ResultadoItem> processar_lote(const std::vector<std::string>& caminhos_xml, const std::string& pasta_saida,

@@ -2,16 +2,24 @@
 // The converter's inner pieces, shared by its source files and reached by the tests and
 // benchmarks that link talvora_conversor_interno; the window and the tools see only the
 // public headers.
+#include <cstddef>
+#include <cstdint>
 #include <filesystem>
 #include <functional>
+#include <optional>
 #include <string>
 #include <string_view>
+#include <unordered_map>
+#include <vector>
 
+#include "arquivo_novo.hpp"
 #include "caminhos.hpp"
 #include "plataforma.hpp"
 #include "processor.hpp"
 
 namespace talvora {
+
+// ---- Names ----
 
 // The output base name of an input path: the file name (after the last folder separator;
 // with `windows` both \ and / separate and a leading drive such as C: is dropped) without
@@ -20,37 +28,80 @@ namespace talvora {
 // Elsewhere \ is an ordinary character of a file name.
 std::string _nome_base(std::string_view caminho, bool windows = plataforma::SEPARADORES_WINDOWS);
 
-// The first free name among `base`.pdf (n = 1), `base` (2).pdf, `base` (3).pdf, ...,
-// starting at number `n`; `n` is left at the number of the name returned. A name is taken
-// when anything exists under it, a dangling symbolic link included; a name that cannot be
-// examined counts as free. Never throws for the file system.
+// Output name number `n` for `base`: `base`.pdf for 1, `base` (n).pdf after. When that is
+// longer than `limite` (as plataforma::comprimento_nome counts), `base` is cut, at a
+// character boundary, to the longest start that fits, and `encurtado` says so.
+struct _NomeCandidato {
+    std::string nome;
+    bool encurtado = false;
+};
+_NomeCandidato _nome_candidato(const std::string& base, unsigned long long n, std::size_t limite);
+
+// The first free name among the candidates for `base` in `pasta`, from number `n` on; `n`
+// is left at the number of the name returned. A name is taken when anything exists under
+// it, a dangling symbolic link included; a name that cannot be examined counts as free.
+// Never throws for the file system.
 std::filesystem::path _primeiro_nome_livre(const std::filesystem::path& pasta, const std::string& base,
                                            unsigned long long& n);
 
 // The output path for `base` in `pasta_saida`: _primeiro_nome_livre from number 1.
 std::string _nome_saida_unico(const std::string& pasta_saida, const std::string& base);
 
-// Creates `caminho` only when nothing exists under that name (a symbolic link is never
-// followed) and writes `dados` into it. Returns false, touching nothing, when the name is
-// taken. Any other failure throws std::system_error naming the path; a file it created
-// and could not fill is removed again.
-bool _criar_exclusivo(const std::filesystem::path& caminho, std::string_view dados);
+// Gives the PDFs of one batch their final names, one after the other in input order. It
+// remembers, per base name, the number after the last name it gave, so N inputs of one name
+// cost N attempts rather than N²/2; each name is still taken on the file system itself, by a
+// move that never replaces anything, and a name found taken (by anyone) moves on to the
+// next number.
+class _Nomeador {
+public:
+    explicit _Nomeador(std::string pasta_saida);
 
-// Writes `dados` under the first free name for `base` in `pasta_saida` and returns its
-// path; a name that another program takes between the check and the creation is skipped.
-// Throws std::system_error when the file cannot be created or written.
-std::string _gravar_com_nome_livre(const std::string& pasta_saida, const std::string& base, std::string_view dados);
+    struct Nomeado {
+        std::string caminho;
+        bool encurtado = false;  // the base was cut to fit the system's name limit
+    };
+    // Gives `arquivo` (complete and closed) the first free name for `base`. Throws
+    // std::system_error when the move fails for another reason than a taken name.
+    Nomeado nomear(plataforma::ArquivoNovo& arquivo, const std::string& base);
 
-// One input loaded and rendered in memory, before it has a name: the PDF bytes, or the
-// message of the stage that failed. Never throws.
+private:
+    std::string _pasta;
+    std::size_t _limite;
+    std::unordered_map<std::string, unsigned long long> _proximo;
+};
+
+// ---- One input ----
+
+// One input loaded, rendered and written to a temporary file in the output folder, before it
+// has a name; or the message of the stage that failed. Never throws.
+struct _Preparado {
+    bool ok = false;
+    std::string mensagem;                            // the success text, or the failure as the user reads it
+    std::optional<plataforma::ArquivoNovo> arquivo;  // the complete PDF, when ok
+};
+_Preparado _preparar(const std::string& caminho_xml, const std::string& pasta_saida) noexcept;
+
+// The PDF bytes of one input, or the failure message of loading or rendering. Never throws.
 struct _Conversao {
     bool ok = false;
-    std::string mensagem;  // the success text, or the failure as the user reads it
-    std::string pdf;       // the bytes, when ok
+    std::string mensagem;
+    std::string pdf;
 };
 _Conversao _converter(const std::string& caminho_xml) noexcept;
 
-// Writes a converted input into `pasta_saida` and makes its result. Never throws.
-ResultadoItem _concluir(const std::string& caminho_xml, _Conversao conversao, const std::string& pasta_saida) noexcept;
+// Gives a prepared input its name and makes its result. Never throws.
+ResultadoItem _concluir(const std::string& caminho_xml, _Preparado preparado, _Nomeador& nomeador) noexcept;
+
+// ---- The batch ----
+
+// Input bytes that the render threads of a batch hold at once, at most: a document's tree
+// and PDF take a multiple of its size, so this bounds the memory of a batch of large files.
+// A single input larger than this is converted alone.
+inline constexpr std::uint64_t BYTES_EM_VOO = 32u << 20;
+
+// processar_lote with the bound on input bytes in flight given.
+std::vector<ResultadoItem> _processar_lote(const std::vector<std::string>& caminhos_xml, const std::string& pasta_saida,
+                                           const std::function<void(const ResultadoItem&)>& on_progress,
+                                           const OpcoesLote& opcoes, std::uint64_t bytes_em_voo);
 
 }  // namespace talvora

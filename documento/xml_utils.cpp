@@ -1,19 +1,15 @@
 #include "xml_utils.hpp"
 
 #include <algorithm>
-#include <cerrno>
 #include <charconv>
-#include <filesystem>
-#include <fstream>
 #include <mutex>
-#include <system_error>
 
 #include <libxml/parser.h>
 #include <libxml/parserInternals.h>
 #include <libxml/tree.h>
 #include <libxml/xmlerror.h>
 
-#include "caminhos.hpp"
+#include "arquivos.hpp"
 #include "text_utils.hpp"
 
 namespace talvora {
@@ -83,22 +79,6 @@ void _guardar_primeiro_erro(void* dados, xmlErrorPtr erro) {
 struct _LiberarContexto {
     void operator()(xmlParserCtxt* ctxt) const { xmlFreeParserCtxt(ctxt); }
 };
-
-std::string _ler_bytes(const std::string& caminho) {
-    std::ifstream in(caminho_de_utf8(caminho), std::ios::binary);
-    if (!in) {
-        const int e = errno ? errno : static_cast<int>(std::errc::io_error);
-        throw std::system_error(e, std::generic_category(), "não foi possível abrir '" + caminho + "'");
-    }
-    std::string bytes;
-    char bloco[1 << 16];
-    while (in.read(bloco, sizeof bloco) || in.gcount() > 0) bytes.append(bloco, static_cast<std::size_t>(in.gcount()));
-    if (in.bad() || !in.eof()) {
-        const int e = errno ? errno : static_cast<int>(std::errc::io_error);
-        throw std::system_error(e, std::generic_category(), "não foi possível ler '" + caminho + "'");
-    }
-    return bytes;
-}
 
 }  // namespace
 
@@ -290,7 +270,7 @@ std::string classificar_situacao(const Elemento& raiz) {
 DocumentoFiscal carregar_documento(const std::string& caminho) {
     DocumentoFiscal doc;
     doc.caminho = caminho;
-    std::string bytes = _ler_bytes(caminho);
+    std::string bytes = plataforma::ler_arquivo_regular(caminho, TAMANHO_MAXIMO_XML);
     if (utf8_valido(bytes)) {
         doc.xml = std::move(bytes);
         try {

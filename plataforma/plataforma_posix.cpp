@@ -1,23 +1,45 @@
 #include "plataforma.hpp"
 #ifndef _WIN32
 
+#include "arquivo_novo.hpp"
+#include "arquivos.hpp"
+#include "caminhos.hpp"
 #include "erro.hpp"
+#include "erro_sistema.hpp"
 #include "sufixo_aleatorio.hpp"
 
 #include <fcntl.h>
 #include <spawn.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
+#ifdef __GLIBC__
+#include <malloc.h>
+#endif
+#include <algorithm>
+#include <cassert>
 #include <cerrno>
+#include <cstdint>
+#include <cstdio>
 #include <filesystem>
+#include <mutex>
 #include <system_error>
 #include <thread>
+#include <utility>
 
 extern char** environ;
 
 namespace talvora::plataforma {
 
 namespace {
+
+#ifdef __GLIBC__
+// Blocks above this come from mmap and go straight back when freed: a large document does
+// not pin its memory in the arenas after it is done.
+constexpr int MMAP_MINIMO = 4 << 20;
+// Free memory at the top of an arena is handed back only beyond this.
+constexpr int APARA_ACIMA_DE = 16 << 20;
+#endif
 
 // xdg-open takes any argument that starts with '-' for an option; "./" keeps it a path
 // to the same file.
@@ -38,6 +60,30 @@ void _recolher_sem_esperar(pid_t pid) {
     }
 }
 
+std::system_error _falha(int erro, const std::string& contexto) {
+    return std::system_error(erro_sistema(erro), contexto);
+}
+
+// What a file that is not a regular file is, as the user reads it.
+const char* _tipo_especial(mode_t modo) {
+    if (S_ISFIFO(modo)) return "um pipe (FIFO)";
+    if (S_ISSOCK(modo)) return "um socket";
+    if (S_ISCHR(modo) || S_ISBLK(modo)) return "um dispositivo";
+    return "um arquivo especial";
+}
+
+// Refuses what the reader must not read: anything but a regular file, or more than `limite`.
+void _conferir_para_leitura(const std::string& caminho, const struct stat& estado, std::uint64_t limite) {
+    if (S_ISDIR(estado.st_mode)) throw _falha(EISDIR, "não foi possível ler '" + caminho + "'");
+    if (!S_ISREG(estado.st_mode))
+        throw Erro("não foi possível ler '" + caminho + "': é " + _tipo_especial(estado.st_mode) +
+                   ", não um arquivo comum");
+    if (static_cast<std::uint64_t>(estado.st_size) > limite)
+        throw Erro("não foi possível ler '" + caminho + "': o arquivo tem " +
+                   fmt_megabytes(static_cast<std::uint64_t>(estado.st_size)) + ", mais que o limite de " +
+                   fmt_megabytes(limite));
+}
+
 }  // namespace
 
 bool abrir_com_sistema(const std::string& caminho) {
@@ -55,59 +101,187 @@ void imprimir_com_sistema(const std::string&) { throw Erro("Impressão automáti
 std::string criar_temporario_exclusivo(std::string_view sufixo) {
     std::error_code erro;
     std::filesystem::path pasta = std::filesystem::temp_directory_path(erro);
-    if (erro) throw std::system_error(erro, "Não foi possível encontrar a pasta temporária do sistema");
+    if (erro) throw std::system_error(em_portugues(erro), "Não foi possível encontrar a pasta temporária do sistema");
     std::string modelo = (pasta / "talvora-XXXXXX").string();
     modelo += sufixo;
     int fd = mkstemps(modelo.data(), static_cast<int>(sufixo.size()));
-    if (fd == -1)
-        throw std::system_error(errno, std::generic_category(),
-                                "Não foi possível criar um arquivo temporário em '" + pasta.string() + "'");
+    if (fd == -1) throw _falha(errno, "Não foi possível criar um arquivo temporário em '" + pasta.string() + "'");
     close(fd);
     return modelo;
 }
 
-bool gravar_arquivo_novo(const std::string& caminho, std::string_view dados) {
-    const int fd = open(caminho.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-    if (fd < 0) {
-        if (errno == EEXIST) return false;
-        throw std::system_error(errno, std::generic_category(), "não foi possível criar o arquivo '" + caminho + "'");
-    }
-    int erro = 0;
-    for (std::size_t feito = 0; feito < dados.size();) {
-        const ssize_t n = write(fd, dados.data() + feito, dados.size() - feito);
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) {
-            erro = n < 0 ? errno : static_cast<int>(std::errc::io_error);
-            break;
-        }
-        feito += static_cast<std::size_t>(n);
-    }
-    // close can be the first to report a failed write-back (network folders).
-    if (close(fd) != 0 && erro == 0 && errno != EINTR) erro = errno;
-    if (erro != 0) {
-        // The file is ours, created just now: a truncated one must not stay behind.
-        unlink(caminho.c_str());
-        throw std::system_error(erro, std::generic_category(), "não foi possível gravar o arquivo '" + caminho + "'");
-    }
-    return true;
+std::size_t limite_nome_em(const std::string& pasta) {
+    errno = 0;
+    const long limite = pathconf(pasta.empty() ? "." : pasta.c_str(), _PC_NAME_MAX);
+    return limite > 0 ? static_cast<std::size_t>(limite) : 255;
 }
 
-std::string criar_exclusivo_em(const std::string& pasta, std::string_view prefixo, std::string_view sufixo) {
-    // Mode 0666 through gravar_arquivo_novo lets the umask give the usual permissions of a
-    // new file (mkstemps would make it 0600).
+std::size_t comprimento_nome(std::string_view nome) { return nome.size(); }
+
+void manter_heap_aquecido() {
+#ifdef __GLIBC__
+    static std::once_flag uma_vez;
+    std::call_once(uma_vez, [] {
+        // Fixed thresholds also stop glibc from moving them as blocks come and go. The
+        // compressor's state of each PDF stream stays below the mmap threshold, and freed
+        // memory stays in the arenas up to the trim threshold.
+        mallopt(M_MMAP_THRESHOLD, MMAP_MINIMO);
+        mallopt(M_TRIM_THRESHOLD, APARA_ACIMA_DE);
+    });
+#endif
+}
+
+// ---- ArquivoNovo ----
+
+ArquivoNovo::ArquivoNovo(const std::string& pasta) : _pasta(pasta) {
+    const std::filesystem::path base = caminho_de_utf8(pasta.empty() ? std::string(".") : pasta);
     for (int tentativa = 0;; ++tentativa) {
-        std::string caminho = (std::filesystem::path(pasta) / prefixo).string();
-        caminho += sufixo_aleatorio();
-        caminho += sufixo;
-        try {
-            if (gravar_arquivo_novo(caminho, {})) return caminho;
-        } catch (const std::system_error& e) {
-            throw std::system_error(e.code(), "Não foi possível criar um arquivo em '" + pasta + "'");
+        std::string caminho = utf8_de_caminho(base / (".talvora-" + sufixo_aleatorio() + ".tmp"));
+        // 0666: the umask gives the permissions of any new file (mkstemp would give 0600).
+        const int fd = open(caminho.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
+        if (fd >= 0) {
+            _descritor = fd;
+            _caminho = std::move(caminho);
+            return;
         }
-        if (tentativa == 100)
-            throw std::system_error(EEXIST, std::generic_category(),
-                                    "Não foi possível criar um arquivo em '" + pasta + "'");
+        if (errno != EEXIST || tentativa == 100)
+            throw _falha(errno, "não foi possível criar um arquivo na pasta '" + pasta + "'");
     }
+}
+
+ArquivoNovo::~ArquivoNovo() { _descartar(); }
+
+ArquivoNovo::ArquivoNovo(ArquivoNovo&& outro) noexcept
+    : _descritor(std::exchange(outro._descritor, -1)),
+      _pasta(std::move(outro._pasta)),
+      _caminho(std::exchange(outro._caminho, {})) {}
+
+ArquivoNovo& ArquivoNovo::operator=(ArquivoNovo&& outro) noexcept {
+    if (this != &outro) {
+        _descartar();
+        _descritor = std::exchange(outro._descritor, -1);
+        _pasta = std::move(outro._pasta);
+        _caminho = std::exchange(outro._caminho, {});
+    }
+    return *this;
+}
+
+void ArquivoNovo::_fechar() noexcept {
+    if (_descritor >= 0) close(static_cast<int>(std::exchange(_descritor, -1)));
+}
+
+void ArquivoNovo::_descartar() noexcept {
+    _fechar();
+    if (!_caminho.empty()) unlink(std::exchange(_caminho, {}).c_str());
+}
+
+void ArquivoNovo::escrever(std::string_view bytes) {
+    assert(_descritor >= 0);
+    const int fd = static_cast<int>(_descritor);
+    while (!bytes.empty()) {
+        const ssize_t n = write(fd, bytes.data(), bytes.size());
+        if (n < 0 && errno == EINTR) continue;
+        // A regular file takes at least one byte or reports why not; 0 would mean no space.
+        if (n <= 0) throw _falha(n < 0 ? errno : ENOSPC, "não foi possível gravar na pasta '" + _pasta + "'");
+        bytes.remove_prefix(static_cast<std::size_t>(n));
+    }
+}
+
+void ArquivoNovo::copiar_permissoes(const std::string& modelo) {
+    assert(_descritor >= 0);
+    struct stat estado {};
+    if (stat(modelo.c_str(), &estado) != 0) return;  // nothing to copy
+    if (fchmod(static_cast<int>(_descritor), estado.st_mode & 07777) != 0)
+        throw _falha(errno, "não foi possível dar ao arquivo novo as permissões de '" + modelo + "'");
+}
+
+void ArquivoNovo::concluir(bool no_disco) {
+    assert(_descritor >= 0);
+    const int fd = static_cast<int>(std::exchange(_descritor, -1));
+    int erro = 0;
+    if (no_disco && fsync(fd) != 0) erro = errno;
+    // close can be the first to report a failed write-back (network folders). After EINTR
+    // the descriptor is gone all the same on this system, and the data was handed over.
+    if (close(fd) != 0 && erro == 0 && errno != EINTR) erro = errno;
+    if (erro != 0) throw _falha(erro, "não foi possível gravar na pasta '" + _pasta + "'");
+}
+
+bool ArquivoNovo::nomear(const std::string& destino) {
+    assert(_descritor < 0 && !_caminho.empty());
+    const auto nomeado = [&] {
+        _caminho.clear();
+        return true;
+    };
+    const auto falha = [&](int erro) { return _falha(erro, "não foi possível gravar o arquivo '" + destino + "'"); };
+#ifdef __linux__
+    // One step that never replaces; a file system that cannot do it says EINVAL.
+    if (renameat2(AT_FDCWD, _caminho.c_str(), AT_FDCWD, destino.c_str(), RENAME_NOREPLACE) == 0) return nomeado();
+    if (errno == EEXIST) return false;
+    if (errno != EINVAL && errno != ENOSYS && errno != ENOTSUP && errno != EOPNOTSUPP) throw falha(errno);
+#endif
+    // A second name for the file, which fails when the name is taken, then the first goes.
+    if (link(_caminho.c_str(), destino.c_str()) == 0) {
+        unlink(_caminho.c_str());
+        return nomeado();
+    }
+    if (errno == EEXIST) return false;
+    // EPERM: the file system has no hard links (the file is ours, so no protection applies).
+    if (errno != EPERM && errno != ENOSYS && errno != ENOTSUP && errno != EOPNOTSUPP) throw falha(errno);
+    // A file system with neither (some FUSE and network ones): look, then rename. Only an
+    // entry made in the instant between the two can be replaced, and only that entry: a
+    // rename never writes through a link.
+    struct stat estado {};
+    if (lstat(destino.c_str(), &estado) == 0) return false;
+    if (errno != ENOENT) throw falha(errno);
+    if (rename(_caminho.c_str(), destino.c_str()) != 0) throw falha(errno);
+    return nomeado();
+}
+
+void ArquivoNovo::substituir(const std::string& destino) {
+    assert(_descritor < 0 && !_caminho.empty());
+    if (rename(_caminho.c_str(), destino.c_str()) != 0)
+        throw _falha(errno, "não foi possível gravar o arquivo '" + destino + "'");
+    _caminho.clear();
+}
+
+// ---- reading ----
+
+std::string ler_arquivo_regular(const std::string& caminho, std::uint64_t limite) {
+    // Examined before it is opened: opening a device can itself do something.
+    struct stat estado {};
+    if (stat(caminho.c_str(), &estado) != 0) throw _falha(errno, "não foi possível abrir '" + caminho + "'");
+    _conferir_para_leitura(caminho, estado, limite);
+    // Without waiting, in case the name was given to a pipe in between; examined again, so
+    // what is read is what was checked.
+    const int fd = open(caminho.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    if (fd < 0) throw _falha(errno, "não foi possível abrir '" + caminho + "'");
+    struct Fechar {
+        int fd;
+        ~Fechar() { close(fd); }
+    } fechar{fd};
+    if (fstat(fd, &estado) != 0) throw _falha(errno, "não foi possível ler '" + caminho + "'");
+    _conferir_para_leitura(caminho, estado, limite);
+
+    // One byte more than the size, to see the end at once; a file that grows meanwhile is
+    // read on, up to the limit.
+    std::string bytes(static_cast<std::size_t>(estado.st_size) + 1, '\0');
+    std::size_t lidos = 0;
+    for (;;) {
+        if (lidos == bytes.size()) {
+            if (lidos > limite) {
+                estado.st_size = static_cast<off_t>(lidos);
+                _conferir_para_leitura(caminho, estado, limite);
+            }
+            bytes.resize(std::min<std::uint64_t>(bytes.size() * 2, limite + 1));
+        }
+        const ssize_t n = read(fd, bytes.data() + lidos, bytes.size() - lidos);
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0) throw _falha(errno, "não foi possível ler '" + caminho + "'");
+        if (n == 0) break;
+        lidos += static_cast<std::size_t>(n);
+    }
+    bytes.resize(lidos);
+    return bytes;
 }
 
 std::string pasta_do_programa() {

@@ -1,11 +1,17 @@
 #include "plataforma.hpp"
 #ifdef _WIN32
 
+#include "arquivo_novo.hpp"
+#include "arquivos.hpp"
 #include "erro.hpp"
+#include "erro_sistema.hpp"
 #include "sufixo_aleatorio.hpp"
 
 #include <algorithm>
+#include <cassert>
+#include <cstdint>
 #include <system_error>
+#include <utility>
 #include <vector>
 
 #ifndef NOMINMAX
@@ -73,21 +79,49 @@ private:
     bool _iniciado;
 };
 
-// `pasta` ends with a separator or is empty.
-std::string _criar_exclusivo(const std::wstring& pasta, const std::wstring& prefixo, const std::wstring& sufixo) {
+std::system_error _falha(DWORD erro, const std::string& contexto) {
+    return std::system_error(erro_sistema(static_cast<int>(erro)), contexto);
+}
+
+// `pasta` with a separator at its end, unless it is empty.
+std::wstring _com_separador(const std::string& pasta) {
+    std::wstring base = _utf16(pasta);
+    if (!base.empty() && base.back() != L'\\' && base.back() != L'/') base += L'\\';
+    return base;
+}
+
+// `pasta` ends with a separator or is empty. Returns the handle and sets `caminho`.
+HANDLE _criar_exclusivo(const std::wstring& pasta, const std::wstring& prefixo, const std::wstring& sufixo,
+                        std::wstring& caminho) {
     for (int tentativa = 0;; ++tentativa) {
-        std::wstring caminho = pasta + prefixo + _utf16(sufixo_aleatorio()) + sufixo;
+        caminho = pasta + prefixo + _utf16(sufixo_aleatorio()) + sufixo;
         HANDLE arquivo =
             CreateFileW(caminho.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
-        if (arquivo != INVALID_HANDLE_VALUE) {
-            CloseHandle(arquivo);
-            return _utf8(caminho);
-        }
+        if (arquivo != INVALID_HANDLE_VALUE) return arquivo;
         DWORD erro = GetLastError();
         if ((erro != ERROR_FILE_EXISTS && erro != ERROR_ALREADY_EXISTS) || tentativa == 100)
-            throw std::system_error(static_cast<int>(erro), std::system_category(),
-                                    "Não foi possível criar um arquivo em '" + _utf8(pasta) + "'");
+            throw _falha(erro, "Não foi possível criar um arquivo na pasta '" + _utf8(pasta) + "'");
     }
+}
+
+HANDLE _handle(std::intptr_t descritor) { return reinterpret_cast<HANDLE>(descritor); }
+
+// Refuses what the reader must not read: anything but a regular file, or more than `limite`.
+void _conferir_para_leitura(const std::string& caminho, HANDLE arquivo, std::uint64_t limite) {
+    const DWORD tipo = GetFileType(arquivo);
+    if (tipo == FILE_TYPE_PIPE) throw Erro("não foi possível ler '" + caminho + "': é um pipe, não um arquivo comum");
+    if (tipo != FILE_TYPE_DISK)
+        throw Erro("não foi possível ler '" + caminho + "': é um dispositivo, não um arquivo comum");
+    BY_HANDLE_FILE_INFORMATION info{};
+    if (!GetFileInformationByHandle(arquivo, &info))
+        throw _falha(GetLastError(), "não foi possível ler '" + caminho + "'");
+    if (info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)
+        throw std::system_error(em_portugues(std::make_error_code(std::errc::is_a_directory)),
+                                "não foi possível ler '" + caminho + "'");
+    const std::uint64_t tamanho = (static_cast<std::uint64_t>(info.nFileSizeHigh) << 32) | info.nFileSizeLow;
+    if (tamanho > limite)
+        throw Erro("não foi possível ler '" + caminho + "': o arquivo tem " + fmt_megabytes(tamanho) +
+                   ", mais que o limite de " + fmt_megabytes(limite));
 }
 
 }  // namespace
@@ -126,45 +160,142 @@ std::string criar_temporario_exclusivo(std::string_view sufixo) {
         n = GetTempPathW(static_cast<DWORD>(pasta.size()), pasta.data());
     }
     if (n == 0 || n > pasta.size())
-        throw std::system_error(static_cast<int>(GetLastError()), std::system_category(),
-                                "Não foi possível encontrar a pasta temporária do sistema");
-    return _criar_exclusivo(std::wstring(pasta.data(), n), L"talvora-", _utf16(std::string(sufixo)));
+        throw _falha(GetLastError(), "Não foi possível encontrar a pasta temporária do sistema");
+    std::wstring caminho;
+    CloseHandle(_criar_exclusivo(std::wstring(pasta.data(), n), L"talvora-", _utf16(std::string(sufixo)), caminho));
+    return _utf8(caminho);
 }
 
-std::string criar_exclusivo_em(const std::string& pasta, std::string_view prefixo, std::string_view sufixo) {
-    std::wstring base = _utf16(pasta);
-    if (!base.empty() && base.back() != L'\\' && base.back() != L'/') base += L'\\';
-    return _criar_exclusivo(base, _utf16(std::string(prefixo)), _utf16(std::string(sufixo)));
-}
+std::size_t limite_nome_em(const std::string&) { return 255; }
 
-bool gravar_arquivo_novo(const std::string& caminho, std::string_view dados) {
-    const std::wstring alvo = _utf16(caminho);
-    HANDLE arquivo = CreateFileW(alvo.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
-    if (arquivo == INVALID_HANDLE_VALUE) {
-        const DWORD erro = GetLastError();
-        if (erro == ERROR_FILE_EXISTS || erro == ERROR_ALREADY_EXISTS) return false;
-        throw std::system_error(static_cast<int>(erro), std::system_category(),
-                                "não foi possível criar o arquivo '" + caminho + "'");
+std::size_t comprimento_nome(std::string_view nome) {
+    // Every code point is one UTF-16 unit, except those of four UTF-8 bytes, which are two.
+    std::size_t unidades = 0;
+    for (unsigned char c : nome) {
+        if ((c & 0xC0) != 0x80) ++unidades;
+        if ((c & 0xF8) == 0xF0) ++unidades;
     }
-    DWORD erro = 0;
-    for (std::size_t feito = 0; feito < dados.size();) {
-        const DWORD bloco = static_cast<DWORD>(std::min<std::size_t>(dados.size() - feito, 1u << 20));
+    return unidades;
+}
+
+void manter_heap_aquecido() {}
+
+// ---- ArquivoNovo ----
+
+ArquivoNovo::ArquivoNovo(const std::string& pasta) : _pasta(pasta) {
+    std::wstring caminho;
+    HANDLE arquivo = INVALID_HANDLE_VALUE;
+    try {
+        arquivo = _criar_exclusivo(_com_separador(pasta), L".talvora-", L".tmp", caminho);
+    } catch (const std::system_error& e) {
+        throw std::system_error(e.code(), "não foi possível criar um arquivo na pasta '" + pasta + "'");
+    }
+    _descritor = reinterpret_cast<std::intptr_t>(arquivo);
+    _caminho = _utf8(caminho);
+}
+
+ArquivoNovo::~ArquivoNovo() { _descartar(); }
+
+ArquivoNovo::ArquivoNovo(ArquivoNovo&& outro) noexcept
+    : _descritor(std::exchange(outro._descritor, -1)),
+      _pasta(std::move(outro._pasta)),
+      _caminho(std::exchange(outro._caminho, {})) {}
+
+ArquivoNovo& ArquivoNovo::operator=(ArquivoNovo&& outro) noexcept {
+    if (this != &outro) {
+        _descartar();
+        _descritor = std::exchange(outro._descritor, -1);
+        _pasta = std::move(outro._pasta);
+        _caminho = std::exchange(outro._caminho, {});
+    }
+    return *this;
+}
+
+void ArquivoNovo::_fechar() noexcept {
+    if (_descritor != -1) CloseHandle(_handle(std::exchange(_descritor, -1)));
+}
+
+void ArquivoNovo::_descartar() noexcept {
+    _fechar();
+    if (_caminho.empty()) return;
+    try {
+        DeleteFileW(_utf16(_caminho).c_str());
+    } catch (...) {}
+    _caminho.clear();
+}
+
+void ArquivoNovo::escrever(std::string_view bytes) {
+    assert(_descritor != -1);
+    while (!bytes.empty()) {
+        const DWORD bloco = static_cast<DWORD>(std::min<std::size_t>(bytes.size(), 1u << 20));
         DWORD escrito = 0;
-        if (!WriteFile(arquivo, dados.data() + feito, bloco, &escrito, nullptr) || escrito == 0) {
-            erro = GetLastError();
-            if (erro == 0) erro = ERROR_WRITE_FAULT;
-            break;
+        if (!WriteFile(_handle(_descritor), bytes.data(), bloco, &escrito, nullptr) || escrito == 0) {
+            const DWORD erro = GetLastError();
+            throw _falha(erro ? erro : ERROR_DISK_FULL, "não foi possível gravar na pasta '" + _pasta + "'");
         }
-        feito += escrito;
+        bytes.remove_prefix(escrito);
     }
+}
+
+// Windows gives a new file the folder's inherited permissions; there is nothing to copy.
+void ArquivoNovo::copiar_permissoes(const std::string&) {}
+
+void ArquivoNovo::concluir(bool no_disco) {
+    assert(_descritor != -1);
+    HANDLE arquivo = _handle(std::exchange(_descritor, -1));
+    DWORD erro = 0;
+    if (no_disco && !FlushFileBuffers(arquivo)) erro = GetLastError();
     if (!CloseHandle(arquivo) && erro == 0) erro = GetLastError();
-    if (erro != 0) {
-        // The file is ours, created just now: a truncated one must not stay behind.
-        DeleteFileW(alvo.c_str());
-        throw std::system_error(static_cast<int>(erro), std::system_category(),
-                                "não foi possível gravar o arquivo '" + caminho + "'");
+    if (erro != 0) throw _falha(erro, "não foi possível gravar na pasta '" + _pasta + "'");
+}
+
+bool ArquivoNovo::nomear(const std::string& destino) {
+    assert(_descritor == -1 && !_caminho.empty());
+    // Without MOVEFILE_REPLACE_EXISTING the move fails when anything has the name.
+    if (MoveFileExW(_utf16(_caminho).c_str(), _utf16(destino).c_str(), MOVEFILE_WRITE_THROUGH)) {
+        _caminho.clear();
+        return true;
     }
-    return true;
+    const DWORD erro = GetLastError();
+    if (erro == ERROR_ALREADY_EXISTS || erro == ERROR_FILE_EXISTS) return false;
+    throw _falha(erro, "não foi possível gravar o arquivo '" + destino + "'");
+}
+
+void ArquivoNovo::substituir(const std::string& destino) {
+    assert(_descritor == -1 && !_caminho.empty());
+    if (!MoveFileExW(_utf16(_caminho).c_str(), _utf16(destino).c_str(),
+                     MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH))
+        throw _falha(GetLastError(), "não foi possível gravar o arquivo '" + destino + "'");
+    _caminho.clear();
+}
+
+// ---- reading ----
+
+std::string ler_arquivo_regular(const std::string& caminho, std::uint64_t limite) {
+    // Folders open too (backup semantics), to be refused as such rather than as access denied.
+    HANDLE arquivo =
+        CreateFileW(_utf16(caminho).c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                    nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL | FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+    if (arquivo == INVALID_HANDLE_VALUE) throw _falha(GetLastError(), "não foi possível abrir '" + caminho + "'");
+    struct Fechar {
+        HANDLE arquivo;
+        ~Fechar() { CloseHandle(arquivo); }
+    } fechar{arquivo};
+    _conferir_para_leitura(caminho, arquivo, limite);
+
+    std::string bytes;
+    char bloco[1 << 16];
+    for (;;) {
+        DWORD lidos = 0;
+        if (!ReadFile(arquivo, bloco, sizeof bloco, &lidos, nullptr))
+            throw _falha(GetLastError(), "não foi possível ler '" + caminho + "'");
+        if (lidos == 0) break;
+        if (bytes.size() + lidos > limite)
+            throw Erro("não foi possível ler '" + caminho + "': o arquivo tem mais que o limite de " +
+                       fmt_megabytes(limite));
+        bytes.append(bloco, lidos);
+    }
+    return bytes;
 }
 
 std::string pasta_do_programa() {

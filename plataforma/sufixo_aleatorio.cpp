@@ -7,7 +7,7 @@
 namespace talvora::plataforma {
 
 std::string sufixo_aleatorio() {
-    std::random_device fonte;
+    thread_local std::mt19937 fonte{std::random_device{}()};
     std::string sufixo;
     for (int metade = 0; metade < 2; ++metade) {
         const auto valor = static_cast<std::uint32_t>(fonte());

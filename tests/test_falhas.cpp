@@ -51,10 +51,14 @@ std::vector<std::string> nomes_em(const fs::path& pasta) {
     return nomes;
 }
 
+bool temporario(const std::string& nome) { return nome.starts_with(".talvora-") && nome.ends_with(".tmp"); }
+
 // Every OK row's PDF is whole and exactly as it was when reported; every ERRO row has a
-// message and no PDF; the folder holds the OK rows' PDFs and nothing else.
+// message and no PDF; the folder holds the OK rows' PDFs and nothing else, apart from
+// temporary files when `temporarios_presos` (a folder that no longer lets them be removed).
 void conferir_lote(const std::vector<ResultadoItem>& resultados, const std::vector<std::string>& entradas,
-                   const std::map<std::string, std::string>& pdfs_ao_reportar, const fs::path& saida) {
+                   const std::map<std::string, std::string>& pdfs_ao_reportar, const fs::path& saida,
+                   bool temporarios_presos = false) {
     ASSERT_EQ(resultados.size(), entradas.size());
     std::vector<std::string> esperados;
     for (std::size_t i = 0; i < resultados.size(); ++i) {
@@ -75,7 +79,9 @@ void conferir_lote(const std::vector<ResultadoItem>& resultados, const std::vect
         EXPECT_EQ(ler_arquivo(*r.pdf_path), ao_reportar->second) << "o PDF mudou depois de reportado";
     }
     std::sort(esperados.begin(), esperados.end());
-    EXPECT_EQ(nomes_em(saida), esperados);
+    std::vector<std::string> nomes = nomes_em(saida);
+    if (temporarios_presos) std::erase_if(nomes, temporario);
+    EXPECT_EQ(nomes, esperados);
 }
 
 // Reads each reported PDF at once, as it is when its row arrives.
@@ -157,13 +163,19 @@ TEST(FalhasNoLote, PastaDeSaidaViraSomenteLeituraNoMeio) {
     trava.liberar();
     if (!travada) GTEST_SKIP() << "não foi possível tornar a pasta somente leitura aqui";
 
-    conferir_lote(resultados, caminhos, registro.pdfs, saida);
+    // The render threads wrote some of the later PDFs under temporary names before the
+    // folder turned read-only; it no longer lets them be named, nor removed.
+    conferir_lote(resultados, caminhos, registro.pdfs, saida, true);
     ASSERT_TRUE(resultados[0].ok) << resultados[0].mensagem;
     for (std::size_t i = 1; i < resultados.size(); ++i) {
+        const std::string& m = resultados[i].mensagem;
         EXPECT_FALSE(resultados[i].ok);
-        EXPECT_TRUE(resultados[i].mensagem.starts_with("Erro ao gerar PDF: não foi possível criar o arquivo '" +
-                                                       saida.string()))
-            << resultados[i].mensagem;
+        const bool ao_criar = m.starts_with("Erro ao gerar PDF: não foi possível criar um arquivo na pasta '" +
+                                            saida.string() + "': permissão negada (");
+        const bool ao_nomear =
+            m.starts_with("Erro ao gerar PDF: não foi possível gravar o arquivo '" + saida.string() + "/nota") &&
+            m.find("': permissão negada (") != std::string::npos;
+        EXPECT_TRUE(ao_criar || ao_nomear) << m;
     }
 }
 

@@ -193,7 +193,8 @@ const std::vector<Caso>& casos() {
          Esperado::ok, nullptr},
         {"Arquivo200MB",
          [](const fs::path& p, const fs::path&) {
-             // A receipt followed, inside nfeProc, by 200 MB of elements of another namespace.
+             // A receipt followed, inside nfeProc, by 200 MB of elements of another namespace: far
+             // above the size of any real NF-e, refused unread.
              NotaFixture nota;
              const std::string xml = gerar_xml(nota);
              const std::size_t fim = xml.rfind("</nfeProc>");
@@ -205,7 +206,7 @@ const std::vector<Caso>& casos() {
              out << xml.substr(fim);
              return caminho;
          },
-         Esperado::ok, nullptr},
+         Esperado::erro, "Erro ao ler XML: não foi possível ler '"},
         {"Aninhamento100000",
          [](const fs::path& p, const fs::path&) {
              std::string abre, fecha;

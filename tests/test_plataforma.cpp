@@ -1,8 +1,11 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cerrno>
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <optional>
 #include <set>
 #include <string>
@@ -14,7 +17,10 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "arquivo_novo.hpp"
+#include "arquivos.hpp"
 #include "erro.hpp"
+#include "erro_sistema.hpp"
 #include "plataforma.hpp"
 #include "support/pasta_temporaria.hpp"
 
@@ -214,23 +220,190 @@ TEST(CriarTemporarioExclusivo, PastaInexistenteFalha) {
     EXPECT_THROW(plataforma::criar_temporario_exclusivo(".pdf"), std::system_error);
 }
 
-TEST(CriarExclusivoEm, NomeEPermissoes) {
+// ---- New files under a temporary name ----
+
+std::vector<std::string> nomes_na_pasta(const fs::path& pasta) {
+    std::vector<std::string> nomes;
+    for (const auto& e : fs::directory_iterator(pasta)) nomes.push_back(e.path().filename().string());
+    std::sort(nomes.begin(), nomes.end());
+    return nomes;
+}
+
+plataforma::ArquivoNovo arquivo_com(const fs::path& pasta, const std::string& conteudo) {
+    plataforma::ArquivoNovo novo(pasta.string());
+    novo.escrever(conteudo);
+    novo.concluir(false);
+    return novo;
+}
+
+TEST(ArquivoNovo, TemporarioCurtoComAsPermissoesDeUmArquivoNovo) {
     PastaTemporaria pasta;
     const mode_t anterior = umask(022);
-    const fs::path p = plataforma::criar_exclusivo_em(pasta.caminho().string(), ".saida.pdf.", ".tmp");
+    std::optional<plataforma::ArquivoNovo> novo(std::in_place, pasta.caminho().string());
     umask(anterior);
+    const fs::path p = novo->caminho();
     EXPECT_EQ(p.parent_path(), pasta.caminho());
     const std::string nome = p.filename().string();
-    EXPECT_EQ(nome.rfind(".saida.pdf.", 0), 0u) << nome;
-    EXPECT_TRUE(nome.ends_with(".tmp")) << nome;
-    EXPECT_GT(nome.size(), std::string_view(".saida.pdf..tmp").size());
-    EXPECT_EQ(fs::file_size(p), 0u);
+    EXPECT_EQ(nome.size(), std::string_view(".talvora-0123456789abcdef.tmp").size()) << nome;
+    EXPECT_TRUE(nome.starts_with(".talvora-") && nome.ends_with(".tmp")) << nome;
     // Like any new file, not the owner-only mode of a private temporary.
     EXPECT_EQ(fs::status(p).permissions(),
               fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read | fs::perms::others_read);
+    EXPECT_NE(plataforma::ArquivoNovo(pasta.caminho().string()).caminho(), novo->caminho());
 
-    EXPECT_NE(plataforma::criar_exclusivo_em(pasta.caminho().string(), ".saida.pdf.", ".tmp"), p.string());
-    EXPECT_THROW(plataforma::criar_exclusivo_em((pasta / "não existe").string(), "x", ".tmp"), std::system_error);
+    // Never named: the destructor takes the temporary file away.
+    novo.reset();
+    EXPECT_TRUE(nomes_na_pasta(pasta.caminho()).empty());
+
+    const std::string falta = (pasta / "não existe").string();
+    try {
+        plataforma::ArquivoNovo em_falta(falta);
+        FAIL() << "criou numa pasta que não existe";
+    } catch (const std::system_error& e) {
+        EXPECT_EQ(e.code(), std::errc::no_such_file_or_directory);
+        EXPECT_EQ(std::string(e.what()), "não foi possível criar um arquivo na pasta '" + falta +
+                                             "': arquivo ou pasta não encontrado (No such file or directory)");
+    }
+}
+
+TEST(ArquivoNovo, NomearNuncaSubstituiNemSegueLinks) {
+    PastaTemporaria pasta;
+    {
+        auto novo = arquivo_com(pasta.caminho(), "%PDF-novo");
+        EXPECT_TRUE(novo.nomear((pasta / "novo.pdf").string()));
+        EXPECT_TRUE(novo.caminho().empty());
+    }
+    EXPECT_EQ(ler_arquivo(pasta / "novo.pdf"), "%PDF-novo");
+    EXPECT_EQ(nomes_na_pasta(pasta.caminho()), std::vector<std::string>{"novo.pdf"});
+
+    fs::create_symlink(pasta / "alvo.pdf", pasta / "link.pdf");
+    fs::create_directory(pasta / "pasta.pdf");
+    for (const char* tomado : {"novo.pdf", "link.pdf", "pasta.pdf"}) {
+        SCOPED_TRACE(tomado);
+        auto outro = arquivo_com(pasta.caminho(), "outro");
+        EXPECT_FALSE(outro.nomear((pasta / tomado).string()));
+        EXPECT_TRUE(fs::exists(outro.caminho())) << "o temporário fica até o destrutor";
+    }
+    EXPECT_EQ(ler_arquivo(pasta / "novo.pdf"), "%PDF-novo");
+    EXPECT_FALSE(fs::exists(pasta / "alvo.pdf"));
+    EXPECT_TRUE(fs::is_symlink(pasta / "link.pdf"));
+    EXPECT_TRUE(fs::is_empty(pasta / "pasta.pdf"));
+    EXPECT_EQ(nomes_na_pasta(pasta.caminho()), (std::vector<std::string>{"link.pdf", "novo.pdf", "pasta.pdf"}));
+
+    auto sem_pasta = arquivo_com(pasta.caminho(), "x");
+    const std::string destino = (pasta / "falta" / "x.pdf").string();
+    try {
+        sem_pasta.nomear(destino);
+        FAIL() << "nomeou dentro de uma pasta que não existe";
+    } catch (const std::system_error& e) {
+        EXPECT_EQ(e.code(), std::errc::no_such_file_or_directory);
+        EXPECT_EQ(std::string(e.what()).rfind("não foi possível gravar o arquivo '" + destino + "': ", 0), 0u)
+            << e.what();
+    }
+}
+
+TEST(ArquivoNovo, SubstituirTrocaOArquivoInteiroDeUmaVez) {
+    PastaTemporaria pasta;
+    const fs::path destino = pasta / "destino.pdf";
+    escrever_arquivo(destino, "velho");
+    fs::permissions(destino, fs::perms::owner_read | fs::perms::owner_write);
+    plataforma::ArquivoNovo novo(pasta.caminho().string());
+    novo.copiar_permissoes(destino.string());
+    novo.escrever("novo");
+    novo.concluir(true);
+    EXPECT_EQ(ler_arquivo(destino), "velho");
+    novo.substituir(destino.string());
+    EXPECT_EQ(ler_arquivo(destino), "novo");
+    EXPECT_EQ(fs::status(destino).permissions(), fs::perms::owner_read | fs::perms::owner_write);
+    EXPECT_EQ(nomes_na_pasta(pasta.caminho()), std::vector<std::string>{"destino.pdf"});
+}
+
+// ---- Reading inputs ----
+
+TEST(LerArquivoRegular, SoArquivosComunsAteOLimite) {
+    PastaTemporaria pasta;
+    escrever_arquivo(pasta / "comum.xml", "<a/>");
+    ASSERT_EQ(mkfifo((pasta / "fifo.xml").c_str(), 0600), 0);
+    fs::create_symlink("/dev/zero", pasta / "zero.xml");
+    fs::create_directory(pasta / "pasta.xml");
+    {
+        std::ofstream grande(pasta / "grande.xml");  // sparse: no disk space needed
+    }
+    fs::resize_file(pasta / "grande.xml", 3 * 1024 * 1024 + 1);
+
+    EXPECT_EQ(plataforma::ler_arquivo_regular((pasta / "comum.xml").string(), 4), "<a/>");
+    const struct {
+        const char* nome;
+        std::string mensagem;
+        std::optional<std::errc> codigo;  // for the system's errors
+    } casos[] = {
+        {"fifo.xml", "é um pipe (FIFO), não um arquivo comum", std::nullopt},
+        {"zero.xml", "é um dispositivo, não um arquivo comum", std::nullopt},
+        {"grande.xml", "o arquivo tem 3,0 MB, mais que o limite de 2,0 MB", std::nullopt},
+        {"pasta.xml", "é uma pasta (Is a directory)", std::errc::is_a_directory},
+        {"falta.xml", "arquivo ou pasta não encontrado (No such file or directory)",
+         std::errc::no_such_file_or_directory},
+    };
+    for (const auto& caso : casos) {
+        SCOPED_TRACE(caso.nome);
+        const std::string caminho = (pasta / caso.nome).string();
+        std::string mensagem;
+        try {
+            plataforma::ler_arquivo_regular(caminho, 2 * 1024 * 1024);
+            ADD_FAILURE() << "leu";
+            continue;
+        } catch (const std::system_error& e) {
+            ASSERT_TRUE(caso.codigo) << e.what();
+            EXPECT_EQ(e.code(), *caso.codigo);
+            mensagem = e.what();
+        } catch (const Erro& e) {
+            EXPECT_FALSE(caso.codigo) << e.what();
+            mensagem = e.what();
+        }
+        const std::string inicio =
+            caso.codigo == std::errc::no_such_file_or_directory ? "não foi possível abrir '" : "não foi possível ler '";
+        EXPECT_EQ(mensagem, inicio + caminho + "': " + caso.mensagem);
+    }
+}
+
+// ---- System errors ----
+
+TEST(ErroSistema, CausasComunsEmPortuguesComOTextoDoSistema) {
+    const struct {
+        int codigo;
+        const char* descricao;
+    } casos[] = {
+        {ENOSPC, "não há espaço livre no disco (No space left on device)"},
+        {EDQUOT, "não há espaço livre no disco (Disk quota exceeded)"},
+        {EACCES, "permissão negada (Permission denied)"},
+        {EPERM, "permissão negada (Operation not permitted)"},
+        {ENOENT, "arquivo ou pasta não encontrado (No such file or directory)"},
+        {ENAMETOOLONG, "nome de arquivo ou caminho longo demais (File name too long)"},
+        {EROFS, "o disco é somente leitura (Read-only file system)"},
+        {EIO, "erro de leitura ou gravação no disco (Input/output error)"},
+        {ENOTCONN, "Transport endpoint is not connected"},
+    };
+    for (const auto& caso : casos) {
+        const std::error_code erro = plataforma::erro_sistema(caso.codigo);
+        EXPECT_EQ(erro.message(), caso.descricao);
+        EXPECT_EQ(erro, std::error_code(caso.codigo, std::generic_category()).default_error_condition());
+        EXPECT_EQ(plataforma::em_portugues(std::error_code(caso.codigo, std::generic_category())).message(),
+                  caso.descricao);
+        EXPECT_EQ(plataforma::em_portugues(std::error_code(caso.codigo, std::system_category())).message(),
+                  caso.descricao);
+    }
+    EXPECT_EQ(plataforma::erro_sistema(ENOSPC), std::errc::no_space_on_device);
+}
+
+// ---- Name limits ----
+
+TEST(LimiteNome, OQueOSistemaDeArquivosAceita) {
+    PastaTemporaria pasta;
+    const std::size_t limite = plataforma::limite_nome_em(pasta.caminho().string());
+    EXPECT_EQ(limite, 255u);
+    EXPECT_EQ(plataforma::comprimento_nome("ação"), 6u);  // bytes here
+    escrever_arquivo(pasta / std::string(limite, 'x'), "");
+    EXPECT_THROW(escrever_arquivo(pasta / std::string(limite + 1, 'x'), ""), std::exception);
 }
 
 TEST(PastaDoPrograma, ContemEsteExecutavel) {

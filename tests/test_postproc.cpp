@@ -141,7 +141,7 @@ TEST(UnirPdfs, EntradaIlegivelNaoTocaODestino) {
     std::string conteudo_ilegivel = valido;
     conteudo_ilegivel.replace(conteudo_ilegivel.find(" 0 obj\n<< /Length"), 6, " 0 xbj");
     const Caso casos[] = {
-        {"ausente.pdf", std::nullopt, "arquivo ou pasta não encontrado"},
+        {"ausente.pdf", std::nullopt, "arquivo ou pasta não encontrado (No such file or directory)"},
         {"lixo.pdf", "isto não é um PDF\n", ""},
         {"vazio.pdf", "", ""},
         {"truncado.pdf", valido.substr(0, valido.size() / 2), ""},
@@ -187,8 +187,8 @@ TEST(UnirPdfs, FalhaAoGravarNaoDeixaTemporario) {
     const std::string a = gravar_pdf(pasta, "a.pdf", paginas_de("A", {A4}));
 
     const std::string sem_pasta = (pasta / "não existe" / "saida.pdf").string();
-    EXPECT_EQ(mensagem_de_falha({a}, sem_pasta),
-              "Não foi possível gravar o PDF '" + sem_pasta + "': arquivo ou pasta não encontrado");
+    EXPECT_EQ(mensagem_de_falha({a}, sem_pasta), "Não foi possível gravar o PDF '" + sem_pasta +
+                                                     "': arquivo ou pasta não encontrado (No such file or directory)");
     EXPECT_FALSE(fs::exists(pasta / "não existe"));
 
     // A folder in the destination's place: the rename fails after the whole file was written.
@@ -297,8 +297,9 @@ TEST(Imprimir, VariosDeixaOPdfUnidoNoTemporario) {
     // Every call makes a new file; a failed merge leaves its (empty) file behind too.
     EXPECT_EQ(mensagem_de_impressao({a}), "Impressão automática só é suportada no Windows.");
     const std::string ausente = (pasta / "ausente.pdf").string();
-    EXPECT_EQ(mensagem_de_impressao({a, ausente}),
-              "Não foi possível ler o PDF '" + ausente + "': arquivo ou pasta não encontrado");
+    EXPECT_EQ(
+        mensagem_de_impressao({a, ausente}),
+        "Não foi possível ler o PDF '" + ausente + "': arquivo ou pasta não encontrado (No such file or directory)");
     std::vector<fs::path> depois;
     for (const auto& e : fs::directory_iterator(temporario.caminho())) depois.push_back(e.path());
     ASSERT_EQ(depois.size(), 3u);

@@ -158,44 +158,51 @@ TEST(NomeSaidaUnico, NomeQueNaoPodeSerExaminadoContaComoLivre) {
     escrever_arquivo(pasta / "arquivo", "x");
     const std::string dentro_de_arquivo = (pasta / "arquivo").string();
     EXPECT_EQ(_nome_saida_unico(dentro_de_arquivo, "nota"), dentro_de_arquivo + "/nota.pdf");
-    // ...and a name longer than the system allows cannot be examined (ENAMETOOLONG).
-    const std::string longo(400, 'n');
-    EXPECT_EQ(_nome_saida_unico(pasta.caminho().string(), longo), (pasta / (longo + ".pdf")).string());
+    // ...and a path longer than the system allows cannot be examined (ENAMETOOLONG).
+    const std::string longa = (pasta / std::string(200, 'p')).string() + std::string(4000, '/') + "fim";
+    EXPECT_EQ(_nome_saida_unico(longa, "nota"), longa + "/nota.pdf");
 }
 
-TEST(CriarExclusivo, NuncaSubstituiNemSegueLinks) {
-    PastaTemporaria pasta;
-    EXPECT_TRUE(_criar_exclusivo(pasta / "novo.pdf", "%PDF-novo"));
-    EXPECT_EQ(ler_arquivo(pasta / "novo.pdf"), "%PDF-novo");
-
-    // Taken in between by someone else: the existing content stays as it was.
-    EXPECT_FALSE(_criar_exclusivo(pasta / "novo.pdf", "outro"));
-    EXPECT_EQ(ler_arquivo(pasta / "novo.pdf"), "%PDF-novo");
-
-    fs::create_symlink(pasta / "alvo.pdf", pasta / "link.pdf");
-    EXPECT_FALSE(_criar_exclusivo(pasta / "link.pdf", "outro"));
-    EXPECT_FALSE(fs::exists(pasta / "alvo.pdf"));
-
-    fs::create_directory(pasta / "pasta.pdf");
-    EXPECT_FALSE(_criar_exclusivo(pasta / "pasta.pdf", "outro"));
-    EXPECT_TRUE(fs::is_directory(pasta / "pasta.pdf"));
-}
-
-TEST(CriarExclusivo, FalhaDeCriacaoNomeiaOCaminho) {
-    PastaTemporaria pasta;
-    const fs::path caminho = pasta / "falta" / "nota.pdf";
-    try {
-        _criar_exclusivo(caminho, "%PDF");
-        FAIL() << "criou dentro de uma pasta que não existe";
-    } catch (const std::system_error& e) {
-        EXPECT_EQ(e.code(), std::errc::no_such_file_or_directory);
-        EXPECT_NE(std::string(e.what()).find("não foi possível criar o arquivo '" + caminho.string() + "'"),
-                  std::string::npos)
-            << e.what();
+// A base name too long for the system's limit once ".pdf" or " (n).pdf" is added is cut to
+// fit, at a character boundary.
+TEST(NomeCandidato, BaseLongaEncurtadaParaCaber) {
+    const std::string a252(252, 'a');
+    const std::string acentos = std::string(250, 'a') + "çã";  // 254 bytes: 'ç' and 'ã' are two each
+    const struct {
+        std::string base;
+        unsigned long long n;
+        std::string nome;
+        bool encurtado;
+    } casos[] = {
+        {"nota", 1, "nota.pdf", false},
+        {"nota", 12, "nota (12).pdf", false},
+        {std::string(251, 'a'), 1, std::string(251, 'a') + ".pdf", false},
+        {a252, 1, std::string(251, 'a') + ".pdf", true},
+        {a252, 2, std::string(247, 'a') + " (2).pdf", true},
+        {a252, 100, std::string(245, 'a') + " (100).pdf", true},
+        {acentos, 1, std::string(250, 'a') + ".pdf", true},  // one byte left: never half a 'ç'
+        {std::string(249, 'a') + "ç", 1, std::string(249, 'a') + "ç.pdf", false},
+    };
+    for (const auto& c : casos) {
+        const _NomeCandidato candidato = _nome_candidato(c.base, c.n, 255);
+        EXPECT_EQ(candidato.nome, c.nome) << c.base.size() << " bytes, " << c.n;
+        EXPECT_EQ(candidato.encurtado, c.encurtado) << c.base.size() << " bytes, " << c.n;
+        EXPECT_LE(candidato.nome.size(), 255u);
     }
 }
 
-// A file size limit makes the write fail after the file exists: the partial file goes.
+TEST(ProcessarArquivo, PastaDeSaidaAusenteNomeiaAPasta) {
+    PastaTemporaria pasta;
+    const std::string entrada = escrever_nota(pasta / "nota.xml");
+    const std::string falta = (pasta / "falta").string();
+    const ResultadoItem r = processar_arquivo(entrada, falta);
+    EXPECT_FALSE(r.ok);
+    EXPECT_EQ(r.mensagem, "Erro ao gerar PDF: não foi possível criar um arquivo na pasta '" + falta +
+                              "': arquivo ou pasta não encontrado (No such file or directory)");
+}
+
+// A file size limit makes the write fail after the file exists: the partial file goes, and
+// no final name was ever given.
 class LimiteDeTamanho {
 public:
     explicit LimiteDeTamanho(rlim_t bytes) {
@@ -215,7 +222,7 @@ private:
     void (*_sinal_antes)(int) = nullptr;
 };
 
-TEST(CriarExclusivo, EscritaIncompletaRemoveOArquivo) {
+TEST(ProcessarArquivo, EscritaIncompletaNaoDeixaArquivo) {
     PastaTemporaria pasta;
     const std::string entrada = escrever_nota(pasta / "nota.xml");
     const fs::path saida = pasta / "saida";
@@ -227,9 +234,7 @@ TEST(CriarExclusivo, EscritaIncompletaRemoveOArquivo) {
     }
     EXPECT_FALSE(r.ok);
     EXPECT_FALSE(r.pdf_path);
-    EXPECT_EQ(r.mensagem.rfind(
-                  "Erro ao gerar PDF: não foi possível gravar o arquivo '" + (saida / "nota.pdf").string() + "': ", 0),
-              0U)
+    EXPECT_EQ(r.mensagem.rfind("Erro ao gerar PDF: não foi possível gravar na pasta '" + saida.string() + "': ", 0), 0U)
         << r.mensagem;
     EXPECT_TRUE(nomes_em(saida).empty());
 }

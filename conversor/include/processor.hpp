@@ -26,8 +26,10 @@ struct OpcoesLote {
 };
 
 // Creates `pasta_saida` with its parents, then converts every input in order and calls
-// `on_progress` with each result, on the calling thread, in input order. Rendering runs
-// on a pool of threads; names are chosen and files written on the calling thread.
+// `on_progress` with each result, on the calling thread, in input order. Loading,
+// rendering and writing run on a pool of threads, each PDF under a temporary name in the
+// output folder; the calling thread gives each its final name, in input order, by a move
+// that never replaces anything, so a final name only ever holds a complete PDF.
 // Throws when the folder cannot be created (before any callback) and passes on whatever
 // `on_progress` throws (no later input is written). A single input never fails it.
 std::vector<ResultadoItem> processar_lote(const std::vector<std::string>& caminhos_xml, const std::string& pasta_saida,

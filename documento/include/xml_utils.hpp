@@ -4,6 +4,7 @@
 // Every lookup finds elements by local name inside the NF-e namespace (`NFE_NS`); an
 // element of another namespace, or of none, is never found, however the document spells
 // the namespace (default namespace or a prefix bound to it).
+#include <cstdint>
 #include <memory>
 #include <optional>
 #include <string>
@@ -127,9 +128,16 @@ SituacaoUso classificar_uso(const Elemento& raiz);
 // for everything else, a denial included.
 std::string classificar_situacao(const Elemento& raiz);
 
+// The largest input the loader reads: 16 MiB. An NF-e is authorised only up to 500 KB of
+// XML (with at most 990 items), so even one re-indented, with its protocol and events
+// attached, stays far below; anything larger is not a real document and would only cost
+// memory (the parsed tree takes many times the text).
+inline constexpr std::uint64_t TAMANHO_MAXIMO_XML = 16u << 20;
+
 // Loads and classifies one file.
 // Throws XmlInvalido for the rejections, ErroAnaliseXml when a Latin-1 decoded file is
-// malformed, std::system_error when the file cannot be opened or read.
+// malformed, std::system_error when the file cannot be opened or read, and Erro when it is
+// not a regular file (a pipe, a device) or is larger than TAMANHO_MAXIMO_XML.
 DocumentoFiscal carregar_documento(const std::string& caminho);
 
 }  // namespace talvora

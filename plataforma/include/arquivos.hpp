@@ -1,12 +1,36 @@
 #pragma once
-// Writing a whole file at once.
+// Reading and writing whole files.
+#include <cstdint>
+#include <functional>
 #include <string>
 #include <string_view>
 
 namespace talvora {
 
-// Writes the bytes to a new or replaced file; a file that could not be written whole is
-// removed again. Throws std::system_error naming the path.
+namespace plataforma {
+
+class ArquivoNovo;
+
+// The whole content of the regular file `caminho`, at most `limite` bytes. The file is
+// examined before it is read and opened without waiting, so a pipe (FIFO), a device or a
+// socket under that name is refused at once instead of blocking or never ending. Throws
+// std::system_error when the file cannot be opened or read (a folder included), and Erro,
+// naming the path, for anything that is not a regular file and for a file above `limite`.
+std::string ler_arquivo_regular(const std::string& caminho, std::uint64_t limite);
+
+}  // namespace plataforma
+
+// Replaces the file `destino`, or creates it, with what `escrever` writes into a new file
+// beside it: the new file is written through to the disk and renamed over `destino` only
+// when complete, so any failure, `escrever`'s own exceptions included, leaves `destino` as
+// it was and removes the new file. The new file keeps the permissions of the one it
+// replaces. A symbolic link named `destino` is itself replaced.
+void substituir_arquivo(const std::string& destino, const std::function<void(plataforma::ArquivoNovo&)>& escrever);
+
+// substituir_arquivo with `bytes`. Throws std::system_error naming `caminho`.
 void gravar_arquivo(const std::string& caminho, std::string_view bytes);
+
+// A size in megabytes as a user reads it: "178,0 MB".
+std::string fmt_megabytes(std::uint64_t bytes);
 
 }  // namespace talvora

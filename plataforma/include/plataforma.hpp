@@ -1,6 +1,7 @@
 #pragma once
 // The few things that differ between Windows and the other systems. One implementation
 // file per system; everything else in the program is portable.
+#include <cstddef>
 #include <string>
 #include <string_view>
 
@@ -35,16 +36,17 @@ void imprimir_com_sistema(const std::string& caminho);
 // returns its path. Throws std::system_error on failure.
 std::string criar_temporario_exclusivo(std::string_view sufixo);
 
-// Creates a new, empty file named `prefixo`, a random part and `sufixo` in `pasta`,
-// exclusively, with the permissions a new file gets by default; closes it and returns
-// its path. Throws std::system_error on failure.
-std::string criar_exclusivo_em(const std::string& pasta, std::string_view prefixo, std::string_view sufixo);
+// The longest file name (without its folder) that `pasta` takes, in the units of
+// comprimento_nome: asked of the file system where it can say, 255 otherwise.
+std::size_t limite_nome_em(const std::string& pasta);
 
-// Creates the file `caminho` only when nothing exists under that name (a symbolic link is
-// never followed, an existing file never replaced) and writes `dados` into it. Returns
-// false, touching nothing, when the name is taken. Any other failure throws
-// std::system_error naming the path; a file it created and could not fill is removed.
-bool gravar_arquivo_novo(const std::string& caminho, std::string_view dados);
+// The length of the file name `nome` (UTF-8) as the system counts it against that limit:
+// bytes on POSIX systems, UTF-16 code units on Windows.
+std::size_t comprimento_nome(std::string_view nome);
+
+// Keeps the memory a batch frees in the process for the next document instead of handing
+// it back to the system and faulting it in again (glibc); nothing elsewhere. Idempotent.
+void manter_heap_aquecido();
 
 // The folder that holds the running executable (empty when it cannot be found).
 std::string pasta_do_programa();
