@@ -437,9 +437,9 @@ void App::_mostrar_banner_atualizacao(const InfoAtualizacao& info) {
     std::string pagina = pagina_atualizacao(info);
     if (!_pagina_web(pagina)) pagina = UPDATE_HOST;
 
-    _banner_atualizacao = new BannerAtualizacao(
-        _q("⬆ Nova versão disponível: " + info.versao + " (você está na " + APP_VERSION + ") — clique para baixar"),
-        this);
+    _banner_atualizacao = new BannerAtualizacao(_q("⬆ Nova versão disponível: " + versao_para_exibir(info.versao) +
+                                                   " (você está na " + APP_VERSION + ") — clique para baixar"),
+                                                this);
     connect(_banner_atualizacao, &BannerAtualizacao::pressionado, this,
             [this, pagina] { _dialogos.abrir_endereco(pagina); });
     _pilha->insertWidget(_pilha->indexOf(topo_frame), _banner_atualizacao);

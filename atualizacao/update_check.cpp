@@ -155,23 +155,34 @@ bool _curl_iniciado() {
     return iniciado;
 }
 
-// libcurl's write callback: no exception may leave it, and a short count aborts the transfer.
+// The body as it arrives, up to its limit.
+struct _Corpo {
+    std::string dados;
+    std::size_t maximo;
+};
+
+// libcurl's write callback: no exception may leave it, and a short count aborts the transfer
+// (so does a body that grows past its limit).
 std::size_t _receber(char* dados, std::size_t tamanho, std::size_t quantos, void* destino) noexcept {
     try {
-        static_cast<std::string*>(destino)->append(dados, tamanho * quantos);
-        return tamanho * quantos;
+        _Corpo& corpo = *static_cast<_Corpo*>(destino);
+        const std::size_t n = tamanho * quantos;
+        if (n > corpo.maximo - corpo.dados.size()) return 0;
+        corpo.dados.append(dados, n);
+        return n;
     } catch (...) {
         return 0;
     }
 }
 
 // The body of an HTTPS GET of `url` with a final status in 200..299; nothing on any failure.
-std::optional<std::string> _baixar(const std::string& url, const std::string& ca_extra) {
+std::optional<std::string> _baixar(const std::string& url, const std::string& ca_extra,
+                                   const LimitesVerificacao& limites) {
     if (!_curl_iniciado()) return std::nullopt;
     const std::unique_ptr<CURL, decltype(&curl_easy_cleanup)> sessao(curl_easy_init(), &curl_easy_cleanup);
     if (!sessao) return std::nullopt;
     CURL* c = sessao.get();
-    std::string corpo;
+    _Corpo corpo{{}, limites.corpo_maximo};
 
     // Any option that cannot be set ends the check: none of them may silently fall away.
     bool pronto = curl_easy_setopt(c, CURLOPT_URL, url.c_str()) == CURLE_OK;
@@ -200,10 +211,16 @@ std::optional<std::string> _baixar(const std::string& url, const std::string& ca
     // Called from a background thread: no signals for time-outs.
     pronto = pronto && curl_easy_setopt(c, CURLOPT_NOSIGNAL, 1L) == CURLE_OK;
     // TIMEOUT bounds the connection with its TLS set-up, and then every stretch without
-    // data (less than one byte a second over TIMEOUT seconds); the whole check has no limit.
+    // data (less than one byte a second over TIMEOUT seconds); the whole check ends after
+    // tempo_total_s, however slowly the data keeps coming.
     pronto = pronto && curl_easy_setopt(c, CURLOPT_CONNECTTIMEOUT, TIMEOUT) == CURLE_OK;
     pronto = pronto && curl_easy_setopt(c, CURLOPT_LOW_SPEED_LIMIT, 1L) == CURLE_OK;
     pronto = pronto && curl_easy_setopt(c, CURLOPT_LOW_SPEED_TIME, TIMEOUT) == CURLE_OK;
+    pronto = pronto && curl_easy_setopt(c, CURLOPT_TIMEOUT, limites.tempo_total_s) == CURLE_OK;
+    // A body announced as too large is refused before it comes; one that grows past the
+    // limit is cut by _receber.
+    pronto = pronto &&
+             curl_easy_setopt(c, CURLOPT_MAXFILESIZE_LARGE, static_cast<curl_off_t>(limites.corpo_maximo)) == CURLE_OK;
     pronto = pronto && curl_easy_setopt(c, CURLOPT_WRITEFUNCTION, &_receber) == CURLE_OK;
     pronto = pronto && curl_easy_setopt(c, CURLOPT_WRITEDATA, &corpo) == CURLE_OK;
     if (!pronto || curl_easy_perform(c) != CURLE_OK) return std::nullopt;
@@ -211,7 +228,14 @@ std::optional<std::string> _baixar(const std::string& url, const std::string& ca
     long estado = 0;
     if (curl_easy_getinfo(c, CURLINFO_RESPONSE_CODE, &estado) != CURLE_OK || estado < 200 || estado > 299)
         return std::nullopt;
-    return corpo;
+    return std::move(corpo.dados);
+}
+
+// Code points that must not reach the banner: controls, line and paragraph separators, and
+// the marks that reorder or hide text.
+bool _invisivel_ou_quebra(char32_t c) {
+    return c < 0x20 || (c >= 0x7F && c <= 0x9F) || c == 0x2028 || c == 0x2029 || (c >= 0x200B && c <= 0x200F) ||
+           (c >= 0x202A && c <= 0x202E) || (c >= 0x2066 && c <= 0x2069) || c == 0xFEFF;
 }
 
 }  // namespace
@@ -254,10 +278,23 @@ std::optional<InfoAtualizacao> _ler_arquivo_versao(std::string_view corpo) {
     return info;
 }
 
+std::string versao_para_exibir(std::string_view versao) {
+    std::string limpa;
+    for (std::size_t pos = 0; pos < versao.size();) {
+        const std::size_t inicio = pos;
+        const char32_t c = ler_codepoint(versao, pos);
+        if (!_invisivel_ou_quebra(c)) limpa.append(versao.substr(inicio, pos - inicio));
+    }
+    const std::string_view aparada = aparar(limpa);
+    if (contar_codepoints(aparada) <= VERSAO_EXIBIDA_MAXIMA) return std::string(aparada);
+    return std::string(aparar(primeiros_codepoints(aparada, VERSAO_EXIBIDA_MAXIMA - 1))) + "…";
+}
+
 std::optional<InfoAtualizacao> _verificar_atualizacao_em(const std::string& url, const std::string& versao_atual,
-                                                         const std::string& ca_extra) {
+                                                         const std::string& ca_extra,
+                                                         const LimitesVerificacao& limites) {
     try {
-        const auto corpo = _baixar(url, ca_extra);
+        const auto corpo = _baixar(url, ca_extra, limites);
         if (!corpo) return std::nullopt;
         auto info = _ler_arquivo_versao(*corpo);
         if (!info || _comparar_versoes(_versao_tupla(info->versao), _versao_tupla(versao_atual)) <= 0)

@@ -19,6 +19,7 @@
 #include <arpa/inet.h>
 #include <netinet/in.h>
 #include <spawn.h>
+#include <sys/resource.h>
 #include <sys/socket.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -27,6 +28,7 @@
 
 #include "support/pasta_temporaria.hpp"
 #include "support/processos.hpp"
+#include "text_utils.hpp"
 
 extern char** environ;
 
@@ -560,6 +562,56 @@ TEST_F(VerificacaoAtualizacao, PedidoRecebidoSemResposta) {
     const double segundos = segundos_ate_desistir(amb().servidor->https("/silencio"));
     EXPECT_GE(segundos, 3.0);
     EXPECT_LE(segundos, 10.0);
+}
+
+// A server that never stops sending is cut off by the body's size, long before the time
+// limit, and the memory the check holds stays small.
+TEST_F(VerificacaoAtualizacao, CorpoSemFimCortadoPeloTamanho) {
+    rusage antes{}, depois{};
+    getrusage(RUSAGE_SELF, &antes);
+    const auto inicio = std::chrono::steady_clock::now();
+    EXPECT_FALSE(_verificar_atualizacao_em(amb().servidor->https("/sem_fim"), "1.0.0", amb().ca(),
+                                           LimitesVerificacao{60, CORPO_MAXIMO}));
+    const std::chrono::duration<double> decorrido = std::chrono::steady_clock::now() - inicio;
+    getrusage(RUSAGE_SELF, &depois);
+    EXPECT_LT(decorrido.count(), 20.0) << "não parou pelo tamanho";
+    EXPECT_LT(depois.ru_maxrss - antes.ru_maxrss, 64L * 1024) << "KiB a mais no pico de memória";
+}
+
+// Two bytes a second keep every single wait short; the limit on the whole check ends it.
+TEST_F(VerificacaoAtualizacao, CorpoGotejadoCortadoPeloTempoTotal) {
+    const auto inicio = std::chrono::steady_clock::now();
+    EXPECT_FALSE(_verificar_atualizacao_em(amb().servidor->https("/gotejar"), "1.0.0", amb().ca(),
+                                           LimitesVerificacao{3, CORPO_MAXIMO}));
+    const std::chrono::duration<double> decorrido = std::chrono::steady_clock::now() - inicio;
+    EXPECT_GE(decorrido.count(), 2.5);
+    EXPECT_LE(decorrido.count(), 10.0);
+}
+
+TEST(VersaoParaExibir, UmaLinhaCurtaSemControles) {
+    const std::string longa(100, '9');
+    const struct {
+        std::string versao;
+        std::string exibida;
+    } casos[] = {
+        {"1.2.0", "1.2.0"},
+        {"  1.2.0\t", "1.2.0"},
+        {std::string(40, '\n') + "2.0", "2.0"},
+        {"2.0\r\nX-Outra: linha", "2.0X-Outra: linha"},
+        {"2.0\u2028segunda\u2029terceira\u0085", "2.0segundaterceira"},
+        {"2.0\u202Eetab\u200B\u2066\uFEFF\x7F\x1B[31m", "2.0etab[31m"},
+        {"versão 2.0 — “final”", "versão 2.0 — “final”"},
+        {std::string(40, 'a'), std::string(40, 'a')},
+        {longa, std::string(39, '9') + "…"},
+        {std::string(39, 'a') + "ção", std::string(39, 'a') + "…"},
+        {std::string(38, 'a') + " bcd", std::string(38, 'a') + "…"},
+        {std::string(1'000'000, '\n'), ""},
+    };
+    for (const auto& caso : casos) {
+        const std::string exibida = versao_para_exibir(caso.versao);
+        EXPECT_EQ(exibida, caso.exibida) << caso.versao.substr(0, 60);
+        EXPECT_LE(contar_codepoints(exibida), VERSAO_EXIBIDA_MAXIMA);
+    }
 }
 
 }  // namespace

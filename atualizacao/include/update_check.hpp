@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <compare>
+#include <cstddef>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -28,6 +29,13 @@ inline constexpr std::string_view VERSION_URL(_TEXTO_VERSION_URL.data(), _TEXTO_
 
 inline constexpr long TIMEOUT = 4;  // seconds, for each connection attempt and each wait for data
 
+// The whole check, from name resolution to the last byte, ends after this many seconds: a
+// server that trickles its answer never keeps the update thread for longer.
+inline constexpr long TEMPO_TOTAL = 30;
+// A larger body ends the check: a version file has a few hundred bytes, and an endless one
+// must not fill the memory.
+inline constexpr std::size_t CORPO_MAXIMO = 4u << 20;
+
 struct InfoAtualizacao {
     nlohmann::json objeto;  // the whole version file, as decoded
     std::string versao;     // the text form of its "versao" member
@@ -43,10 +51,23 @@ std::string pagina_atualizacao(const InfoAtualizacao& info);
 
 // ---- The module's own steps, declared here for its tests ----
 
+// How long the whole check may take and how large a body it takes.
+struct LimitesVerificacao {
+    long tempo_total_s = TEMPO_TOTAL;
+    std::size_t corpo_maximo = CORPO_MAXIMO;
+};
+
 // verificar_atualizacao against `url`. An empty `ca_extra` trusts the system's certificates;
 // otherwise the CA certificates in that PEM file are the only ones trusted. Never throws.
 std::optional<InfoAtualizacao> _verificar_atualizacao_em(const std::string& url, const std::string& versao_atual,
-                                                         const std::string& ca_extra);
+                                                         const std::string& ca_extra,
+                                                         const LimitesVerificacao& limites = {});
+
+// The published version as the update banner shows it: one line of at most
+// VERSAO_EXIBIDA_MAXIMA characters (a longer text is cut and ends in "…"), without control
+// characters, line or paragraph separators or the marks that reorder text; trimmed.
+inline constexpr std::size_t VERSAO_EXIBIDA_MAXIMA = 40;
+std::string versao_para_exibir(std::string_view versao);
 
 // A version file's body decoded: strict UTF-8 without a byte-order mark, then JSON whose top
 // level is an object nested at most 100 levels deep. Nothing when it is not.

@@ -89,6 +89,19 @@ TEST_F(Banner, SegundaChamadaNaoAcrescentaOutro) {
     EXPECT_TRUE(banner->text().contains(QStringLiteral("1.2.0")));
 }
 
+// The version comes from the server: forty line breaks and a megabyte of text still make
+// one short line.
+TEST_F(Banner, VersaoDoServidorNumaLinhaCurta) {
+    std::string json = R"({"versao": "2.0)";
+    for (int i = 0; i < 40; ++i) json += "\\n";
+    json += std::string(1'000'000, 'x') + R"("})";
+    abrir_com_resposta(json);
+    BannerAtualizacao* banner = esperar_banner();
+    ASSERT_NE(banner, nullptr);
+    EXPECT_EQ(banner->text(), QString::fromUtf8("⬆ Nova versão disponível: 2.0" + std::string(36, 'x') +
+                                                "… (você está na 1.0.0) — clique para baixar"));
+}
+
 TEST_F(Banner, SemNovidadeNaoMostraNada) {
     abrir_com_resposta("");
     EXPECT_EQ(atualizacao.versao_perguntada(), APP_VERSION);

@@ -9,6 +9,8 @@ Fixed paths:
   /ir?para=ADDRESS         302 redirect to ADDRESS
   /estado/CODE/FILE        FILE's content with status CODE
   /silencio                reads the request and never answers
+  /gotejar                 announces a 1 MB body and sends it at 2 bytes a second
+  /sem_fim                 a body without end, as fast as it is read
 Runs until it is killed.
 """
 import http.server
@@ -48,6 +50,22 @@ class Tratador(http.server.SimpleHTTPRequestHandler):
             self.wfile.write(corpo)
         elif caminho == "/silencio":
             time.sleep(3600)
+        elif caminho in ("/gotejar", "/sem_fim"):
+            self.send_response(200)
+            if caminho == "/gotejar":
+                self.send_header("Content-Length", "1000000")
+            self.end_headers()
+            self.wfile.write(b'{"versao": "9.9", "notas": "')
+            try:
+                while True:
+                    if caminho == "/gotejar":
+                        self.wfile.write(b"xx")
+                        self.wfile.flush()
+                        time.sleep(1)
+                    else:
+                        self.wfile.write(b"x" * 65536)
+            except OSError:
+                pass  # the client gave up
         else:
             super().do_GET()
 
