@@ -18,6 +18,7 @@
 #include <qpdf/QPDFSystemError.hh>
 #include <qpdf/QPDFWriter.hh>
 
+#include <exception>
 #include <filesystem>
 #include <functional>
 #include <memory>
@@ -59,7 +60,8 @@ struct _Entrada {
 // Decodes the page's content streams and every image and form it draws. qpdf copies
 // compressed data into the merged file as it is, without decoding it, so data that does not
 // decompress would come through unnoticed and leave a page no reader can show.
-void _decodificar(QPDFPageObjectHelper& pagina, std::size_t numero) {
+// Data that decodes only in part (a truncated stream) is a warning of `pdf`, which had none.
+void _decodificar(QPDF& pdf, QPDFPageObjectHelper& pagina, std::size_t numero) {
     const std::string danificada = "a página " + std::to_string(numero) + " está danificada";
     Pl_Discard descarte;
     try {
@@ -67,8 +69,9 @@ void _decodificar(QPDFPageObjectHelper& pagina, std::size_t numero) {
     } catch (const std::exception&) {
         throw Erro(danificada + " (o conteúdo não pode ser decodificado)");
     }
+    if (pdf.anyWarnings()) throw Erro(danificada + " (o conteúdo não pode ser decodificado)");
     pagina.forEachXObject(true, [&](QPDFObjectHandle& objeto, QPDFObjectHandle&, const std::string&) {
-        if (objeto.isStream() && !objeto.pipeStreamData(&descarte, 0, qpdf_dl_generalized, true))
+        if (objeto.isStream() && (!objeto.pipeStreamData(&descarte, 0, qpdf_dl_generalized) || pdf.anyWarnings()))
             throw Erro(danificada + " (uma imagem ou figura não pode ser decodificada)");
     });
 }
@@ -83,7 +86,8 @@ void _anexar(const std::string& caminho, _Entrada& entrada, QPDFPageDocumentHelp
         entrada.pdf->processInputSource(entrada.fonte);
         std::vector<QPDFPageObjectHelper> paginas = QPDFPageDocumentHelper(*entrada.pdf).getAllPages();
         if (paginas.empty()) throw Erro("o documento não tem páginas");
-        for (std::size_t i = 0; i < paginas.size(); ++i) _decodificar(paginas[i], i + 1);
+        if (entrada.pdf->anyWarnings()) throw entrada.pdf->getWarnings().front();  // repaired while opening
+        for (std::size_t i = 0; i < paginas.size(); ++i) _decodificar(*entrada.pdf, paginas[i], i + 1);
         for (QPDFPageObjectHelper& pagina : paginas) saida.addPage(pagina, false);
         entrada.fonte->stayOpen(false);
     } catch (const std::exception& e) {
@@ -105,47 +109,60 @@ std::optional<std::string> _falha_de_leitura(const std::vector<std::string>& cam
     return std::nullopt;
 }
 
-// qpdf's output into the new file, in blocks, through its descriptor; a failed write
-// reaches QPDFWriter::write as an exception (qpdf's own file output does not report one).
+// qpdf's output into the new file, in blocks, through its descriptor (qpdf's own file
+// output does not report a failed write). qpdf may finish a pipeline from a destructor, so
+// nothing is thrown from here: the first failure is kept, later output dropped, and
+// conferir() throws it once qpdf is done.
 class _SaidaArquivo : public Pipeline {
 public:
     explicit _SaidaArquivo(plataforma::ArquivoNovo& arquivo) : Pipeline("arquivo novo", nullptr), _arquivo(arquivo) {}
 
     void write(unsigned char const* dados, size_t tamanho) override {
+        if (_falha) return;
         _bloco.append(reinterpret_cast<const char*>(dados), tamanho);
         if (_bloco.size() >= BLOCO) _descarregar();
     }
     void finish() override { _descarregar(); }
 
+    // Throws the failure of any write.
+    void conferir() {
+        finish();
+        if (_falha) std::rethrow_exception(_falha);
+    }
+
 private:
     static constexpr std::size_t BLOCO = 1 << 16;
 
-    void _descarregar() {
-        _arquivo.escrever(_bloco);
+    void _descarregar() noexcept {
+        if (_falha) return;
+        try {
+            _arquivo.escrever(_bloco);
+        } catch (...) {
+            _falha = std::current_exception();
+        }
         _bloco.clear();
     }
 
     plataforma::ArquivoNovo& _arquivo;
     std::string _bloco;
+    std::exception_ptr _falha;
 };
 
-// The file a merge onto `destino` replaces: the file a symbolic link points to, so the link
-// stays and leads to the merged PDF. A file with other hard links is refused: replacing it
-// would leave them with the old content, and writing into it in place could leave it half
-// written.
-std::string _arquivo_a_substituir(const std::string& destino) {
+// Refuses a destination whose replacement would surprise: a symbolic link (following it
+// would let whoever can write to the folder point the merge at any file of the user's;
+// replacing it would silently turn the link into a file) and a file with other hard links
+// (they would keep the old content, and writing into it in place could leave it half
+// written).
+void _conferir_destino(const std::string& destino) {
     const std::filesystem::path caminho = caminho_de_utf8(destino);
     std::error_code ec;
-    std::filesystem::path alvo = caminho;
-    if (std::filesystem::is_symlink(caminho, ec)) {
-        const std::filesystem::path resolvido = std::filesystem::canonical(caminho, ec);
-        if (!ec) alvo = resolvido;  // a dangling link is replaced like any file
-    }
-    if (std::filesystem::is_regular_file(alvo, ec) && std::filesystem::hard_link_count(alvo, ec) > 1 && !ec)
-        throw Erro("Não foi possível gravar o PDF '" + destino +
-                   "': o arquivo tem outros nomes (links físicos), que ficariam com o conteúdo antigo; "
-                   "escolha outro nome ou apague o arquivo antes");
-    return utf8_de_caminho(alvo);
+    const std::string inicio = "Não foi possível gravar o PDF '" + destino + "': ";
+    if (std::filesystem::is_symlink(caminho, ec))
+        throw Erro(inicio + "o destino é um link simbólico; escolha o próprio arquivo ou outro nome");
+    if (std::filesystem::is_regular_file(caminho, ec) && std::filesystem::hard_link_count(caminho, ec) > 1 && !ec)
+        throw Erro(inicio +
+                   "o arquivo tem outros nomes (links físicos), que ficariam com o conteúdo antigo; escolha outro "
+                   "nome ou apague o arquivo antes");
 }
 
 // Writes `saida` to a new file beside the destination and renames it over the destination
@@ -153,12 +170,13 @@ std::string _arquivo_a_substituir(const std::string& destino) {
 // failure at any point leaves an existing destination as it was.
 void _gravar_substituindo(QPDFWriter& escritor, const std::string& destino,
                           const std::function<std::optional<std::string>()>& conferir) {
-    const std::string alvo = _arquivo_a_substituir(destino);
+    _conferir_destino(destino);
     try {
-        substituir_arquivo(alvo, [&](plataforma::ArquivoNovo& novo) {
+        substituir_arquivo(destino, [&](plataforma::ArquivoNovo& novo) {
             _SaidaArquivo saida(novo);
             escritor.setOutputPipeline(&saida);
             escritor.write();
+            saida.conferir();
             if (std::optional<std::string> falha = conferir()) throw _FalhaDeLeitura(*falha);
         });
     } catch (const _FalhaDeLeitura& e) {

@@ -94,10 +94,12 @@ ResultadoItem _concluir(const std::string& caminho_xml, _Preparado preparado, _N
 
 // ---- The batch ----
 
-// Input bytes that the render threads of a batch hold at once, at most: a document's tree
-// and PDF take a multiple of its size, so this bounds the memory of a batch of large files.
-// A single input larger than this is converted alone.
-inline constexpr std::uint64_t BYTES_EM_VOO = 32u << 20;
+// Input bytes that the render threads of a batch convert at once, at most: a document's
+// tree and PDF take many times its size (about 20 times for an NF-e, 35 for a file of
+// nothing but empty elements), so this bounds the memory of a batch of large files. As much
+// as one file of the loader's largest size; real NF-e (at most 500 KB each) never reach it
+// however many threads run. A larger input would be converted alone.
+inline constexpr std::uint64_t BYTES_EM_VOO = 16u << 20;
 
 // processar_lote with the bound on input bytes in flight given.
 std::vector<ResultadoItem> _processar_lote(const std::vector<std::string>& caminhos_xml, const std::string& pasta_saida,

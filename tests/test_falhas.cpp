@@ -1,19 +1,25 @@
 // The converter when the system fails under it: an output folder that turns read-only
-// halfway through a batch, a full disk, an input deleted after it was selected. The batch
-// goes on, every failure is its own ERRO row, and no PDF written before is damaged.
+// halfway through a batch, a full disk, an input deleted after it was selected, inputs that
+// are pipes, devices or far too large, a writer killed in the middle of a PDF, a batch of
+// large files. The batch goes on, every failure is its own ERRO row, no PDF written before
+// is damaged, and a final name only ever holds a complete PDF.
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
 #include <linux/fs.h>
 #include <sys/ioctl.h>
-#include <sys/mount.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
+#include <csignal>
+#include <cstdio>
 #include <cstring>
 #include <filesystem>
+#include <fstream>
 #include <functional>
 #include <map>
 #include <string>
@@ -21,6 +27,7 @@
 
 #include "processor.hpp"
 #include "processor_interno.hpp"
+#include "support/disco_pequeno.hpp"
 #include "support/fixtures.hpp"
 #include "support/leitura_pdf.hpp"
 #include "support/pasta_temporaria.hpp"
@@ -179,32 +186,12 @@ TEST(FalhasNoLote, PastaDeSaidaViraSomenteLeituraNoMeio) {
     }
 }
 
-// A tmpfs of a few pages mounted over a folder, unmounted at the end. Needs root (and the
-// right to mount); empty otherwise.
-class DiscoPequeno {
-public:
-    DiscoPequeno(const fs::path& pasta, const std::string& tamanho) : _pasta(pasta) {
-        if (geteuid() == 0)
-            _montado = ::mount("tmpfs", pasta.c_str(), "tmpfs", MS_NOSUID | MS_NODEV, ("size=" + tamanho).c_str()) == 0;
-    }
-    ~DiscoPequeno() {
-        if (_montado) ::umount2(_pasta.c_str(), MNT_DETACH);
-    }
-    DiscoPequeno(const DiscoPequeno&) = delete;
-    DiscoPequeno& operator=(const DiscoPequeno&) = delete;
-    explicit operator bool() const { return _montado; }
-
-private:
-    fs::path _pasta;
-    bool _montado = false;
-};
-
 TEST(FalhasNoLote, DiscoCheio) {
     PastaTemporaria entrada, base;
     const fs::path saida = base / "saida";
     fs::create_directory(saida);
     DiscoPequeno disco(saida, "64k");
-    if (!disco) GTEST_SKIP() << "montar um tmpfs exige root e permissão: " << std::strerror(errno);
+    if (!disco) GTEST_SKIP() << disco.motivo();
 
     const auto caminhos = notas_em(entrada.caminho(), 30);
     Registro registro;
@@ -256,6 +243,149 @@ TEST(FalhasNoLote, ArquivoApagadoDuranteALote) {
     EXPECT_TRUE(resultados[1].ok);
     EXPECT_FALSE(resultados[2].ok);
     EXPECT_TRUE(resultados[2].mensagem.starts_with("Erro ao ler XML: ")) << resultados[2].mensagem;
+}
+
+// Pipes, devices and files far above any NF-e are refused at once, each with its own row;
+// the batch goes on and never waits for them.
+TEST(FalhasNoLote, EntradasQueNaoSaoArquivosComuns) {
+    for (const unsigned threads : {1U, 4U}) {
+        SCOPED_TRACE(std::to_string(threads) + " thread(s)");
+        PastaTemporaria entrada, saida;
+        const auto notas = notas_em(entrada.caminho(), 2);
+        const fs::path fifo = entrada / "fifo.xml", zero = entrada / "zero.xml", grande = entrada / "grande.xml";
+        ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+        fs::create_symlink("/dev/zero", zero);
+        { std::ofstream criar(grande); }
+        fs::resize_file(grande, 200u << 20);  // sparse: no disk space needed
+        const std::vector<std::string> caminhos = {notas[0], fifo.string(), zero.string(), grande.string(), notas[1]};
+
+        Registro registro;
+        const auto resultados = processar_lote(caminhos, saida.caminho().string(), std::ref(registro), {threads});
+        conferir_lote(resultados, caminhos, registro.pdfs, saida.caminho());
+        EXPECT_TRUE(resultados[0].ok);
+        EXPECT_EQ(resultados[1].mensagem, "Erro ao ler XML: não foi possível ler '" + fifo.string() +
+                                              "': é um pipe (FIFO), não um arquivo comum");
+        EXPECT_EQ(resultados[2].mensagem, "Erro ao ler XML: não foi possível ler '" + zero.string() +
+                                              "': é um dispositivo, não um arquivo comum");
+        EXPECT_EQ(resultados[3].mensagem, "Erro ao ler XML: não foi possível ler '" + grande.string() +
+                                              "': o arquivo tem 200,0 MB, mais que o limite de 16,0 MB");
+        EXPECT_TRUE(resultados[4].ok);
+    }
+}
+
+// ---- A writer killed in the middle of a PDF ----
+
+// A child process converts the inputs with a file size limit that the large document's PDF
+// crosses: the system kills it (SIGXFSZ) in the middle of writing that PDF. Whatever it had
+// named by then is complete; the PDF it was writing has no final name.
+TEST(EscritorMorto, NomeFinalSoComPdfCompleto) {
+    PastaTemporaria entrada;
+    std::vector<std::string> caminhos = notas_em(entrada.caminho(), 3);
+    const fs::path grande = entrada / "grande.xml";
+    escrever_arquivo(grande, gerar_xml(nfe_com_itens(300)));
+    caminhos.push_back(grande.string());
+    for (const char* depois : {"depois1.xml", "depois2.xml"}) {
+        escrever_arquivo(entrada / depois, gerar_xml(NotaFixture{}));
+        caminhos.push_back((entrada / depois).string());
+    }
+    const std::size_t pequeno = _converter(caminhos[0]).pdf.size(), grande_pdf = _converter(grande.string()).pdf.size();
+    ASSERT_LT(2 * pequeno, grande_pdf);
+    const rlim_t limite = (pequeno + grande_pdf) / 2;
+
+    for (const unsigned threads : {1U, 4U}) {
+        SCOPED_TRACE(std::to_string(threads) + " thread(s)");
+        PastaTemporaria saida;
+        std::fflush(nullptr);
+        const pid_t filho = fork();
+        ASSERT_GE(filho, 0);
+        if (filho == 0) {
+            std::signal(SIGXFSZ, SIG_DFL);
+            const rlimit r{limite, limite};
+            setrlimit(RLIMIT_FSIZE, &r);
+            processar_lote(caminhos, saida.caminho().string(), {}, {threads});
+            _exit(0);
+        }
+        int estado = 0;
+        ASSERT_EQ(waitpid(filho, &estado, 0), filho);
+        ASSERT_TRUE(WIFSIGNALED(estado) && WTERMSIG(estado) == SIGXFSZ) << "o filho não morreu ao gravar: " << estado;
+
+        int completos = 0;
+        for (const std::string& nome : nomes_em(saida.caminho())) {
+            SCOPED_TRACE(nome);
+            if (temporario(nome)) continue;  // what the dead process was writing
+            EXPECT_TRUE(nome.ends_with(".pdf"));
+            EXPECT_NE(nome, "grande.pdf");
+            std::string relatorio;
+            EXPECT_TRUE(qpdf_ok(saida / nome, &relatorio)) << relatorio;
+            ++completos;
+        }
+        if (threads == 1) {
+            EXPECT_EQ(completos, 3);
+        }
+    }
+}
+
+// ---- Memory of a batch of large files ----
+
+// The peak resident memory, above what it was at the start, of a batch run in a child process.
+long pico_do_lote_kib(const std::vector<std::string>& caminhos, unsigned threads, std::uint64_t bytes_em_voo) {
+    const auto ler_status = [](const char* campo) {
+        long kib = -1;
+        if (FILE* f = std::fopen("/proc/self/status", "r")) {
+            char linha[256];
+            while (std::fgets(linha, sizeof linha, f))
+                if (std::strncmp(linha, campo, std::strlen(campo)) == 0) kib = std::atol(linha + std::strlen(campo));
+            std::fclose(f);
+        }
+        return kib;
+    };
+    PastaTemporaria saida;
+    int canal[2];
+    if (pipe(canal) != 0) return -1;
+    std::fflush(nullptr);
+    const pid_t filho = fork();
+    if (filho == 0) {
+        close(canal[0]);
+        // The peak starts again from what the child holds now.
+        if (FILE* f = std::fopen("/proc/self/clear_refs", "w")) {
+            std::fputs("5", f);
+            std::fclose(f);
+        }
+        const long antes = ler_status("VmRSS:");
+        _processar_lote(caminhos, saida.caminho().string(), {}, {threads}, bytes_em_voo);
+        const long pico = ler_status("VmHWM:") - antes;
+        (void)!write(canal[1], &pico, sizeof pico);
+        _exit(0);
+    }
+    close(canal[1]);
+    long pico = -1;
+    if (read(canal[0], &pico, sizeof pico) != static_cast<ssize_t>(sizeof pico)) pico = -1;
+    close(canal[0]);
+    waitpid(filho, nullptr, 0);
+    return pico;
+}
+
+// Large inputs whose parsed trees take many times their size: with the bound on bytes in
+// flight, eight threads hold about what one does; without it, all of them at once.
+TEST(MemoriaDoLote, BytesEmVooLimitados) {
+    PastaTemporaria entrada;
+    std::string xml = "<raiz>";
+    for (int i = 0; i < 250'000; ++i) xml += "<a/>";
+    xml += "</raiz>";
+    std::vector<std::string> caminhos;
+    for (int i = 0; i < 8; ++i) {
+        const fs::path caminho = entrada / ("grande" + std::to_string(i) + ".xml");
+        escrever_arquivo(caminho, xml);
+        caminhos.push_back(caminho.string());
+    }
+    const long um = pico_do_lote_kib({caminhos[0]}, 1, BYTES_EM_VOO);
+    const long limitado = pico_do_lote_kib(caminhos, 8, xml.size());
+    const long sem_limite = pico_do_lote_kib(caminhos, 8, UINT64_MAX);
+    ASSERT_GT(um, 0);
+    RecordProperty("pico_kib",
+                   std::to_string(um) + " / " + std::to_string(limitado) + " / " + std::to_string(sem_limite));
+    EXPECT_LT(limitado, 2 * um) << "um arquivo: " << um << " KiB; oito com o limite: " << limitado << " KiB";
+    EXPECT_GT(sem_limite, 3 * um) << "o teste não mostra a falta do limite: " << sem_limite << " KiB";
 }
 
 }  // namespace

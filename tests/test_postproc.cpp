@@ -1,15 +1,22 @@
 #include <gtest/gtest.h>
 
+#include <poll.h>
+#include <sys/inotify.h>
+#include <unistd.h>
+
 #include <algorithm>
+#include <atomic>
 #include <cstdlib>
 #include <filesystem>
 #include <optional>
 #include <set>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "erro.hpp"
 #include "postproc.hpp"
+#include "support/disco_pequeno.hpp"
 #include "support/leitura_pdf.hpp"
 #include "support/pasta_temporaria.hpp"
 #include "support/pdf_minimo.hpp"
@@ -20,6 +27,14 @@ using namespace talvora::teste;
 namespace fs = std::filesystem;
 
 namespace {
+
+// zlib's compression of "BT /F1 10 Tf 10 811.89 Td (X p1) Tj ET", an A4 page's text.
+std::string zlib_do_texto() {
+    const char* hex = "789c730a51d0773354303450084903911686867a16960a21290a1a110a05869a0a21590aae21009fc3088b";
+    std::string bytes;
+    for (const char* c = hex; *c; c += 2) bytes += static_cast<char>(std::stoi(std::string(c, 2), nullptr, 16));
+    return bytes;
+}
 
 // Pages named "<doc> p<k>", with the given sizes.
 std::vector<PaginaTexto> paginas_de(const std::string& doc, std::vector<std::pair<double, double>> tamanhos) {
@@ -62,6 +77,46 @@ std::set<std::string> nomes_na_pasta(const fs::path& pasta) {
     for (const auto& e : fs::directory_iterator(pasta)) nomes.insert(e.path().filename().string());
     return nomes;
 }
+
+// Replaces every new ".talvora-*" file of `pasta`, as soon as it appears, by a symbolic link
+// to `vitima`, the way another local user could.
+class TrocadorDeTemporarios {
+public:
+    TrocadorDeTemporarios(const fs::path& pasta, const fs::path& vitima)
+        : _pasta(pasta), _vitima(vitima), _fd(inotify_init1(IN_NONBLOCK | IN_CLOEXEC)) {
+        if (_fd >= 0 && inotify_add_watch(_fd, pasta.c_str(), IN_CREATE) < 0) {
+            close(_fd);
+            _fd = -1;
+        }
+    }
+    ~TrocadorDeTemporarios() {
+        if (_fd >= 0) close(_fd);
+    }
+    TrocadorDeTemporarios(const TrocadorDeTemporarios&) = delete;
+    TrocadorDeTemporarios& operator=(const TrocadorDeTemporarios&) = delete;
+    explicit operator bool() const { return _fd >= 0; }
+
+    void trocar_ate(const std::atomic<bool>& parar, std::atomic<int>& trocas) {
+        alignas(inotify_event) char eventos[4096];
+        while (!parar) {
+            pollfd espera{_fd, POLLIN, 0};
+            if (poll(&espera, 1, 10) <= 0) continue;
+            const ssize_t n = read(_fd, eventos, sizeof eventos);
+            for (ssize_t pos = 0; pos < n;) {
+                const auto* evento = reinterpret_cast<const inotify_event*>(eventos + pos);
+                pos += static_cast<ssize_t>(sizeof(inotify_event) + evento->len);
+                const std::string nome = evento->len ? evento->name : "";
+                if (!nome.starts_with(".talvora-")) continue;
+                const fs::path temporario = _pasta / nome;
+                if (::unlink(temporario.c_str()) == 0 && ::symlink(_vitima.c_str(), temporario.c_str()) == 0) ++trocas;
+            }
+        }
+    }
+
+private:
+    fs::path _pasta, _vitima;
+    int _fd;
+};
 
 std::optional<std::string> mensagem_de_falha(const std::vector<std::string>& entradas, const std::string& destino) {
     try {
@@ -140,7 +195,18 @@ TEST(UnirPdfs, EntradaIlegivelNaoTocaODestino) {
     // Opens fine, but the page's content stream cannot be read when it is copied out.
     std::string conteudo_ilegivel = valido;
     conteudo_ilegivel.replace(conteudo_ilegivel.find(" 0 obj\n<< /Length"), 6, " 0 xbj");
+    // Parse fine and copy "successfully": only decoding the data shows the damage.
+    FormaPdf lixo_comprimido, zlib_cortado, imagem_lixo;
+    lixo_comprimido.conteudo_comprimido = "isto não é zlib";
+    zlib_cortado.conteudo_comprimido = zlib_do_texto().substr(0, 20);
+    imagem_lixo.imagem_comprimida = "nem isto";
     const Caso casos[] = {
+        {"conteudo corrompido.pdf", pdf_de_textos(paginas_de("X", {A4}), lixo_comprimido),
+         "a página 1 está danificada (o conteúdo não pode ser decodificado)"},
+        {"conteudo truncado.pdf", pdf_de_textos(paginas_de("X", {A4, A4}), zlib_cortado),
+         "a página 1 está danificada (o conteúdo não pode ser decodificado)"},
+        {"imagem corrompida.pdf", pdf_de_textos(paginas_de("X", {A4}), imagem_lixo),
+         "a página 1 está danificada (uma imagem ou figura não pode ser decodificada)"},
         {"ausente.pdf", std::nullopt, "arquivo ou pasta não encontrado (No such file or directory)"},
         {"lixo.pdf", "isto não é um PDF\n", ""},
         {"vazio.pdf", "", ""},
@@ -200,6 +266,118 @@ TEST(UnirPdfs, FalhaAoGravarNaoDeixaTemporario) {
     EXPECT_EQ(msg->rfind("Não foi possível gravar o PDF '" + ocupado.string() + "': ", 0), 0u) << *msg;
     EXPECT_EQ(ler_arquivo(ocupado / "dentro.txt"), "conteúdo");
     EXPECT_EQ(nomes_na_pasta(pasta.caminho()), (std::set<std::string>{"a.pdf", "ocupado.pdf"}));
+}
+
+// A disk that fills up while the merged file is written, at several levels: either the
+// merge fails with the reason and the old destination is whole, or the new one is complete.
+// Nothing is left beside it.
+TEST(UnirPdfs, DiscoCheioNuncaDeixaUmPdfQuebrado) {
+    PastaTemporaria entradas, base;
+    std::vector<std::string> pdfs;
+    for (int i = 0; i < 12; ++i)
+        pdfs.push_back(gravar_pdf(entradas, "n" + std::to_string(i) + ".pdf",
+                                  paginas_de("Nota " + std::to_string(i), {A4, A4, A4, A4})));
+    unir_pdfs(pdfs, (entradas / "referencia.pdf").string());
+    const std::uintmax_t unido = fs::file_size(entradas / "referencia.pdf");
+
+    const fs::path disco = base / "disco";
+    fs::create_directory(disco);
+    DiscoPequeno montado(disco, "200k");
+    if (!montado) GTEST_SKIP() << montado.motivo();
+    const fs::path destino = disco / "Todos os DANFEs.pdf";
+    const std::string antigo = pdf_de_textos(paginas_de("Velho", {A4}));
+    escrever_arquivo(destino, antigo);
+    ASSERT_GT(fs::space(disco).available, unido) << "o PDF unido deve caber com o disco vazio";
+
+    int falhas = 0, completos = 0;
+    for (const double livre : {0.05, 0.3, 0.6, 0.9, 0.97, 1.03, 1.3, 2.0}) {
+        SCOPED_TRACE("espaço livre = " + std::to_string(livre) + " × o PDF unido");
+        const auto alvo = static_cast<std::uintmax_t>(livre * static_cast<double>(unido));
+        const std::uintmax_t disponivel = fs::space(disco).available;
+        escrever_arquivo(disco / "enchimento", std::string(disponivel > alvo ? disponivel - alvo : 0, 'e'));
+        const std::set<std::string> antes = nomes_na_pasta(disco);
+
+        const std::optional<std::string> falha = mensagem_de_falha(pdfs, destino.string());
+        if (falha) {
+            ++falhas;
+            EXPECT_EQ(*falha, "Não foi possível gravar o PDF '" + destino.string() +
+                                  "': não há espaço livre no disco (No space left on device)");
+            EXPECT_EQ(ler_arquivo(destino), antigo);
+        } else {
+            ++completos;
+            std::string relatorio;
+            EXPECT_TRUE(qpdf_ok(destino, &relatorio)) << relatorio;
+            EXPECT_EQ(info_pdf(destino).paginas, 48);
+            EXPECT_TRUE(texto_pdf(destino, 48).starts_with("Nota 11 p4")) << texto_pdf(destino, 48).substr(0, 20);
+            escrever_arquivo(destino, antigo);
+        }
+        EXPECT_EQ(nomes_na_pasta(disco), antes);
+        fs::remove(disco / "enchimento");
+    }
+    EXPECT_GT(falhas, 0) << "o disco nunca encheu";
+    EXPECT_GT(completos, 0) << "o PDF unido nunca coube";
+}
+
+// Another user who can write to the destination's folder replaces the temporary file, as
+// soon as it appears, by a link to a file of the victim's: the merge never writes through
+// it, whatever it then reports.
+TEST(UnirPdfs, TemporarioTrocadoPorLinkNaoEscreveNoAlvo) {
+    PastaTemporaria pasta, outra;
+    const std::string a = gravar_pdf(outra, "a.pdf", paginas_de("A", {A4, A4}));
+    const fs::path vitima = outra / "vitima.txt";
+    escrever_arquivo(vitima, "conteúdo da vítima");
+    std::atomic<bool> parar{false};
+    std::atomic<int> trocas{0};
+    TrocadorDeTemporarios trocador(pasta.caminho(), vitima);
+    if (!trocador) GTEST_SKIP() << "inotify indisponível";
+    std::thread atacante([&] { trocador.trocar_ate(parar, trocas); });
+    for (int i = 0; i < 30; ++i) (void)mensagem_de_falha({a}, (pasta / "destino.pdf").string());
+    parar = true;
+    atacante.join();
+    EXPECT_GT(trocas, 0) << "o atacante não chegou a trocar nenhum temporário";
+    EXPECT_EQ(ler_arquivo(vitima), "conteúdo da vítima");
+}
+
+// A destination that is a symbolic link or a file with other hard links is refused, and
+// every name keeps the old content.
+TEST(UnirPdfs, DestinoLinkSimbolicoOuFisicoRecusado) {
+    PastaTemporaria pasta, outra;
+    const std::string a = gravar_pdf(pasta, "a.pdf", paginas_de("A", {A4}));
+    const std::string antigo = pdf_de_textos(paginas_de("Velho", {A4, A4}));
+
+    const fs::path alvo = outra / "alvo.pdf";
+    escrever_arquivo(alvo, antigo);
+    const fs::path link = pasta / "link.pdf";
+    fs::create_symlink(alvo, link);
+    EXPECT_EQ(mensagem_de_falha({a}, link.string()),
+              "Não foi possível gravar o PDF '" + link.string() +
+                  "': o destino é um link simbólico; escolha o próprio arquivo ou outro nome");
+    EXPECT_EQ(fs::read_symlink(link), alvo);
+    EXPECT_EQ(ler_arquivo(alvo), antigo);
+
+    const fs::path original = pasta / "original.pdf", outro_nome = pasta / "outro nome.pdf";
+    escrever_arquivo(original, antigo);
+    fs::create_hard_link(original, outro_nome);
+    EXPECT_EQ(mensagem_de_falha({a}, original.string()),
+              "Não foi possível gravar o PDF '" + original.string() +
+                  "': o arquivo tem outros nomes (links físicos), que ficariam com o conteúdo antigo; escolha outro "
+                  "nome ou apague o arquivo antes");
+    EXPECT_EQ(ler_arquivo(original), antigo);
+    EXPECT_EQ(fs::hard_link_count(original), 2u);
+    EXPECT_EQ(nomes_na_pasta(pasta.caminho()),
+              (std::set<std::string>{"a.pdf", "link.pdf", "original.pdf", "outro nome.pdf"}));
+}
+
+// The temporary file's name does not grow with the destination's: a destination of the
+// longest name the folder takes is written like any other.
+TEST(UnirPdfs, DestinoComONomeMaisLongo) {
+    PastaTemporaria pasta;
+    const std::string a = gravar_pdf(pasta, "a.pdf", paginas_de("A", {A4}));
+    for (const std::size_t tamanho : {246u, 251u, 255u}) {
+        const fs::path destino = pasta / (std::string(tamanho - 4, 'd') + ".pdf");
+        unir_pdfs({a}, destino.string());
+        EXPECT_EQ(textos_por_pagina(destino), std::vector<std::string>{"A p1"}) << tamanho;
+    }
 }
 
 TEST(UnirPdfs, ListaVaziaFalhaSemCriarODestino) {

@@ -477,6 +477,58 @@ TEST(ProcessarLote, EntradaQueFalhaNaoGastaNome) {
     EXPECT_EQ(nomes_em(saida), std::vector<std::string>{"nota.pdf"});
 }
 
+// The batch remembers the next number per base name instead of counting again from 1 for
+// each input (quadratic for thousands of inputs of one name), and still takes each name on
+// the file system: a name freed meanwhile below that number stays unused, one taken by
+// someone else meanwhile is skipped.
+class NumeroLembrado : public testing::TestWithParam<unsigned> {};
+
+TEST_P(NumeroLembrado, PorNomeBaseNoLote) {
+    PastaTemporaria pasta;
+    const std::string nota = escrever_nota(pasta / "nota.xml");
+    const std::string outra = escrever_nota(pasta / "outra" / "nota.xml");
+    const fs::path saida = pasta / "saida";
+    fs::create_directory(saida);
+    escrever_arquivo(saida / "nota.pdf", "x");
+    escrever_arquivo(saida / "nota (2).pdf", "x");
+
+    std::vector<std::string> nomes;
+    const auto resultados = processar_lote(
+        {nota, outra, nota, nota, nota}, saida.string(),
+        [&](const ResultadoItem& r) {
+            nomes.push_back(nome_do_pdf(r));
+            if (nomes.size() == 1) {
+                fs::remove(saida / "nota (2).pdf");
+                escrever_arquivo(saida / "nota (5).pdf", "de outro programa");
+            }
+        },
+        OpcoesLote{GetParam()});
+    EXPECT_EQ(nomes, (std::vector<std::string>{"nota (3).pdf", "nota (4).pdf", "nota (6).pdf", "nota (7).pdf",
+                                               "nota (8).pdf"}));
+    EXPECT_EQ(ler_arquivo(saida / "nota (5).pdf"), "de outro programa");
+    EXPECT_FALSE(fs::exists(saida / "nota (2).pdf"));
+    for (const auto& r : resultados) EXPECT_EQ(info_pdf(*r.pdf_path).paginas, 1) << r.caminho;
+}
+
+INSTANTIATE_TEST_SUITE_P(Threads, NumeroLembrado, testing::Values(1U, 4U));
+
+// An input whose name leaves no room for ".pdf" or " (n).pdf" is still converted, under a
+// shortened name, and its row says so.
+TEST(ProcessarLote, NomeLongoDemaisEncurtadoEAvisado) {
+    PastaTemporaria pasta;
+    const std::string nome = std::string(253, 'a') + ".x";  // 255 bytes, the longest name there is
+    const std::string entrada = escrever_nota(pasta / nome);
+    const fs::path saida = pasta / "saida";
+    const auto resultados = processar_lote({entrada, entrada}, saida.string());
+    ASSERT_EQ(resultados.size(), 2U);
+    const std::string aviso = "DANFCE gerado  (nome do PDF encurtado para caber no limite do sistema)";
+    EXPECT_EQ(resultados[0].mensagem, aviso);
+    EXPECT_EQ(resultados[1].mensagem, aviso);
+    EXPECT_EQ(nome_do_pdf(resultados[0]), std::string(251, 'a') + ".pdf");
+    EXPECT_EQ(nome_do_pdf(resultados[1]), std::string(247, 'a') + " (2).pdf");
+    for (const auto& r : resultados) EXPECT_EQ(info_pdf(*r.pdf_path).paginas, 1);
+}
+
 struct FalhaDoChamador : std::runtime_error {
     using std::runtime_error::runtime_error;
 };

@@ -46,7 +46,11 @@ std::string pdf_de_textos(const std::vector<PaginaTexto>& paginas, const FormaPd
     std::string kids;
     for (int i = 0; i < n; ++i) kids += std::to_string(pagina_obj(i)) + " 0 R ";
     std::string arvore = "<< /Type /Pages /Kids [" + kids + "] /Count " + std::to_string(n);
-    const std::string recursos = "/Resources << /Font << /F1 3 0 R >> >>";
+    const int imagem_obj = 5 + 3 * n;  // after the outline entries
+    const std::string recursos =
+        "/Resources << /Font << /F1 3 0 R >>" +
+        (forma.imagem_comprimida ? " /XObject << /Im1 " + std::to_string(imagem_obj) + " 0 R >>" : std::string()) +
+        " >>";
     auto caixa = [](const PaginaTexto& p) {
         return "/MediaBox [0 0 " + _num(p.largura_pt) + " " + _num(p.altura_pt) + "]";
     };
@@ -61,8 +65,15 @@ std::string pdf_de_textos(const std::vector<PaginaTexto>& paginas, const FormaPd
         std::string pagina = "<< /Type /Page /Parent 2 0 R /Contents " + std::to_string(pagina_obj(i) + 1) + " 0 R";
         if (!forma.herdado) pagina += " " + caixa(p) + " " + recursos;
         objs.push_back(pagina + " >>");
-        const std::string conteudo = "BT /F1 10 Tf 10 " + _num(p.altura_pt - 30) + " Td (" + p.texto + ") Tj ET";
-        objs.push_back("<< /Length " + std::to_string(conteudo.size()) + " >>\nstream\n" + conteudo + "\nendstream");
+        std::string conteudo = "BT /F1 10 Tf 10 " + _num(p.altura_pt - 30) + " Td (" + p.texto + ") Tj ET";
+        if (forma.imagem_comprimida) conteudo += " q 20 0 0 20 50 50 cm /Im1 Do Q";
+        std::string filtro;
+        if (forma.conteudo_comprimido) {
+            conteudo = *forma.conteudo_comprimido;
+            filtro = " /Filter /FlateDecode";
+        }
+        objs.push_back("<< /Length " + std::to_string(conteudo.size()) + filtro + " >>\nstream\n" + conteudo +
+                       "\nendstream");
     }
     for (int i = 0; i < n; ++i) {
         std::string item = "<< /Title (Pagina " + std::to_string(i + 1) + ") /Parent 4 0 R /Dest [" +
@@ -71,6 +82,12 @@ std::string pdf_de_textos(const std::vector<PaginaTexto>& paginas, const FormaPd
         if (i + 1 < n) item += " /Next " + std::to_string(item_obj(i + 1)) + " 0 R";
         objs.push_back(item + " >>");
     }
+    if (forma.imagem_comprimida)
+        objs.push_back(
+            "<< /Type /XObject /Subtype /Image /Width 2 /Height 2 /ColorSpace /DeviceGray /BitsPerComponent 8 "
+            "/Filter /FlateDecode /Length " +
+            std::to_string(forma.imagem_comprimida->size()) + " >>\nstream\n" + *forma.imagem_comprimida +
+            "\nendstream");
 
     return montar_pdf(objs, forma.versao);
 }

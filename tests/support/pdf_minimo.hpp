@@ -1,6 +1,7 @@
 #pragma once
 // Classic PDF files put together by hand, for tests and benchmarks that need PDFs not made
 // by our own renderers.
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -25,6 +26,10 @@ struct FormaPdf {
     std::string versao = "1.4";
     bool herdado = false;  // MediaBox and Resources on the page tree, not on the pages
     bool sumario = false;  // an outline with one entry per page
+    // The bytes of a /FlateDecode content stream for every page instead of the text.
+    std::optional<std::string> conteudo_comprimido{};
+    // The bytes of a /FlateDecode 2 x 2 grey image that every page draws.
+    std::optional<std::string> imagem_comprimida{};
 };
 
 // A small, valid PDF with one line of Helvetica text per page, at the top left.
