@@ -252,7 +252,7 @@ void ArquivoNovo::concluir(bool no_disco) {
 bool ArquivoNovo::nomear(const std::string& destino) {
     assert(_descritor == -1 && !_caminho.empty());
     // Without MOVEFILE_REPLACE_EXISTING the move fails when anything has the name.
-    if (MoveFileExW(_utf16(_caminho).c_str(), _utf16(destino).c_str(), MOVEFILE_WRITE_THROUGH)) {
+    if (MoveFileExW(_utf16(_caminho).c_str(), _utf16(destino).c_str(), 0)) {
         _caminho.clear();
         return true;
     }
