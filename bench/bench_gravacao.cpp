@@ -21,7 +21,7 @@
 
 #include "arquivo_novo.hpp"
 #include "processor_interno.hpp"
-#include "support/ferramentas_pdf.hpp"
+#include "support/pasta_temporaria.hpp"
 #include "support/fixtures.hpp"
 
 namespace fs = std::filesystem;
