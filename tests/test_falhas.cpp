@@ -368,6 +368,9 @@ long pico_do_lote_kib(const std::vector<std::string>& caminhos, unsigned threads
 // Large inputs whose parsed trees take many times their size: with the bound on bytes in
 // flight, eight threads hold about what one does; without it, all of them at once.
 TEST(MemoriaDoLote, BytesEmVooLimitados) {
+#ifdef __SANITIZE_ADDRESS__
+    GTEST_SKIP() << "AddressSanitizer guarda a memória liberada em quarentena: o pico não mede nada aqui";
+#endif
     PastaTemporaria entrada;
     std::string xml = "<raiz>";
     for (int i = 0; i < 250'000; ++i) xml += "<a/>";
