@@ -89,12 +89,12 @@ TEST_F(Banner, SegundaChamadaNaoAcrescentaOutro) {
     EXPECT_TRUE(banner->text().contains(QStringLiteral("1.2.0")));
 }
 
-// The version comes from the server: forty line breaks and a megabyte of text still make
-// one short line.
+// The version comes from the server: forty line breaks and a long text still make one
+// short line (versao_para_exibir's own test covers a megabyte).
 TEST_F(Banner, VersaoDoServidorNumaLinhaCurta) {
     std::string json = R"({"versao": "2.0)";
     for (int i = 0; i < 40; ++i) json += "\\n";
-    json += std::string(1'000'000, 'x') + R"("})";
+    json += std::string(1000, 'x') + R"("})";
     abrir_com_resposta(json);
     BannerAtualizacao* banner = esperar_banner();
     ASSERT_NE(banner, nullptr);
