@@ -1,5 +1,5 @@
-// The update check's offline steps: the version file's decoding on arbitrary bytes, and
-// version texts turned into sequences and compared. The input holds one or two version
+// The update check's offline steps: the version file's decoding on arbitrary bytes, the
+// version as the banner shows it, and version texts turned into sequences and compared. The input holds one or two version
 // texts cut at SEPARADOR_CAMPOS; the whole input is also read as a version file.
 #include <algorithm>
 #include <string>
@@ -49,6 +49,16 @@ void _conferir_arquivo(std::string_view corpo) {
         exigir(lido && *lido == versao->get<double>(), "número lido de volta");
     }
     _tupla_conferida(info->versao);
+
+    // The banner's text: one short line of valid UTF-8 without controls or separators.
+    const std::string exibida = talvora::versao_para_exibir(info->versao);
+    exigir(talvora::utf8_valido(exibida), "versão exibida em UTF-8");
+    exigir(talvora::contar_codepoints(exibida) <= talvora::VERSAO_EXIBIDA_MAXIMA, "versão exibida curta");
+    for (std::size_t pos = 0; pos < exibida.size();) {
+        const char32_t c = talvora::ler_codepoint(exibida, pos);
+        exigir(c >= 0x20 && c != 0x7F && c != 0x2028 && c != 0x2029 && !(c >= 0x80 && c <= 0x9F),
+               "versão exibida sem controles nem quebras");
+    }
 }
 
 }  // namespace
