@@ -69,18 +69,13 @@ _NomeCandidato _nome_candidato(const std::string& base, unsigned long long n, st
     return {std::string(_inicio_que_cabe(base, espaco)) + sufixo, true};
 }
 
-fs::path _primeiro_nome_livre(const fs::path& pasta, const std::string& base, unsigned long long& n) {
-    const std::size_t limite = plataforma::limite_nome_em(utf8_de_caminho(pasta));
-    n = std::max(n, 1ULL);
-    for (;; ++n) {
-        fs::path candidato = _na_pasta(pasta, _nome_candidato(base, n, limite).nome);
-        if (!_ocupado(candidato)) return candidato;
-    }
-}
-
 std::string _nome_saida_unico(const std::string& pasta_saida, const std::string& base) {
-    unsigned long long n = 1;
-    return utf8_de_caminho(_primeiro_nome_livre(caminho_de_utf8(pasta_saida), base, n));
+    const fs::path pasta = caminho_de_utf8(pasta_saida);
+    const std::size_t limite = plataforma::limite_nome_em(pasta_saida);
+    for (unsigned long long n = 1;; ++n) {
+        fs::path candidato = _na_pasta(pasta, _nome_candidato(base, n, limite).nome);
+        if (!_ocupado(candidato)) return utf8_de_caminho(candidato);
+    }
 }
 
 _Nomeador::_Nomeador(std::string pasta_saida)

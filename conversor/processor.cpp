@@ -26,10 +26,11 @@ namespace talvora {
 namespace {
 
 // Prepared inputs that may wait for the calling thread, per render thread. Each is a closed
-// temporary file and a message, so the bound is on the work done ahead (dropped when a batch
-// is cancelled) rather than on memory; enough that a thread the system sets aside for a
-// while does not hold the others up.
-constexpr std::size_t PREPARADOS_POR_THREAD = 8;
+// temporary file and a message, so this bounds the work done ahead (dropped when a batch is
+// cancelled) and the temporary files, not memory, which BYTES_EM_VOO bounds. Measured on a
+// busy machine, 15 threads: 2 or 4 let one thread the system sets aside hold all the others
+// up (about 1,000 receipts/s), 16 does not (about 6,500/s); 32 gains nothing more.
+constexpr std::size_t PREPARADOS_POR_THREAD = 16;
 
 // The failure being handled, as the user reads it. Call only inside a catch block.
 std::string _texto_da_falha() {

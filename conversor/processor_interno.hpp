@@ -37,14 +37,9 @@ struct _NomeCandidato {
 };
 _NomeCandidato _nome_candidato(const std::string& base, unsigned long long n, std::size_t limite);
 
-// The first free name among the candidates for `base` in `pasta`, from number `n` on; `n`
-// is left at the number of the name returned. A name is taken when anything exists under
-// it, a dangling symbolic link included; a name that cannot be examined counts as free.
-// Never throws for the file system.
-std::filesystem::path _primeiro_nome_livre(const std::filesystem::path& pasta, const std::string& base,
-                                           unsigned long long& n);
-
-// The output path for `base` in `pasta_saida`: _primeiro_nome_livre from number 1.
+// The output path for `base` in `pasta_saida`: the first free one among its candidates from
+// number 1 on. A name is taken when anything exists under it, a dangling symbolic link
+// included; a name that cannot be examined counts as free. Never throws for the file system.
 std::string _nome_saida_unico(const std::string& pasta_saida, const std::string& base);
 
 // Gives the PDFs of one batch their final names, one after the other in input order. It
