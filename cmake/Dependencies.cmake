@@ -1,7 +1,6 @@
 # Third-party libraries, found the same way whether they come from Debian's packages or from
 # vcpkg (vcpkg.json). Each one ends up as an imported target; the code links only those names.
 find_package(LibXml2 REQUIRED)
-find_package(PNG REQUIRED)
 find_package(CURL REQUIRED)
 find_package(nlohmann_json 3 REQUIRED)
 find_package(qpdf REQUIRED)
@@ -31,15 +30,12 @@ function(_talvora_procurar nome var cabecalho)
     INTERFACE_INCLUDE_DIRECTORIES "${${var}_INCLUDE_DIR}")
 endfunction()
 
-# libharu: 2.3 on Debian ships no CMake file; 2.4 from vcpkg exports unofficial::libharu::hpdf,
-# and its own CMake install exports libharu::hpdf.
-find_package(unofficial-libharu CONFIG QUIET)
-if(NOT unofficial-libharu_FOUND)
-  find_package(libharu CONFIG QUIET)
-endif()
-_talvora_adotar(talvora::hpdf unofficial::libharu::hpdf libharu::hpdf)
-if(NOT TARGET talvora::hpdf)
-  _talvora_procurar(talvora::hpdf HPDF hpdf.h hpdf libhpdf)
+# libdeflate: Debian's 1.14 ships only a pkg-config file; its own CMake install (1.15 on, and
+# vcpkg's port) exports libdeflate::libdeflate_shared and libdeflate::libdeflate_static.
+find_package(libdeflate CONFIG QUIET)
+_talvora_adotar(talvora::deflate libdeflate::libdeflate_shared libdeflate::libdeflate_static)
+if(NOT TARGET talvora::deflate)
+  _talvora_procurar(talvora::deflate DEFLATE libdeflate.h deflate libdeflate)
 endif()
 
 # zint: Debian's 2.11 ships no CMake file; zint's own CMake install (vcpkg's port) exports

@@ -236,10 +236,10 @@ void Danfce::_draw_chave_qrcode() {
 
     const std::string qr_code = _t(supl, "qrCode");
     if (qr_code.empty()) return;
-    const std::vector<unsigned char> png = qrcode_png(qr_code);
+    const Imagem1Bit qr = qrcode_imagem(qr_code);
     ln(1);
     _garantir_espaco(LADO_QR_MM);  // the code is never cut by the page's bottom
-    _pdf.imagem_png(png, X_QR_MM, _y, LADO_QR_MM, LADO_QR_MM);
+    _pdf.imagem(qr, X_QR_MM, _y, LADO_QR_MM, LADO_QR_MM);
     _y += LADO_QR_MM + 1;
 }
 

@@ -171,22 +171,20 @@ TEST(PdfDoc, QrCodeLegivel) {
     const std::string texto =
         "https://www.homologacao.nfce.fazenda.sp.gov.br/qrcode?p=35240312345678000195650010000001231000001234|2|2|1|"
         "ABCDEF0123456789ABCDEF0123456789ABCDEF01";
-    const auto png = qrcode_png(texto);
-    // A square 1-bit grayscale PNG (IHDR: width, height, bit depth, colour type) whose rows
-    // end on a byte boundary, so no padding bits reach the PDF.
-    ASSERT_GT(png.size(), 26u);
-    const auto u32 = [&](std::size_t i) {
-        return (std::uint32_t{png[i]} << 24) | (std::uint32_t{png[i + 1]} << 16) | (std::uint32_t{png[i + 2]} << 8) |
-               png[i + 3];
-    };
-    EXPECT_EQ(u32(16), u32(20));
-    EXPECT_EQ(u32(16) % 8, 0u);
-    EXPECT_EQ(png[24], 1);
-    EXPECT_EQ(png[25], 0);
+    const Imagem1Bit qr = qrcode_imagem(texto);
+    // Square, its rows ending on a byte boundary (no padding bits reach the PDF), four
+    // pixels a module, with the quiet zone white on every side.
+    EXPECT_EQ(qr.largura, qr.altura);
+    EXPECT_EQ(qr.largura % 8, 0);
+    ASSERT_EQ(qr.linhas.size(), static_cast<std::size_t>(qr.largura / 8 * qr.altura));
+    for (int x = 0; x < qr.largura / 8; ++x) {
+        EXPECT_EQ(qr.linhas[static_cast<std::size_t>(x)], 0xFF);
+        EXPECT_EQ(qr.linhas[qr.linhas.size() - 1 - static_cast<std::size_t>(x)], 0xFF);
+    }
 
     DocumentoPdf pdf;
     pdf.nova_pagina(80, 297);
-    pdf.imagem_png(png, 17.5, 100, 45, 45);
+    pdf.imagem(qr, 17.5, 100, 45, 45);
     PastaTemporaria pasta;
     const fs::path caminho = salvar(pdf, pasta);
     EXPECT_EQ(teste::decodificar_codigos(caminho, 1, 150), std::vector<std::string>{texto});
@@ -194,8 +192,8 @@ TEST(PdfDoc, QrCodeLegivel) {
 }
 
 TEST(PdfDoc, QrCodeQueNaoCabeFalha) {
-    EXPECT_THROW(qrcode_png(std::string(5000, 'x')), Erro);
-    EXPECT_THROW(qrcode_png(""), Erro);
+    EXPECT_THROW(qrcode_imagem(std::string(5000, 'x')), Erro);
+    EXPECT_THROW(qrcode_imagem(""), Erro);
 }
 
 TEST(PdfDoc, Code128Legivel) {
@@ -211,20 +209,28 @@ TEST(PdfDoc, Code128Legivel) {
     }
 }
 
-TEST(PdfDoc, ErroDaBibliotecaViraErro) {
+TEST(PdfDoc, ImagemInvalidaFalhaEODocumentoContinua) {
     DocumentoPdf pdf;
     pdf.nova_pagina(80, 297);
-    const std::vector<unsigned char> lixo = {'n', 'a', 'o', ' ', 'p', 'n', 'g'};
-    try {
-        pdf.imagem_png(lixo, 3, 3, 10, 10);
-        FAIL() << "sem exceção";
-    } catch (const Erro& e) {
-        EXPECT_EQ(std::string(e.what()).rfind("erro na biblioteca PDF (código 0x", 0), 0u) << e.what();
+    const Imagem1Bit casos[] = {
+        {16, 2, std::vector<unsigned char>(3, 0xFF)},  // 4 bytes expected
+        {0, 0, {}},
+        {-8, 1, std::vector<unsigned char>(1, 0xFF)},
+    };
+    for (const auto& img : casos) {
+        try {
+            pdf.imagem(img, 3, 3, 10, 10);
+            ADD_FAILURE() << "sem exceção: " << img.largura << " x " << img.altura;
+        } catch (const Erro& e) {
+            EXPECT_EQ(std::string(e.what()).rfind("imagem inválida: ", 0), 0u) << e.what();
+        }
     }
-    // The document stays usable after a reported error.
+    // Nothing of a refused image reaches the document, which stays usable.
     pdf.texto(3, 10, "depois", Fonte::Helvetica, 8);
     PastaTemporaria pasta;
-    EXPECT_NE(teste::texto_pdf(salvar(pdf, pasta)).find("depois"), std::string::npos);
+    const fs::path caminho = salvar(pdf, pasta);
+    EXPECT_NE(teste::texto_pdf(caminho).find("depois"), std::string::npos);
+    EXPECT_EQ(teste::ler_arquivo(caminho).find("/XObject"), std::string::npos);
 }
 
 TEST(PdfDoc, SaidaDeterministicaESemFontesEmbutidas) {

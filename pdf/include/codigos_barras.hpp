@@ -8,9 +8,10 @@
 
 namespace talvora {
 
-// The QR Code of `texto` (error correction level M) as a two-colour PNG in memory, with
-// a whole number of pixels per module and the quiet zone included. Throws Erro.
-std::vector<unsigned char> qrcode_png(std::string_view texto);
+// The QR Code of `texto` (error correction level M, one fixed mask pattern) as a square
+// two-colour image, four pixels per module, its side a whole number of bytes, the quiet
+// zone included. Throws Erro when the text does not fit in a QR Code.
+Imagem1Bit qrcode_imagem(std::string_view texto);
 
 // Code 128 of `dados` (zint picks the code sets) drawn as vector bars filling
 // [x, x + largura] x [y, y + altura], with `zona_silencio_modulos` blank modules on each

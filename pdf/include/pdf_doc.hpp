@@ -1,13 +1,16 @@
 #pragma once
-// The PDF drawing layer over libharu, shared by both renderers. Coordinates are in
-// millimetres from the top-left corner of the page, y growing downwards; the conversion
-// to PDF points (origin bottom-left) happens inside this module only. Text is UTF-8 and
-// is transcoded to Windows-1252 here (utf8_para_cp1252). Fonts are the standard core
-// fonts: nothing is embedded.
+// The PDF drawing layer shared by both renderers, writing the PDF itself: every drawing call
+// appends its operators to the current page's content, and para_bytes assembles the file
+// (objects, compressed streams, cross-reference table). Coordinates are in millimetres from
+// the top-left corner of the page, y growing downwards; the conversion to PDF points (origin
+// bottom-left) happens inside this module only. Text is UTF-8 and is transcoded to
+// Windows-1252 here (utf8_para_cp1252). Fonts are the standard core fonts with
+// WinAnsiEncoding: nothing is embedded, and text is measured with their published metrics.
 //
-// libharu reports errors through a callback: the layer records the first one and every
-// public call throws Erro after the C call returns, so no exception crosses libharu.
-// One DocumentoPdf belongs to one thread; two documents can be drawn on two threads.
+// Misuse (drawing before the first page, a page size that is not positive, an image whose
+// bytes do not match its size) throws Erro and leaves the document as it was; memory
+// exhaustion throws std::bad_alloc. One DocumentoPdf belongs to one thread; two documents can be drawn on two
+// threads.
 #include <memory>
 #include <string>
 #include <string_view>
@@ -26,6 +29,13 @@ enum class Alinhamento { Esquerda, Centro, Direita };
 
 struct Cor {
     double r = 0, g = 0, b = 0;  // 0..1
+};
+
+// A two-colour raster image: `altura` rows of (largura + 7) / 8 bytes each, the leftmost
+// pixel in the highest bit, 1 white and 0 black.
+struct Imagem1Bit {
+    int largura = 0, altura = 0;
+    std::vector<unsigned char> linhas;
 };
 
 class DocumentoPdf {
@@ -60,14 +70,14 @@ public:
     void espessura_linha(double mm);
 
     void linha(double x1_mm, double y1_mm, double x2_mm, double y2_mm);
-    // Dashes drawn as separate segments (the dash API differs between libharu versions).
+    // A horizontal dashed line: the first dash starts at x1 and the last one stops at x2. The
+    // dashes are filled bars as tall as the line is wide, all in one path.
     void linha_tracejada(double x1_mm, double x2_mm, double y_mm, double traco_mm, double espaco_mm);
     void retangulo(double x_mm, double y_mm, double largura_mm, double altura_mm);
     void retangulo_preenchido(double x_mm, double y_mm, double largura_mm, double altura_mm);
 
-    // A PNG image (bytes in memory) with its top-left corner at (x, y).
-    void imagem_png(const std::vector<unsigned char>& png, double x_mm, double y_mm, double largura_mm,
-                    double altura_mm);
+    // The image scaled to largura x altura with its top-left corner at (x, y).
+    void imagem(const Imagem1Bit& img, double x_mm, double y_mm, double largura_mm, double altura_mm);
 
     // Text rotated by `graus` counter-clockwise, for watermarks; baseline start at (x, y).
     void texto_rotacionado(double x_mm, double y_base_mm, double graus, std::string_view texto, Fonte fonte,

@@ -24,11 +24,12 @@ CAMADAS = {
 }
 
 # Header prefixes of outside libraries and of the operating system, and the only layers
-# whose sources may include them.
+# whose sources may include them; none for a library the project no longer uses (the pdf
+# layer writes the PDF itself, and its images need no PNG).
 BIBLIOTECAS = [
-    (re.compile(r"hpdf"), {"pdf"}, "a biblioteca de PDF"),
+    (re.compile(r"hpdf"), set(), "libharu"),
+    (re.compile(r"png\.h|pngconf\.h"), set(), "libpng"),
     (re.compile(r"zint\.h"), {"pdf"}, "zint"),
-    (re.compile(r"png\.h|pngconf\.h"), {"pdf"}, "libpng"),
     (re.compile(r"libdeflate"), {"pdf"}, "libdeflate"),
     (re.compile(r"zlib\.h"), {"pdf"}, "zlib"),
     (re.compile(r"libxml/"), {"documento"}, "libxml2"),
@@ -107,8 +108,8 @@ def verificar_bibliotecas(raiz):
                     continue
                 for padrao, donas, descricao in BIBLIOTECAS:
                     if padrao.match(nome) and camada not in donas:
-                        falhas.append(f"{arquivo.relative_to(raiz)}:{n}: <{nome}> ({descricao}) fora de "
-                                      f"{', '.join(sorted(donas))}")
+                        onde = f"fora de {', '.join(sorted(donas))}" if donas else "que o projeto não usa"
+                        falhas.append(f"{arquivo.relative_to(raiz)}:{n}: <{nome}> ({descricao}) {onde}")
     return falhas
 
 
