@@ -3,7 +3,11 @@
 #include <algorithm>
 #include <charconv>
 #include <functional>
+#include <mutex>
+#include <set>
 #include <sstream>
+#include <stdexcept>
+#include <tuple>
 
 #include "support/pasta_temporaria.hpp"
 #include "support/processos.hpp"
@@ -12,7 +16,28 @@ namespace talvora::teste {
 
 namespace fs = std::filesystem;
 
+namespace {
+
+// Every PDF a test reads back passes qpdf --check, once per version of the file.
+void _conferir_estrutura(const fs::path& pdf) {
+    static std::mutex mutex;
+    static std::set<std::tuple<std::string, std::uintmax_t, fs::file_time_type>> conferidos;
+    std::error_code ec;
+    const auto chave = std::make_tuple(pdf.string(), fs::file_size(pdf, ec), fs::last_write_time(pdf, ec));
+    if (ec) return;  // no file: the reading itself reports it
+    {
+        std::lock_guard trava(mutex);
+        if (!conferidos.insert(chave).second) return;
+    }
+    std::string relatorio;
+    if (!qpdf_ok(pdf, &relatorio))
+        throw std::runtime_error("qpdf --check falhou em " + pdf.string() + ":\n" + relatorio);
+}
+
+}  // namespace
+
 std::string texto_pdf(const fs::path& pdf, int pagina, bool layout) {
+    _conferir_estrutura(pdf);
     std::vector<std::string> argv = {"pdftotext", "-enc", "UTF-8"};
     if (layout) argv.push_back("-layout");
     if (pagina > 0) {
@@ -49,6 +74,7 @@ double _ler_double(std::string_view s) {
 }  // namespace
 
 InfoPdf info_pdf(const fs::path& pdf) {
+    _conferir_estrutura(pdf);
     InfoPdf info;
     const Saida s = executar({"pdfinfo", "-f", "1", "-l", "100000", pdf.string()});
     std::istringstream linhas(s.texto);
@@ -78,6 +104,7 @@ InfoPdf info_pdf(const fs::path& pdf) {
 
 std::vector<std::string> decodificar_codigos(const fs::path& pdf, int pagina, int dpi,
                                              const std::optional<Regiao>& regiao) {
+    _conferir_estrutura(pdf);
     PastaTemporaria pasta;
     const fs::path prefixo = pasta / "pagina";
     std::vector<std::string> argv = {
@@ -124,6 +151,7 @@ double _atributo(const std::string& linha, const std::string& nome) {
 }  // namespace
 
 std::vector<Palavra> palavras_pdf(const fs::path& pdf, int pagina) {
+    _conferir_estrutura(pdf);
     const auto s = executar({"pdftotext", "-bbox", "-enc", "UTF-8", "-f", std::to_string(pagina), "-l",
                              std::to_string(pagina), pdf.string(), "-"});
     std::vector<Palavra> r;

@@ -1,6 +1,8 @@
 #pragma once
 // Reading PDFs back as a user would meet them: the poppler tools, zbarimg and qpdf, run as
-// programs, their output returned as plain values.
+// programs, their output returned as plain values. Every function here that reads a PDF
+// first runs qpdf --check on the file (once per version of it) and throws
+// std::runtime_error with qpdf's report when it finds anything, which fails the test.
 #include <filesystem>
 #include <functional>
 #include <optional>
