@@ -138,7 +138,7 @@ Tempo _por_documento(const std::function<void()>& f, int rodadas, ContadorInstru
 }
 
 std::string _renderizar(const DocumentoFiscal& doc) {
-    return doc.modelo == "55" ? Danfe(doc.xml).renderizar() : renderizar_danfce(doc.root.raiz());
+    return doc.modelo == "55" ? Danfe(doc.root.raiz()).renderizar() : renderizar_danfce(doc.root.raiz());
 }
 
 // `n` input files for one kind: hard links to one written file (a batch of 10,000 large

@@ -44,10 +44,10 @@ _Conversao _falha(std::string mensagem) { return _Conversao{false, std::move(men
 std::string _renderizar(DocumentoFiscal& doc) {
     std::string pdf;
     if (doc.modelo == "55") {
-        // The DANFE renderer reads the text on its own: the loader's tree is freed first, so
-        // a render thread never holds two trees of the same large document.
+        // The DANFE copies what it prints out of the loader's tree, which is freed before drawing.
+        const Danfe danfe(doc.root.raiz());
         doc.root = ArvoreXml();
-        pdf = Danfe(doc.xml).renderizar();
+        pdf = danfe.renderizar();
     } else {
         pdf = renderizar_danfce(doc.root.raiz());
     }

@@ -13,16 +13,22 @@ struct Danfe::_Dados {
     danfe::Nota nota;
 };
 
-Danfe::Danfe(std::string_view xml) {
-    ArvoreXml arvore;
+// Everything the DANFE prints is copied out now; the tree is not kept.
+Danfe::Danfe(const Elemento& raiz) : _dados(std::make_unique<_Dados>(_Dados{danfe::ler_nota(raiz)})) {}
+
+namespace {
+
+ArvoreXml _analisar(std::string_view xml) {
     try {
-        arvore = analisar_xml(xml);
+        return analisar_xml(xml);
     } catch (const ErroAnaliseXml& e) {
         throw Erro(std::string("XML mal formado: ") + e.what());
     }
-    // Everything the DANFE prints is copied out now; the tree is not kept.
-    _dados = std::make_unique<_Dados>(_Dados{danfe::ler_nota(arvore.raiz())});
 }
+
+}  // namespace
+
+Danfe::Danfe(std::string_view xml) : Danfe(_analisar(xml).raiz()) {}
 
 Danfe::~Danfe() = default;
 Danfe::Danfe(Danfe&&) noexcept = default;

@@ -591,6 +591,15 @@ TEST(Danfe, ErrosClarosEmPortugues) {
     EXPECT_THROW(d.salvar("/caminho/que/nao/existe/danfe.pdf"), std::system_error);
 }
 
+// The converter hands the loader's tree over and frees it before drawing.
+TEST(Danfe, DaArvoreQueNaoGuarda) {
+    const std::string xml = teste::gerar_xml(nfe_producao(3));
+    auto arvore = std::make_unique<ArvoreXml>(analisar_xml(xml));
+    const Danfe d(arvore->raiz());
+    arvore.reset();
+    EXPECT_EQ(d.renderizar(), Danfe(xml).renderizar());
+}
+
 // ---- the real-world files ------------------------------------------------------------------
 
 // The key the file itself states: infNFe's Id without its "NFe" prefix.
