@@ -2,7 +2,10 @@
 
 #include <zint.h>
 
+#include <algorithm>
+#include <array>
 #include <climits>
+#include <cstdint>
 #include <cstring>
 #include <memory>
 
@@ -44,30 +47,61 @@ bool _modulo(const zint_symbol& s, int linha, int coluna) {
     return (s.encoded_data[linha][coluna >> 3] >> (coluna & 7)) & 1;
 }
 
+// zint keeps eight modules of a row in a byte, the first in the lowest bit, 1 dark. Here,
+// the 32 pixels of those modules at four pixels each, the first in the highest bit, 1 white.
+static_assert(_QR_PIXELS_POR_MODULO == 4);
+constexpr std::array<std::uint32_t, 256> _PIXELS_DE_8_MODULOS = [] {
+    std::array<std::uint32_t, 256> t{};
+    for (unsigned b = 0; b < 256; ++b)
+        for (unsigned k = 0; k < 8; ++k)
+            if (!((b >> k) & 1)) t[b] |= 0xFu << (28 - 4 * k);
+    return t;
+}();
+
+// Pixels written left to right into a row of bytes, highest bit first.
+struct _EscritaBits {
+    unsigned char* p;
+    std::uint64_t acumulado = 0;
+    int bits = 0;  // below 8 between calls
+
+    // The lowest `n` bits of `valor` (n <= 32), most significant first.
+    void pixels(std::uint32_t valor, int n) {
+        acumulado = (acumulado << n) | (valor & ((std::uint64_t{1} << n) - 1));
+        for (bits += n; bits >= 8;) {
+            bits -= 8;
+            *p++ = static_cast<unsigned char>(acumulado >> bits);
+        }
+    }
+    void branco(int n) {
+        for (; n > 32; n -= 32) pixels(0xFFFFFFFFu, 32);
+        pixels(0xFFFFFFFFu, n);
+    }
+};
+
 }  // namespace
 
 Imagem1Bit qrcode_imagem(std::string_view texto) {
     const _Simbolo s = _codificar(BARCODE_QRCODE, texto, _QR_NIVEL_M, _QR_MASCARA, "QR Code");
-    const int escala = _QR_PIXELS_POR_MODULO;
+    constexpr int escala = _QR_PIXELS_POR_MODULO;
     // The side is rounded up to whole bytes, the spare pixels widening the quiet zone, so
     // that no row ends in padding bits.
     const int lado = ((s->width + 2 * _QR_ZONA_SILENCIO) * escala + 7) / 8 * 8;
     const int margem = _QR_ZONA_SILENCIO * escala + (lado - (s->width + 2 * _QR_ZONA_SILENCIO) * escala) / 2;
     const std::size_t bytes_linha = static_cast<std::size_t>(lado) / 8;
 
-    // One pixel row per module row, repeated `escala` times; 0 bits are black.
+    // Each module row becomes one pixel row, repeated `escala` times; 0 bits are black.
     Imagem1Bit img{lado, lado, std::vector<unsigned char>(bytes_linha * static_cast<std::size_t>(lado), 0xFF)};
-    std::vector<unsigned char>& linhas = img.linhas;
     for (int l = 0; l < s->rows; ++l) {
-        unsigned char* primeira = &linhas[static_cast<std::size_t>(margem + l * escala) * bytes_linha];
-        for (int c = 0; c < s->width; ++c) {
-            if (!_modulo(*s, l, c)) continue;
-            for (int x = margem + c * escala, fim = x + escala; x < fim; ++x)
-                primeira[x >> 3] &= static_cast<unsigned char>(~(0x80u >> (x & 7)));
+        unsigned char* primeira = &img.linhas[static_cast<std::size_t>(margem + l * escala) * bytes_linha];
+        _EscritaBits linha{primeira};
+        linha.branco(margem);
+        for (int c = 0; c < s->width; c += 8) {
+            const int modulos = std::min(8, s->width - c);
+            linha.pixels(_PIXELS_DE_8_MODULOS[s->encoded_data[l][c >> 3]] >> (32 - modulos * escala), modulos * escala);
         }
+        linha.branco(lado - margem - s->width * escala);
         for (int dy = 1; dy < escala; ++dy) std::memcpy(primeira + dy * bytes_linha, primeira, bytes_linha);
     }
-
     return img;
 }
 

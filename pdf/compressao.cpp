@@ -8,9 +8,12 @@ namespace talvora {
 
 namespace {
 
-// libdeflate's level 6 on the pages of receipts and DANFEs: within 1 % of the smallest
-// output any level gives, at a fraction of the time of the levels above it.
-constexpr int _NIVEL = 6;
+// Measured on a receipt's page (6.8 KB of operators, a 9.8 KB QR Code image) and a DANFE
+// page (19 KB): level 1 takes about half the instructions of level 6 (0.19 M against 0.37 M,
+// 0.21 M against 0.59 M, 0.55 M against 1.15 M) for output 2 to 7 % larger, and the
+// files still come out smaller than they used to be; the levels from 10 up cost many times
+// more for a few per cent.
+constexpr int _NIVEL = 1;
 
 class _Compressor {
 public:
