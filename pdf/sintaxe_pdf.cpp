@@ -1,6 +1,7 @@
 #include "sintaxe_pdf.hpp"
 
 #include <algorithm>
+#include <array>
 #include <cassert>
 #include <charconv>
 #include <cstring>
@@ -13,6 +14,16 @@ namespace {
 
 constexpr float _LIMITE_REAL = 32767.0f;
 constexpr std::size_t _MAXIMO_REAL = 12;  // "-32767.00000"
+
+// "00" to "99", for writing two digits at a time.
+constexpr auto _PARES = [] {
+    std::array<char, 200> t{};
+    for (int i = 0; i < 100; ++i) {
+        t[static_cast<std::size_t>(2 * i)] = static_cast<char>('0' + i / 10);
+        t[static_cast<std::size_t>(2 * i + 1)] = static_cast<char>('0' + i % 10);
+    }
+    return t;
+}();
 
 // Writes the real at `p` and returns the end. Rounding happens at single precision: the
 // integer part is taken after adding half of the last decimal place, and the five decimals
@@ -33,11 +44,12 @@ char* _formatar_real(char* p, double valor) {
     if (negativo && (inteiro != 0 || decimais != 0)) *p++ = '-';
     p = std::to_chars(p, p + _MAXIMO_REAL, inteiro).ptr;
     if (decimais > 0) {
+        // Five digits, then the trailing zeros dropped.
         char d[5];
-        for (int i = 4; i >= 0; --i) {
-            d[i] = static_cast<char>('0' + decimais % 10);
-            decimais /= 10;
-        }
+        const auto u = static_cast<unsigned>(decimais);
+        d[0] = static_cast<char>('0' + u / 10000);
+        std::memcpy(d + 1, &_PARES[2 * (u / 100 % 100)], 2);
+        std::memcpy(d + 3, &_PARES[2 * (u % 100)], 2);
         int n = 5;
         while (d[n - 1] == '0') --n;
         *p++ = '.';

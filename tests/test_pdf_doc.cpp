@@ -44,6 +44,16 @@ TEST(PdfDoc, TamanhoDasPaginasETitulo) {
     EXPECT_NEAR(info.tamanhos[1].largura_pt, 595.28, 0.01);
 }
 
+TEST(PdfDoc, TituloComoOLeitorOVe) {
+    for (const std::string titulo : {"DANFE - NF-e 123 série 1", "Nota (cópia) \\ € — 😀", ""}) {
+        DocumentoPdf pdf;
+        pdf.definir_titulo(titulo);
+        pdf.nova_pagina(80, 297);
+        PastaTemporaria pasta;
+        EXPECT_EQ(teste::info_pdf(salvar(pdf, pasta)).titulo, titulo);
+    }
+}
+
 TEST(PdfDoc, DesenhoSemPaginaFalha) {
     DocumentoPdf pdf;
     EXPECT_THROW(pdf.texto(3, 3, "x", Fonte::Helvetica, 7), Erro);
