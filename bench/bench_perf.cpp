@@ -2,15 +2,19 @@
 //   1. time per document on one thread (read, parse, classify and render in memory), with
 //      the instructions it takes where the system can count them;
 //   2. batch throughput through processar_lote with 1, 2, 8 and all hardware threads,
-//      against 0.7 x min(threads, 8) x the one-thread figure;
-//   3. peak memory of a 10,000-file batch against 100-file batches with 1, 2, 8 and all
+//      against 0.8 x threads up to 8 threads and 11 x at 15 (in between, a straight line)
+//      times the one-thread figure;
+//   3. peak memory of a 20,000-file batch against 100-file batches with 1, 2, 8 and all
 //      threads (what each render thread holds), each batch in a fresh process.
+// Every figure is printed against its target, and every table with the machine's load.
 // Inputs are generated with the test fixture builder: an NFC-e of 3 items with its QR
 // Code, an NF-e of 5 items (one page) and an NF-e of 200 items.
 //
 //   bench_perf [--rapido]      fewer rounds and smaller batches, for a quick look
 //   bench_perf --perfil N K    only converts input kind N (0, 1, 2 in the order above) K
-//                              times on one thread: the loop to put under perf or callgrind
+//                              times on one thread, in a folder of its own: the loop to put
+//                              under perf or callgrind (scripts/bench does where the
+//                              processor's counters cannot be read)
 //
 // Merging is measured by bench_merge and the window's poll by bench_janela; scripts/bench
 // runs all three.
@@ -61,6 +65,23 @@ double _mediana(std::vector<double> v) {
     if (v.empty()) return 0;
     std::sort(v.begin(), v.end());
     return v.size() % 2 ? v[v.size() / 2] : (v[v.size() / 2 - 1] + v[v.size() / 2]) / 2;
+}
+
+// The machine's load as /proc/loadavg gives it (1, 5 and 15 minutes), or "?".
+std::string _carga() {
+    std::string texto = "?";
+#ifdef __linux__
+    if (FILE* f = std::fopen("/proc/loadavg", "r")) {
+        char linha[128] = {};
+        if (std::fgets(linha, sizeof linha, f)) texto.assign(linha, std::min<std::size_t>(14, std::strlen(linha)));
+        std::fclose(f);
+    }
+#endif
+    return texto;
+}
+
+void _titulo(const char* titulo) {
+    std::printf("\n## %s\n\ncarga da máquina (loadavg 1, 5, 15 min): %s\n\n", titulo, _carga().c_str());
 }
 
 double _segundos(const std::function<void()>& f) {
@@ -164,7 +185,8 @@ std::vector<std::string> _entradas(const fs::path& pasta, const Tipo& tipo, std:
 // ---- 1. per document ----------------------------------------------------------------
 
 void _tabela_por_documento(const std::vector<Tipo>& tipos, const fs::path& raiz, int rodadas) {
-    std::printf("\n## Tempo por documento, uma thread (mediana de %d rodadas)\n\n", rodadas);
+    const std::string titulo = "Tempo por documento, uma thread (mediana de " + std::to_string(rodadas) + " rodadas)";
+    _titulo(titulo.c_str());
     std::printf(
         "| documento | bytes XML | páginas | ler (ms) | desenhar (ms) | total (ms) | menor rodada (ms) | "
         "instruções | alvo | |\n");
@@ -188,7 +210,7 @@ void _tabela_por_documento(const std::vector<Tipo>& tipos, const fs::path& raiz,
             rodadas, contador, &instrucoes);
         char txt_instrucoes[32] = "-";
         if (instrucoes) std::snprintf(txt_instrucoes, sizeof txt_instrucoes, "%.2f M", *instrucoes / 1e6);
-        std::printf("| %s | %zu | %d | %.3f | %.3f | **%.3f** | %.3f | %s | ≤ %.0f ms | %s |\n", tipo.nome,
+        std::printf("| %s | %zu | %d | %.3f | %.3f | **%.3f** | %.3f | %s | ≤ %.2f ms | %s |\n", tipo.nome,
                     tipo.xml.size(), paginas, ler.mediana_ms, desenhar.mediana_ms, total.mediana_ms, total.minimo_ms,
                     txt_instrucoes, tipo.alvo_ms, total.mediana_ms <= tipo.alvo_ms ? "ok" : "NÃO");
         std::fflush(stdout);
@@ -223,10 +245,18 @@ double _cpu_segundos() {
 #endif
 }
 
+// The throughput target with `threads` threads, as a multiple of the one-thread figure.
+double _alvo_vazao(unsigned threads) {
+    if (threads <= 8) return 0.8 * threads;
+    return 6.4 + (threads - 8) * (11.0 - 6.4) / 7;  // 11 x at 15 threads, on a quiet machine
+}
+
 void _tabela_vazao(const std::vector<Tipo>& tipos, const fs::path& raiz, unsigned todas, int rodadas) {
-    std::printf("\n## Vazão do lote (processar_lote, gravando os PDFs; mediana de %d rodadas)\n\n", rodadas);
+    const std::string titulo =
+        "Vazão do lote (processar_lote, gravando os PDFs; mediana de " + std::to_string(rodadas) + " rodadas)";
+    _titulo(titulo.c_str());
     std::printf(
-        "| documento | arquivos | threads | arquivos/s | × uma thread | alvo 0,7 × min(threads, 8) | | "
+        "| documento | arquivos | threads | arquivos/s | × uma thread | alvo (× uma thread) | | "
         "CPU por arquivo (ms) |\n");
     std::printf("|---|---:|---:|---:|---:|---:|---|---:|\n");
     for (const Tipo& tipo : tipos) {
@@ -250,7 +280,7 @@ void _tabela_vazao(const std::vector<Tipo>& tipos, const fs::path& raiz, unsigne
             }
             const double vazao = _mediana(vazoes);
             if (threads == 1) uma = vazao;
-            const double alvo = 0.7 * std::min(threads, 8U);
+            const double alvo = _alvo_vazao(threads);
             const double fator = vazao / uma;
             std::printf("| %s | %zu | %u | %.0f | %.2f | %.2f | %s | %.3f |\n", tipo.nome, caminhos.size(), threads,
                         vazao, fator, alvo, threads == 1 ? "" : (fator >= alvo ? "ok" : "NÃO"), _mediana(cpu));
@@ -326,7 +356,7 @@ double _pico_mib(const fs::path& pasta, const fs::path& saida, unsigned threads)
 #endif
 
 void _tabela_memoria(const std::vector<Tipo>& tipos, const fs::path& raiz, std::size_t grande, unsigned todas) {
-    std::printf("\n## Pico de memória de um lote (MiB; um processo novo por lote)\n\n");
+    _titulo("Pico de memória de um lote (MiB; um processo novo por lote)");
 #ifdef __linux__
     const std::vector<unsigned> contagens = _contagens_threads(todas);
     std::printf("| documento |");
@@ -374,20 +404,19 @@ std::vector<Tipo> _tipos(bool rapido) {
     teste::NotaFixture nfe5 = teste::nfe_com_itens(5), nfe200 = teste::nfe_com_itens(200);
     nfe5.tp_amb = nfe200.tp_amb = "1";
     const std::size_t escala = rapido ? 5 : 1;
-    return {{"NFC-e 3 itens com QR", teste::gerar_xml(nfce), 1, 3000 / escala},
-            {"NF-e 5 itens", teste::gerar_xml(nfe5), 1, 3000 / escala},
-            {"NF-e 200 itens", teste::gerar_xml(nfe200), 10, 300 / escala}};
+    return {{"NFC-e 3 itens com QR", teste::gerar_xml(nfce), 0.25, 3000 / escala},
+            {"NF-e 5 itens", teste::gerar_xml(nfe5), 0.35, 3000 / escala},
+            {"NF-e 200 itens", teste::gerar_xml(nfe200), 4, 300 / escala}};
 }
 
 // Converts one kind `vezes` times on this thread, for a profiler.
 int _perfil(int indice, int vezes) {
     const std::vector<Tipo> tipos = _tipos(false);
     if (indice < 0 || indice >= static_cast<int>(tipos.size())) return 2;
-    const fs::path pasta = fs::temp_directory_path() / "talvora-bench-perf-perfil";
-    const std::string caminho = _entradas(pasta, tipos[static_cast<std::size_t>(indice)], 1).front();
+    const teste::PastaTemporaria pasta;  // two runs at once each have their own
+    const std::string caminho = _entradas(pasta.caminho(), tipos[static_cast<std::size_t>(indice)], 1).front();
     int falhas = 0;
     for (int i = 0; i < vezes; ++i) falhas += !_converter(caminho).ok;
-    fs::remove_all(pasta);
     return falhas == 0 ? 0 : 1;
 }
 
@@ -401,25 +430,13 @@ int main(int argc, char** argv) {
     if (argc == 4 && std::strcmp(argv[1], "--perfil") == 0) return _perfil(std::atoi(argv[2]), std::atoi(argv[3]));
     const bool rapido = argc > 1 && std::strcmp(argv[1], "--rapido") == 0;
     const unsigned todas = std::max(1U, std::thread::hardware_concurrency());
-    const fs::path raiz =
-        fs::temp_directory_path() /
-        ("talvora-bench-perf-" + std::to_string(std::chrono::system_clock::now().time_since_epoch().count()));
-    fs::remove_all(raiz);
+    const teste::PastaTemporaria pasta;
+    const fs::path& raiz = pasta.caminho();
     const std::vector<Tipo> tipos = _tipos(rapido);
 
-    std::printf("# Desempenho do conversor\n\nthreads de hardware: %u; arquivos em %s", todas, raiz.string().c_str());
-#ifdef __linux__
-    if (FILE* carga = std::fopen("/proc/loadavg", "r")) {
-        char linha[128] = {};
-        if (std::fgets(linha, sizeof linha, carga)) std::printf("; carga da máquina (loadavg): %.*s", 14, linha);
-        std::fclose(carga);
-    }
-#endif
-    std::printf("\n");
-
+    std::printf("# Desempenho do conversor\n\nthreads de hardware: %u; arquivos em %s\n", todas, raiz.string().c_str());
     _tabela_por_documento(tipos, raiz, rapido ? 3 : 9);
     _tabela_vazao(tipos, raiz, todas, rapido ? 1 : 3);
-    _tabela_memoria(tipos, raiz, rapido ? 2000 : 10000, todas);
-    fs::remove_all(raiz);
+    _tabela_memoria(tipos, raiz, rapido ? 2000 : 20000, todas);
     return 0;
 }

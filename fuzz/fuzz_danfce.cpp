@@ -1,10 +1,12 @@
 // The DANFCE renderer on NFC-e documents whose fields come from the fuzzer (see
 // notas_fuzz.hpp), or on a whole document when the input starts with '<'. Errors the
-// renderer raises are outcomes; any PDF it returns must at least look like one.
+// renderer raises are outcomes; any PDF it returns must hold together (estrutura_pdf.hpp).
+#include <cstdio>
 #include <string>
 
 #include "campos_fuzz.hpp"
 #include "danfce.hpp"
+#include "estrutura_pdf.hpp"
 #include "exigir.hpp"
 #include "notas_fuzz.hpp"
 #include "xml_utils.hpp"
@@ -18,7 +20,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* dados, std::size_t tam
         // The converter hands over only trees the loader accepted, which have an infNFe.
         if (!talvora::_find_recursive(arvore.raiz(), "infNFe")) return 0;
         const std::string pdf = talvora::renderizar_danfce(arvore.raiz());
-        talvora::fuzz::exigir(pdf.starts_with("%PDF-"), "o DANFCE é um PDF");
+        const std::string falha = talvora::fuzz::falha_de_estrutura(pdf);
+        if (!falha.empty()) std::fprintf(stderr, "%s\n", falha.c_str());
+        talvora::fuzz::exigir(falha.empty(), "o DANFCE é um PDF inteiro");
     } catch (const std::exception&) {
         // talvora::Erro and the formatters' errors: the row reads "Erro ao gerar PDF: ..."
     }

@@ -31,6 +31,7 @@ struct Recibo {
 std::unique_ptr<Recibo> renderizar(const std::string& xml) {
     auto r = std::make_unique<Recibo>();
     r->pdf = r->pasta / "danfce.pdf";
+    teste::guardar_entrada(xml);
     const ArvoreXml arvore = analisar_xml(xml);
     gerar_danfce(arvore.raiz(), r->pdf.string());
     r->texto = teste::texto_corrido(teste::texto_pdf(r->pdf, 0, true));

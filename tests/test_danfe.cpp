@@ -35,6 +35,7 @@ struct Pdf {
 std::unique_ptr<Pdf> gerar(const std::string& xml) {
     auto p = std::make_unique<Pdf>();
     p->caminho = p->pasta / "danfe.pdf";
+    teste::guardar_entrada(xml);
     Danfe(xml).salvar(p->caminho.string());
     return p;
 }

@@ -1,6 +1,10 @@
 #include "support/fixtures.hpp"
 
+#include <cstdint>
 #include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
 #include <string>
 
 namespace talvora::teste {
@@ -183,6 +187,17 @@ std::string evento_processado(std::string_view chave, std::string_view tp_evento
              _e("dhRegEvento", "2024-03-06T10:00:05-03:00") + _e("nProt", "135240000000099") +
              "</infEvento></retEvento>";
     return x + "</procEventoNFe>";
+}
+
+void guardar_entrada(std::string_view xml) {
+    const char* pasta = std::getenv("TALVORA_GUARDAR_ENTRADAS");
+    if (!pasta || !*pasta) return;
+    std::uint64_t hash = 14695981039346656037ULL;  // FNV-1a: the same text, the same file
+    for (char c : xml) hash = (hash ^ static_cast<unsigned char>(c)) * 1099511628211ULL;
+    char nome[40];
+    std::snprintf(nome, sizeof nome, "fixture-%016llx.xml", static_cast<unsigned long long>(hash));
+    std::ofstream(std::filesystem::path(pasta) / nome, std::ios::binary)
+        .write(xml.data(), static_cast<std::streamsize>(xml.size()));
 }
 
 }  // namespace talvora::teste

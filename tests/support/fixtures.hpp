@@ -104,4 +104,10 @@ NotaFixture nfe_com_itens(int n);
 std::string evento_processado(std::string_view chave, std::string_view tp_evento = "110111",
                               std::string_view c_stat = "135");
 
+// The renderer tests call this with every document they draw. When the environment variable
+// TALVORA_GUARDAR_ENTRADAS names a folder, the text is written there as fixture-<hash of
+// the text>.xml, so that scripts/comparar-pdfs can render the same documents with two
+// builds; otherwise it does nothing.
+void guardar_entrada(std::string_view xml);
+
 }  // namespace talvora::teste
