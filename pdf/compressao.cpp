@@ -35,13 +35,15 @@ private:
 
 void anexar_comprimido(std::string& saida, std::string_view dados) {
     thread_local _Compressor compressor;
+    // Compressed into a buffer kept with the compressor: growing `saida` by the worst case
+    // would clear that many bytes on every call.
+    thread_local std::string buffer;
     libdeflate_compressor* c = compressor.get();
-    const std::size_t antes = saida.size();
-    saida.resize(antes + libdeflate_zlib_compress_bound(c, dados.size()));
+    const std::size_t limite = libdeflate_zlib_compress_bound(c, dados.size());
+    if (buffer.size() < limite) buffer.resize(limite);
     // The bound always fits: compression cannot fail here.
-    const std::size_t n =
-        libdeflate_zlib_compress(c, dados.data(), dados.size(), saida.data() + antes, saida.size() - antes);
-    saida.resize(antes + n);
+    const std::size_t n = libdeflate_zlib_compress(c, dados.data(), dados.size(), buffer.data(), limite);
+    saida.append(buffer.data(), n);
 }
 
 }  // namespace talvora

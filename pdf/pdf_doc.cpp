@@ -13,6 +13,8 @@
 
 namespace talvora {
 
+using namespace std::string_view_literals;
+
 namespace {
 
 constexpr double _EPSILON_MM = 1e-9;
@@ -37,16 +39,15 @@ double _largura_pt(std::string_view cp1252, Fonte f, double tamanho_pt) {
     return static_cast<double>(total) * tamanho_pt / 1000.0;
 }
 
-// The lines of one paragraph of Windows-1252 text as [begin, end) byte ranges: each breaks
-// at its last blank that fits, blanks at a break fall away, and a word wider than the line
-// is cut. At least one character a line; one empty line for no text.
-std::vector<std::pair<std::size_t, std::size_t>> _quebrar_paragrafo(std::string_view cp, double largura_pt, Fonte f,
-                                                                    double tamanho_pt) {
+// The lines of one paragraph of Windows-1252 text, handed to `linha` as [begin, end) byte
+// ranges: each breaks at its last blank that fits, blanks at a break fall away, and a word
+// wider than the line is cut. At least one character a line; one empty line for no text.
+template <typename Linha>
+void _quebrar_paragrafo(std::string_view cp, double largura_pt, Fonte f, double tamanho_pt, Linha&& linha) {
     // In 1/1000 em; the slack lets text exactly as wide as the line fit despite rounding.
     const double limite = largura_pt * 1000.0 / tamanho_pt + 1e-6;
     const std::size_t n = cp.size();
-    std::vector<std::pair<std::size_t, std::size_t>> linhas;
-    if (n == 0) linhas.emplace_back(0, 0);
+    if (n == 0) linha(0, 0);
     for (std::size_t i = 0; i < n;) {
         double w = 0;
         std::size_t j = i;
@@ -58,20 +59,19 @@ std::vector<std::pair<std::size_t, std::size_t>> _quebrar_paragrafo(std::string_
             w += cw;
         }
         if (j == n) {
-            linhas.emplace_back(i, n);
+            linha(i, n);
             break;
         }
         if (espaco == n) {
-            linhas.emplace_back(i, j);  // a word wider than the line
+            linha(i, j);  // a word wider than the line
             i = j;
             continue;
         }
         std::size_t fim = espaco;
         while (fim > i + 1 && cp[fim - 1] == ' ') --fim;
-        linhas.emplace_back(i, fim);
+        linha(i, fim);
         for (i = espaco + 1; i < n && cp[i] == ' ';) ++i;
     }
-    return linhas;
 }
 
 }  // namespace
@@ -151,13 +151,13 @@ struct DocumentoPdf::_Estado {
         const double x = _pt(x_mm);
         const double y = y_pt(p, y_base_mm);
         std::string& s = p.conteudo;
-        s += "BT\n";
+        s += "BT\n"sv;
         if (a == 1 && b == 0 && c == 0 && d == 1)
             anexar_operacao(s, {x, y}, "Td");
         else
             anexar_operacao(s, {a, b, c, d, x, y}, "Tm");
         anexar_literal(s, cp1252);
-        s += " Tj\nET\n";
+        s += " Tj\nET\n"sv;
     }
 
     // The dashes of a dashed line from its start, one rectangle each: a bar in the line's
@@ -237,8 +237,9 @@ std::vector<std::string> DocumentoPdf::quebrar_linhas(std::string_view texto, do
         }
         const auto byte = [&](std::size_t k) { return ascii ? k : inicio[k]; };
 
-        for (const auto& [de, ate] : _quebrar_paragrafo(cp, largura_mm * PT_POR_MM, fonte, tamanho_pt))
+        _quebrar_paragrafo(cp, largura_mm * PT_POR_MM, fonte, tamanho_pt, [&](std::size_t de, std::size_t ate) {
             linhas.emplace_back(paragrafo.substr(byte(de), byte(ate) - byte(de)));
+        });
         if (nl == std::string_view::npos) break;
         ini = nl + 1;
     }
@@ -282,7 +283,7 @@ void DocumentoPdf::linha(double x1_mm, double y1_mm, double x2_mm, double y2_mm)
     std::string& s = p.conteudo;
     anexar_operacao(s, {_pt(x1_mm), _e->y_pt(p, y1_mm)}, "m");
     anexar_operacao(s, {_pt(x2_mm), _e->y_pt(p, y2_mm)}, "l");
-    s += "S\n";
+    s += "S\n"sv;
 }
 
 void DocumentoPdf::linha_tracejada(double x1_mm, double x2_mm, double y_mm, double traco_mm, double espaco_mm) {
@@ -294,26 +295,26 @@ void DocumentoPdf::linha_tracejada(double x1_mm, double x2_mm, double y_mm, doub
     // Drawn in a millimetre space whose origin is the line's start, so that the many dash
     // ends are short numbers (whole ones for whole-millimetre dashes) in the content, and a
     // separator drawn again at another height repeats the same dashes.
-    s += "q\n";
+    s += "q\n"sv;
     anexar_operacao(s, {PT_POR_MM, 0, 0, PT_POR_MM, _pt(x1_mm), _e->y_pt(p, y_mm)}, "cm");
     const Cor& cor = _e->linha;
     anexar_operacao(s, {cor.r, cor.g, cor.b}, "rg");
     s += _e->tracos(comprimento, traco_mm, espaco_mm);
-    s += "f\nQ\n";  // back to the tracked fill colour
+    s += "f\nQ\n"sv;  // back to the tracked fill colour
 }
 
 void DocumentoPdf::retangulo(double x_mm, double y_mm, double largura_mm, double altura_mm) {
     auto& p = _e->pagina("desenhar retângulo");
     _e->aplicar_linha(p);
     _e->retangulo(p, x_mm, y_mm, largura_mm, altura_mm);
-    p.conteudo += "S\n";
+    p.conteudo += "S\n"sv;
 }
 
 void DocumentoPdf::retangulo_preenchido(double x_mm, double y_mm, double largura_mm, double altura_mm) {
     auto& p = _e->pagina("desenhar retângulo");
     _e->aplicar_preenchimento(p, _e->preenchimento);
     _e->retangulo(p, x_mm, y_mm, largura_mm, altura_mm);
-    p.conteudo += "f\n";
+    p.conteudo += "f\n"sv;
 }
 
 void DocumentoPdf::imagem(const Imagem1Bit& img, double x_mm, double y_mm, double largura_mm, double altura_mm) {
@@ -328,11 +329,11 @@ void DocumentoPdf::imagem(const Imagem1Bit& img, double x_mm, double y_mm, doubl
     _e->conteudo.imagens.push_back(std::move(imagem));
 
     std::string& s = p.conteudo;
-    s += "q\n";
+    s += "q\n"sv;
     anexar_operacao(s, {_pt(largura_mm), 0, 0, _pt(altura_mm), _pt(x_mm), _e->y_pt(p, y_mm + altura_mm)}, "cm");
-    s += "/Im";
+    s += "/Im"sv;
     anexar_inteiro(s, static_cast<std::int64_t>(_e->conteudo.imagens.size()));
-    s += " Do\nQ\n";
+    s += " Do\nQ\n"sv;
 }
 
 std::string DocumentoPdf::para_bytes() {

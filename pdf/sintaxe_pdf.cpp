@@ -25,6 +25,28 @@ constexpr auto _PARES = [] {
     return t;
 }();
 
+// 0 to 99999 in decimal at `p`; returns the end.
+char* _inteiro_curto(char* p, unsigned v) {
+    if (v < 10) {
+        *p = static_cast<char>('0' + v);
+        return p + 1;
+    }
+    if (v < 100) {
+        std::memcpy(p, &_PARES[2 * v], 2);
+        return p + 2;
+    }
+    if (v >= 10000) *p++ = static_cast<char>('0' + v / 10000);
+    const unsigned resto = v % 10000;
+    if (v < 1000) {
+        *p = static_cast<char>('0' + resto / 100);
+        std::memcpy(p + 1, &_PARES[2 * (resto % 100)], 2);
+        return p + 3;
+    }
+    std::memcpy(p, &_PARES[2 * (resto / 100)], 2);
+    std::memcpy(p + 2, &_PARES[2 * (resto % 100)], 2);
+    return p + 4;
+}
+
 // Writes the real at `p` and returns the end. Rounding happens at single precision: the
 // integer part is taken after adding half of the last decimal place, and the five decimals
 // from what remains, in the order that keeps every written number as it always was.
@@ -42,19 +64,16 @@ char* _formatar_real(char* p, double valor) {
         decimais -= 100000;
     }
     if (negativo && (inteiro != 0 || decimais != 0)) *p++ = '-';
-    p = std::to_chars(p, p + _MAXIMO_REAL, inteiro).ptr;
+    p = _inteiro_curto(p, static_cast<unsigned>(inteiro));
     if (decimais > 0) {
-        // Five digits, then the trailing zeros dropped.
-        char d[5];
+        // Five digits written at once, then the trailing zeros dropped.
         const auto u = static_cast<unsigned>(decimais);
-        d[0] = static_cast<char>('0' + u / 10000);
-        std::memcpy(d + 1, &_PARES[2 * (u / 100 % 100)], 2);
-        std::memcpy(d + 3, &_PARES[2 * (u % 100)], 2);
-        int n = 5;
-        while (d[n - 1] == '0') --n;
-        *p++ = '.';
-        std::memcpy(p, d, static_cast<std::size_t>(n));
-        p += n;
+        *p = '.';
+        p[1] = static_cast<char>('0' + u / 10000);
+        std::memcpy(p + 2, &_PARES[2 * (u / 100 % 100)], 2);
+        std::memcpy(p + 4, &_PARES[2 * (u % 100)], 2);
+        p += 6;
+        while (p[-1] == '0') --p;
     }
     return p;
 }
@@ -75,12 +94,13 @@ bool _latin1_de_documento(char32_t cp) { return (cp >= 0x20 && cp < 0x7F) || (cp
 
 void anexar_real(std::string& saida, double valor) {
     char buf[_MAXIMO_REAL + 1];
-    saida.append(buf, _formatar_real(buf, valor));
+    // (pointer, length): the iterator-pair append would build a temporary string
+    saida.append(buf, static_cast<std::size_t>(_formatar_real(buf, valor) - buf));
 }
 
 void anexar_inteiro(std::string& saida, std::int64_t valor) {
     char buf[24];
-    saida.append(buf, std::to_chars(buf, buf + sizeof buf, valor).ptr);
+    saida.append(buf, static_cast<std::size_t>(std::to_chars(buf, buf + sizeof buf, valor).ptr - buf));
 }
 
 void anexar_operacao(std::string& saida, std::initializer_list<double> operandos, std::string_view operador) {
@@ -95,7 +115,7 @@ void anexar_operacao(std::string& saida, std::initializer_list<double> operandos
     std::memcpy(p, operador.data(), operador.size());
     p += operador.size();
     *p++ = '\n';
-    saida.append(buf, p);
+    saida.append(buf, static_cast<std::size_t>(p - buf));
 }
 
 void anexar_literal(std::string& saida, std::string_view bytes) {
