@@ -78,11 +78,11 @@ char* _formatar_real(char* p, double valor) {
     return p;
 }
 
-constexpr char _HEX[] = "0123456789ABCDEF";
+constexpr char _DIGITOS_HEX[] = "0123456789ABCDEF";
 
 void _anexar_hex16(std::string& saida, unsigned unidade) {
-    const char h[4] = {_HEX[(unidade >> 12) & 0xF], _HEX[(unidade >> 8) & 0xF], _HEX[(unidade >> 4) & 0xF],
-                       _HEX[unidade & 0xF]};
+    const char h[4] = {_DIGITOS_HEX[(unidade >> 12) & 0xF], _DIGITOS_HEX[(unidade >> 8) & 0xF],
+                       _DIGITOS_HEX[(unidade >> 4) & 0xF], _DIGITOS_HEX[unidade & 0xF]};
     saida.append(h, 4);
 }
 
