@@ -2,6 +2,7 @@
 
 #include <libdeflate.h>
 
+#include <memory>
 #include <new>
 
 namespace talvora {
@@ -35,15 +36,14 @@ private:
 
 void anexar_comprimido(std::string& saida, std::string_view dados) {
     thread_local _Compressor compressor;
-    // Compressed into a buffer kept with the compressor: growing `saida` by the worst case
-    // would clear that many bytes on every call.
-    thread_local std::string buffer;
     libdeflate_compressor* c = compressor.get();
+    // Into a buffer left uninitialised: growing `saida` by the worst case would clear that
+    // many bytes first.
     const std::size_t limite = libdeflate_zlib_compress_bound(c, dados.size());
-    if (buffer.size() < limite) buffer.resize(limite);
+    const auto buffer = std::make_unique_for_overwrite<char[]>(limite);
     // The bound always fits: compression cannot fail here.
-    const std::size_t n = libdeflate_zlib_compress(c, dados.data(), dados.size(), buffer.data(), limite);
-    saida.append(buffer.data(), n);
+    const std::size_t n = libdeflate_zlib_compress(c, dados.data(), dados.size(), buffer.get(), limite);
+    saida.append(buffer.get(), n);
 }
 
 }  // namespace talvora

@@ -171,6 +171,7 @@ double _atributo(const std::string& linha, const std::string& nome) {
 }  // namespace
 
 std::vector<Palavra> palavras_pdf(const fs::path& pdf, int pagina) {
+    _conferir_estrutura(pdf);
     const auto s = executar({"pdftotext", "-bbox", "-enc", "UTF-8", "-f", std::to_string(pagina), "-l",
                              std::to_string(pagina), pdf.string(), "-"});
     std::vector<Palavra> r;

@@ -1,7 +1,7 @@
 #pragma once
 // Reading PDFs back as a user would meet them: the poppler tools, zbarimg and qpdf, run as
-// programs, their output returned as plain values. texto_pdf, info_pdf and
-// decodificar_codigos first run qpdf --check on the file (once per version of it) and throw
+// programs, their output returned as plain values. Every function here that reads a PDF
+// first runs qpdf --check on the file (once per version of it) and throws
 // std::runtime_error with qpdf's report when it finds anything, which fails the test.
 #include <filesystem>
 #include <functional>
@@ -59,10 +59,6 @@ std::vector<std::string> decodificar_codigos(const std::filesystem::path& pdf, i
 // The barcodes of the top right part of one page (from 1), where a DANFE prints them,
 // decoded by zbarimg from a 200 dpi rendering of that part alone (fast), sorted.
 std::vector<std::string> codigos_do_topo(const std::filesystem::path& pdf, int pagina = 1);
-
-// Renders one page (from 1) in grey and measures the blank strip below its last mark
-// (text, line or image), in millimetres: the paper a printer feeds for nothing.
-double branco_no_fim_mm(const std::filesystem::path& pdf, int pagina = 1);
 
 // qpdf --check: true when it reports no error (warnings included as failure).
 bool qpdf_ok(const std::filesystem::path& pdf, std::string* relatorio = nullptr);
