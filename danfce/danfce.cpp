@@ -94,7 +94,7 @@ Danfce::Danfce(const Elemento& xml_root) {
     d.chave = chave_de_acesso(inf_nfe);
     d.tp_amb = _t(d.ide, "tpAmb", "1");
     d.tp_emis = _t(d.ide, "tpEmis");
-    d.situacao = classificar_situacao(xml_root);
+    d.situacao = classificar_uso(xml_root);
 
     _desenhos.reserve(64 + 3 * d.det_list.size());  // three texts an item, and the rest
     _draw_all();
@@ -184,7 +184,7 @@ void Danfce::_desenhar() {
 }
 
 void Danfce::_draw_all() {
-    _draw_cancelada();
+    _draw_situacao();
     _draw_ambiente_homologacao();
     _draw_emitente();
     _draw_titulo();
@@ -204,9 +204,14 @@ void Danfce::_aviso(std::string_view texto, double tamanho, double altura) {
     _cor = _PRETO;
 }
 
-void Danfce::_draw_cancelada() {
-    if (_dados.situacao != "cancelada") return;
-    _aviso("NFC-e CANCELADA", 12, 5);
+void Danfce::_draw_situacao() {
+    if (_dados.situacao == SituacaoUso::Cancelada) {
+        _aviso("NFC-e CANCELADA", 12, 5);
+    } else if (_dados.situacao == SituacaoUso::Denegada) {
+        _aviso("NFC-e COM USO DENEGADO", 12, 5);
+    } else {
+        return;
+    }
     ln(1);
 }
 

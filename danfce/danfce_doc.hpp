@@ -78,9 +78,9 @@ struct DadosDanfce {
     std::vector<Elemento> pag_list;  // one in layout 4.00; layout 3.10 repeats pag, one per payment
     Elemento icms_tot, inf_nfe_supl, prot_nfe;
     std::string chave;
-    std::string tp_amb;    // "1" production (also when missing), "2" homologation
-    std::string tp_emis;   // "9": offline contingency
-    std::string situacao;  // classificar_situacao of the whole document
+    std::string tp_amb;                                // "1" production (also when missing), "2" homologation
+    std::string tp_emis;                               // "9": offline contingency
+    SituacaoUso situacao = SituacaoUso::Desconhecida;  // of the whole document, events included
 };
 
 // What the layout places on the strip, drawn once the pages are known. `y` is the top of
@@ -140,7 +140,7 @@ private:
     void _desenhar();
 
     void _draw_all();
-    void _draw_cancelada();
+    void _draw_situacao();  // cancelled or denied
     void _draw_ambiente_homologacao();
     void _draw_emitente();
     void _draw_titulo();

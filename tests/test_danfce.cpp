@@ -298,6 +298,18 @@ TEST(Danfce, Variacoes) {
          [](NotaFixture& n) { n.c_stat = "101"; },
          {"NFC-e CANCELADA AMBIENTE DE HOMOLOGAÇÃO - SEM VALOR FISCAL LOJA EXEMPLO LTDA"},
          {}},
+        {"cancelada por evento homologado",
+         [](NotaFixture& n) { n.extra_raiz = teste::evento_processado(n.chave); },
+         {"NFC-e CANCELADA AMBIENTE DE HOMOLOGAÇÃO", "Protocolo de autorização: 135240000000001"},
+         {}},
+        {"evento de cancelamento sem resposta",
+         [](NotaFixture& n) { n.extra_raiz = teste::evento_processado(n.chave, "110111", ""); },
+         {"AMBIENTE DE HOMOLOGAÇÃO"},
+         {"CANCELADA"}},
+        {"uso denegado",
+         [](NotaFixture& n) { n.c_stat = "302"; },
+         {"NFC-e COM USO DENEGADO AMBIENTE DE HOMOLOGAÇÃO"},
+         {"CANCELADA"}},
         {"cancelada fora do prazo em producao",
          [](NotaFixture& n) {
              n.c_stat = "151";
