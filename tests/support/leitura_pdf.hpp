@@ -60,6 +60,10 @@ std::vector<std::string> decodificar_codigos(const std::filesystem::path& pdf, i
 // decoded by zbarimg from a 200 dpi rendering of that part alone (fast), sorted.
 std::vector<std::string> codigos_do_topo(const std::filesystem::path& pdf, int pagina = 1);
 
+// Renders one page (from 1) in grey and measures the blank strip below its last mark
+// (text, line or image), in millimetres: the paper a printer feeds for nothing.
+double branco_no_fim_mm(const std::filesystem::path& pdf, int pagina = 1);
+
 // qpdf --check: true when it reports no error (warnings included as failure).
 bool qpdf_ok(const std::filesystem::path& pdf, std::string* relatorio = nullptr);
 
