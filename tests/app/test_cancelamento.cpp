@@ -41,7 +41,7 @@ TEST_F(Cancelamento, ParaAntesDoProximoArquivo) {
     EXPECT_FALSE(janela->btn_cancelar->isVisible());
     EXPECT_EQ(botoes(), (std::vector<bool>{true, true, true, true}));
     std::vector<std::string> pdfs;
-    for (const auto& entrada : fs::directory_iterator(tmp / "saida")) pdfs.push_back(entrada.path().filename());
+    for (const auto& entrada : fs::directory_iterator(tmp / "saida")) pdfs.push_back(entrada.path().filename().string());
     EXPECT_EQ(pdfs, std::vector<std::string>{"1.pdf"});
 
     // The next run is a whole one again.
@@ -97,7 +97,7 @@ TEST_F(Cancelamento, MotorRealDeixaSoPdfsCompletos) {
     // In the output folder: exactly the five PDFs of the rows, each one whole.
     std::set<std::string> na_pasta;
     for (const auto& entrada : fs::directory_iterator(tmp / "DANFE")) {
-        na_pasta.insert(entrada.path().filename());
+        na_pasta.insert(entrada.path().filename().string());
         std::string relatorio;
         EXPECT_TRUE(qpdf_ok(entrada.path(), &relatorio)) << entrada.path() << ": " << relatorio;
     }

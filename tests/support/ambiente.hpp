@@ -11,21 +11,24 @@ class VariavelTemporaria {
 public:
     VariavelTemporaria(const char* nome, const std::optional<std::string>& valor) : _nome(nome) {
         if (const char* v = std::getenv(nome)) _anterior = v;
-        if (valor)
-            setenv(nome, valor->c_str(), 1);
-        else
-            unsetenv(nome);
+        _definir(nome, valor);
     }
-    ~VariavelTemporaria() {
-        if (_anterior)
-            setenv(_nome, _anterior->c_str(), 1);
-        else
-            unsetenv(_nome);
-    }
+    ~VariavelTemporaria() { _definir(_nome, _anterior); }
     VariavelTemporaria(const VariavelTemporaria&) = delete;
     VariavelTemporaria& operator=(const VariavelTemporaria&) = delete;
 
 private:
+    static void _definir(const char* nome, const std::optional<std::string>& valor) {
+#ifdef _WIN32
+        _putenv_s(nome, valor ? valor->c_str() : "");  // an empty value removes it
+#else
+        if (valor)
+            setenv(nome, valor->c_str(), 1);
+        else
+            unsetenv(nome);
+#endif
+    }
+
     const char* _nome;
     std::optional<std::string> _anterior;
 };
