@@ -23,6 +23,7 @@ function(talvora_instalar_programa alvo icone)
     # needs only Windows' own DLLs, which file(GET_RUNTIME_DEPENDENCIES) cannot resolve when
     # cross-building.
     install(TARGETS ${alvo} RUNTIME DESTINATION ${TALVORA_INSTALL_DIR})
+    _talvora_instalar_traducao()
   elseif(WIN32)
     install(TARGETS ${alvo} RUNTIME_DEPENDENCY_SET talvora_dlls RUNTIME DESTINATION ${TALVORA_INSTALL_DIR})
     _talvora_instalar_dlls(talvora_dlls)
