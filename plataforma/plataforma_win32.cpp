@@ -222,23 +222,6 @@ ArquivoNovo::ArquivoNovo(const std::string& pasta) : _pasta(pasta) {
     _caminho = _utf8(caminho);
 }
 
-ArquivoNovo::~ArquivoNovo() { _descartar(); }
-
-ArquivoNovo::ArquivoNovo(ArquivoNovo&& outro) noexcept
-    : _descritor(std::exchange(outro._descritor, -1)),
-      _pasta(std::move(outro._pasta)),
-      _caminho(std::exchange(outro._caminho, {})) {}
-
-ArquivoNovo& ArquivoNovo::operator=(ArquivoNovo&& outro) noexcept {
-    if (this != &outro) {
-        _descartar();
-        _descritor = std::exchange(outro._descritor, -1);
-        _pasta = std::move(outro._pasta);
-        _caminho = std::exchange(outro._caminho, {});
-    }
-    return *this;
-}
-
 void ArquivoNovo::_fechar() noexcept {
     if (_descritor != -1) CloseHandle(_handle(std::exchange(_descritor, -1)));
 }
