@@ -200,7 +200,11 @@ std::optional<std::string> _baixar(const std::string& url, const std::string& ca
     pronto = pronto && curl_easy_setopt(c, CURLOPT_SSL_VERIFYHOST, 2L) == CURLE_OK;
     if (!ca_extra.empty()) {
         pronto = pronto && curl_easy_setopt(c, CURLOPT_CAINFO, ca_extra.c_str()) == CURLE_OK;
-        pronto = pronto && curl_easy_setopt(c, CURLOPT_CAPATH, nullptr) == CURLE_OK;
+        // The folder of trusted certificates must not add to the file. A TLS library without
+        // such folders (Schannel) refuses the option: it has nothing to clear, and it then
+        // trusts the file alone.
+        const CURLcode sem_pasta = curl_easy_setopt(c, CURLOPT_CAPATH, nullptr);
+        pronto = pronto && (sem_pasta == CURLE_OK || sem_pasta == CURLE_NOT_BUILT_IN);
     } else {
 #ifdef _WIN32
         // The system's trusted certificates are the Windows store, whatever TLS library

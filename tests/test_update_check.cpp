@@ -1,13 +1,12 @@
 // The update check: version pieces and their order, the text form of "versao", the
 // decoding of the version file, and the whole check against real HTTPS servers on
-// 127.0.0.1 with certificates from a CA made for the test. Nothing here reaches the
+// loopback with certificates from a CA made for the test. Nothing here reaches the
 // real update host.
 #include "update_check.hpp"
 
 #include <array>
 #include <charconv>
 #include <chrono>
-#include <csignal>
 #include <filesystem>
 #include <memory>
 #include <optional>
@@ -16,21 +15,12 @@
 #include <thread>
 #include <vector>
 
-#include <arpa/inet.h>
-#include <netinet/in.h>
-#include <spawn.h>
-#include <sys/resource.h>
-#include <sys/socket.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
 #include <gtest/gtest.h>
 
+#include "support/ambiente.hpp"
 #include "support/pasta_temporaria.hpp"
 #include "support/processos.hpp"
 #include "text_utils.hpp"
-
-extern char** environ;
 
 namespace {
 
@@ -304,86 +294,48 @@ void criar_certificado(const fs::path& pasta, const std::string& nome, const std
            "extendedKeyUsage=serverAuth"});
 }
 
-// tests/support/update_servidor_https.py as a child process: HTTPS with the given
-// certificate and plain HTTP, both serving `pasta`. Killed by the destructor.
+// The host name the tests ask for. libcurl's Schannel back end does not match an address
+// against a certificate's IP entry, so the Windows build asks for the name.
+#ifdef _WIN32
+const std::string HOST = "localhost";
+#else
+const std::string HOST = "127.0.0.1";
+#endif
+
+// tests/support/update_servidor_https.py in the background: HTTPS with the given certificate,
+// plain HTTP, and a port that never answers, all on 127.0.0.1. Killed by the destructor.
 class ServidorTeste {
 public:
-    ServidorTeste(const fs::path& certificado, const fs::path& chave, const fs::path& pasta) {
-        const fs::path script = fs::path(__FILE__).parent_path() / "support" / "update_servidor_https.py";
-        int canal[2];
-        if (pipe(canal) != 0) throw std::runtime_error("pipe falhou");
-        posix_spawn_file_actions_t acoes;
-        posix_spawn_file_actions_init(&acoes);
-        posix_spawn_file_actions_adddup2(&acoes, canal[1], STDOUT_FILENO);
-        posix_spawn_file_actions_addclose(&acoes, canal[0]);
-        std::vector<std::string> argv = {"python3", script.string(), certificado.string(), chave.string(),
-                                         pasta.string()};
-        std::vector<char*> args;
-        for (auto& a : argv) args.push_back(a.data());
-        args.push_back(nullptr);
-        const int r = posix_spawnp(&_pid, args[0], &acoes, nullptr, args.data(), environ);
-        posix_spawn_file_actions_destroy(&acoes);
-        close(canal[1]);
-
-        // The first line, "HTTPS_PORT HTTP_PORT", comes once both are listening.
-        std::string linha;
-        char c;
-        while (r == 0 && read(canal[0], &c, 1) == 1 && c != '\n') linha += c;
-        close(canal[0]);
-        if (r != 0) throw std::runtime_error("python3 não iniciou");
-        const char* fim = linha.data() + linha.size();
-        const auto lido = std::from_chars(linha.data(), fim, _porta_https);
-        if (lido.ec != std::errc() || lido.ptr == fim ||
-            std::from_chars(lido.ptr + 1, fim, _porta_http).ec != std::errc()) {
-            _encerrar();
-            throw std::runtime_error("servidor de teste não informou as portas: '" + linha + "'");
+    ServidorTeste(const fs::path& certificado, const fs::path& chave, const fs::path& pasta)
+        : _programa({"python3", (fs::path(__FILE__).parent_path() / "support" / "update_servidor_https.py").string(),
+                     certificado.string(), chave.string(), pasta.string()}) {
+        // The first line, "HTTPS_PORT HTTP_PORT MUTE_PORT", comes once all three are listening.
+        const std::string linha = _programa.primeira_linha().value_or("");
+        const char* p = linha.data();
+        const char* fim = p + linha.size();
+        for (int* porta : {&_porta_https, &_porta_http, &_porta_muda}) {
+            const auto lido = std::from_chars(p, fim, *porta);
+            if (lido.ec != std::errc()) throw std::runtime_error("servidor de teste não informou as portas: '" + linha + "'");
+            p = lido.ptr == fim ? fim : lido.ptr + 1;
         }
     }
-    ~ServidorTeste() { _encerrar(); }
-    ServidorTeste(const ServidorTeste&) = delete;
-    ServidorTeste& operator=(const ServidorTeste&) = delete;
 
     std::string https(const std::string& caminho) const {
-        return "https://127.0.0.1:" + std::to_string(_porta_https) + caminho;
+        return "https://" + HOST + ":" + std::to_string(_porta_https) + caminho;
     }
     std::string http(const std::string& caminho) const {
-        return "http://127.0.0.1:" + std::to_string(_porta_http) + caminho;
+        return "http://" + HOST + ":" + std::to_string(_porta_http) + caminho;
+    }
+    // A connection to this port is completed by the system, and nothing ever comes back.
+    std::string muda(const std::string& caminho) const {
+        return "https://" + HOST + ":" + std::to_string(_porta_muda) + caminho;
     }
 
 private:
-    void _encerrar() {
-        kill(_pid, SIGTERM);
-        waitpid(_pid, nullptr, 0);
-    }
-
-    pid_t _pid = -1;
+    teste::ProgramaDeFundo _programa;
     int _porta_https = 0;
     int _porta_http = 0;
-};
-
-// A socket on 127.0.0.1 that listens and is never read: the system completes each
-// connection, and then nothing ever comes back.
-class PortaMuda {
-public:
-    PortaMuda() {
-        _fd = socket(AF_INET, SOCK_STREAM, 0);
-        sockaddr_in endereco{};
-        endereco.sin_family = AF_INET;
-        endereco.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        socklen_t tamanho = sizeof endereco;
-        if (_fd < 0 || bind(_fd, reinterpret_cast<sockaddr*>(&endereco), sizeof endereco) != 0 ||
-            listen(_fd, 16) != 0 || getsockname(_fd, reinterpret_cast<sockaddr*>(&endereco), &tamanho) != 0)
-            throw std::runtime_error("socket de teste falhou");
-        _porta = ntohs(endereco.sin_port);
-    }
-    ~PortaMuda() { close(_fd); }
-    PortaMuda(const PortaMuda&) = delete;
-    PortaMuda& operator=(const PortaMuda&) = delete;
-    int porta() const { return _porta; }
-
-private:
-    int _fd = -1;
-    int _porta = 0;
+    int _porta_muda = 0;
 };
 
 const std::string NOVA = R"({"versao": "1.2.0", "url": "https://exemplo.invalid/baixar", "notas": "Correções"})";
@@ -408,6 +360,9 @@ const struct {
 class VerificacaoAtualizacao : public ::testing::Test {
 protected:
     struct Ambiente {
+        // Loopback never goes through a proxy the environment may name.
+        teste::VariavelTemporaria sem_proxy{"no_proxy", "*"};
+        teste::VariavelTemporaria sem_proxy_maiusculo{"NO_PROXY", "*"};
         PastaTemporaria pasta;
         std::unique_ptr<ServidorTeste> servidor;    // certificate for 127.0.0.1 and localhost
         std::unique_ptr<ServidorTeste> outro_host;  // certificate for another host name only
@@ -416,9 +371,6 @@ protected:
     };
 
     static void SetUpTestSuite() {
-        // Loopback never goes through a proxy the environment may name.
-        setenv("no_proxy", "*", 1);
-        setenv("NO_PROXY", "*", 1);
         auto ambiente = std::make_unique<Ambiente>();
         const fs::path& p = ambiente->pasta.caminho();
         criar_ca(p, "ca");
@@ -503,6 +455,8 @@ TEST_F(VerificacaoAtualizacao, CorpoGrandeLidoAteOFim) {
 }
 
 TEST_F(VerificacaoAtualizacao, CertificadoQueNaoConfere) {
+    // Wine's Schannel accepts any chain, so a refusal cannot be shown there.
+    if (teste::sob_wine()) GTEST_SKIP() << "o Schannel do Wine não verifica a cadeia de certificados";
     EXPECT_FALSE(verificar(amb().outro_host->https("/nova.json"))) << "certificado de outro host";
     EXPECT_FALSE(_verificar_atualizacao_em(amb().servidor->https("/nova.json"), "1.0.0", amb().outra_ca()))
         << "CA que não assinou o certificado";
@@ -524,13 +478,12 @@ TEST_F(VerificacaoAtualizacao, RedirecionamentoSoParaHttps) {
 
 TEST_F(VerificacaoAtualizacao, ProxyDoAmbiente) {
     const std::string proxy = amb().servidor->http("");
-    unsetenv("no_proxy");
-    unsetenv("NO_PROXY");
-    setenv("https_proxy", proxy.c_str(), 1);
-    const auto info = verificar(amb().servidor->https("/nova.json"));
-    unsetenv("https_proxy");
-    setenv("no_proxy", "*", 1);
-    setenv("NO_PROXY", "*", 1);
+    const auto info = [&] {
+        const teste::VariavelTemporaria sem_excecao{"no_proxy", std::nullopt};
+        const teste::VariavelTemporaria sem_excecao_maiusculo{"NO_PROXY", std::nullopt};
+        const teste::VariavelTemporaria com_proxy{"https_proxy", proxy};
+        return verificar(amb().servidor->https("/nova.json"));
+    }();
 
     ASSERT_TRUE(info) << "pelo proxy " << proxy;
     EXPECT_EQ(info->versao, "1.2.0");
@@ -551,9 +504,7 @@ TEST_F(VerificacaoAtualizacao, VariasThreadsAoMesmoTempo) {
 }
 
 TEST_F(VerificacaoAtualizacao, ConexaoAceitaSemResposta) {
-    const PortaMuda muda;
-    const double segundos =
-        segundos_ate_desistir("https://127.0.0.1:" + std::to_string(muda.porta()) + "/version.json");
+    const double segundos = segundos_ate_desistir(amb().servidor->muda("/version.json"));
     EXPECT_GE(segundos, 3.0);
     EXPECT_LE(segundos, 10.0);
 }
@@ -567,15 +518,13 @@ TEST_F(VerificacaoAtualizacao, PedidoRecebidoSemResposta) {
 // A server that never stops sending is cut off by the body's size, long before the time
 // limit, and the memory the check holds stays small.
 TEST_F(VerificacaoAtualizacao, CorpoSemFimCortadoPeloTamanho) {
-    rusage antes{}, depois{};
-    getrusage(RUSAGE_SELF, &antes);
+    const long pico_antes = teste::pico_memoria_kb();
     const auto inicio = std::chrono::steady_clock::now();
     EXPECT_FALSE(_verificar_atualizacao_em(amb().servidor->https("/sem_fim"), "1.0.0", amb().ca(),
                                            LimitesVerificacao{60, CORPO_MAXIMO}));
     const std::chrono::duration<double> decorrido = std::chrono::steady_clock::now() - inicio;
-    getrusage(RUSAGE_SELF, &depois);
     EXPECT_LT(decorrido.count(), 20.0) << "não parou pelo tamanho";
-    EXPECT_LT(depois.ru_maxrss - antes.ru_maxrss, 64L * 1024) << "KiB a mais no pico de memória";
+    EXPECT_LT(teste::pico_memoria_kb() - pico_antes, 64L * 1024) << "KiB a mais no pico de memória";
 }
 
 // Two bytes a second keep every single wait short; the limit on the whole check ends it.

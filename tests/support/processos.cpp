@@ -1,6 +1,9 @@
 #include "support/processos.hpp"
 
+#include <chrono>
+#include <filesystem>
 #include <stdexcept>
+#include <thread>
 
 #ifdef _WIN32
 #include <windows.h>
@@ -194,11 +197,11 @@ long pico_memoria_kb() {
 
 Saida executar(const std::vector<std::string>& argv) {
     int canal[2];
-    if (pipe(canal) != 0) throw std::runtime_error("pipe falhou");
+    // Close-on-exec: a program the tool leaves running must not hold the pipe open.
+    if (pipe2(canal, O_CLOEXEC) != 0) throw std::runtime_error("pipe falhou");
     posix_spawn_file_actions_t acoes;
     posix_spawn_file_actions_init(&acoes);
     posix_spawn_file_actions_adddup2(&acoes, canal[1], STDOUT_FILENO);
-    posix_spawn_file_actions_addclose(&acoes, canal[0]);
     posix_spawn_file_actions_addopen(&acoes, STDERR_FILENO, "/dev/null", O_WRONLY, 0);
     std::vector<char*> args;
     for (const auto& a : argv) args.push_back(const_cast<char*>(a.c_str()));
@@ -337,5 +340,29 @@ Execucao rodar(const std::vector<std::string>& argv, const std::string& entrada)
 }
 
 #endif
+
+// Both systems: a shell puts the program in the background and reports its process number;
+// under Wine that shell is the build machine's, reached like every other tool.
+ProgramaDeFundo::ProgramaDeFundo(const std::vector<std::string>& argv) {
+    std::vector<std::string> linha = {"sh", "-c", "o=$1; shift; \"$@\" >\"$o\" 2>/dev/null </dev/null & echo $!", "sh",
+                                      (_pasta / "saida").string()};
+    linha.insert(linha.end(), argv.begin(), argv.end());
+    const Saida s = executar(linha);
+    _pid = s.texto.substr(0, s.texto.find_first_of("\r\n"));
+    if (s.codigo != 0 || _pid.empty()) throw std::runtime_error("não foi possível iniciar " + argv.at(0));
+}
+
+ProgramaDeFundo::~ProgramaDeFundo() { executar({"sh", "-c", "kill \"$1\"", "sh", _pid}); }
+
+std::optional<std::string> ProgramaDeFundo::primeira_linha() const {
+    const auto limite = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    while (std::chrono::steady_clock::now() < limite) {
+        std::error_code ec;
+        const std::string texto = std::filesystem::exists(_pasta / "saida", ec) ? ler_arquivo(_pasta / "saida") : "";
+        if (const auto fim = texto.find('\n'); fim != std::string::npos) return texto.substr(0, fim);
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    return std::nullopt;
+}
 
 }  // namespace talvora::teste

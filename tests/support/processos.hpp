@@ -32,6 +32,23 @@ bool sob_wine();
 // The peak resident memory of this process so far, in KiB.
 long pico_memoria_kb();
 
+// A tool left running in the background (a test server), started as executar starts its
+// tools, with its standard output written to a file. Killed by the destructor.
+class ProgramaDeFundo {
+public:
+    explicit ProgramaDeFundo(const std::vector<std::string>& argv);
+    ~ProgramaDeFundo();
+    ProgramaDeFundo(const ProgramaDeFundo&) = delete;
+    ProgramaDeFundo& operator=(const ProgramaDeFundo&) = delete;
+
+    // The first line it prints, without its line break; nothing if none comes within 30 s.
+    std::optional<std::string> primeira_linha() const;
+
+private:
+    PastaTemporaria _pasta;  // holds its standard output
+    std::string _pid;        // as the shell that started it reported it
+};
+
 #ifndef _WIN32
 // A program of the build run as a user's shell runs it: POSIX only (signals, terminals).
 

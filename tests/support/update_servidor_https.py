@@ -4,7 +4,9 @@
 
 Serves the files of FOLDER over HTTPS with CERT/KEY, and the same over plain HTTP on a
 second port, which is also a CONNECT proxy that writes each target it connects to as a line
-of FOLDER/conexoes_proxy.txt. Prints "HTTPS_PORT HTTP_PORT" once both are listening.
+of FOLDER/conexoes_proxy.txt. A third port listens and never reads: the system completes
+each connection, and then nothing ever comes back. Prints "HTTPS_PORT HTTP_PORT MUTE_PORT"
+once all three are listening.
 Fixed paths:
   /ir?para=ADDRESS         302 redirect to ADDRESS
   /estado/CODE/FILE        FILE's content with status CODE
@@ -100,5 +102,6 @@ def servidor(contexto):
 
 contexto = ssl.SSLContext(ssl.PROTOCOL_TLS_SERVER)
 contexto.load_cert_chain(cert, key)
-print(servidor(contexto), servidor(None), flush=True)
+muda = socket.create_server(("127.0.0.1", 0), backlog=16)
+print(servidor(contexto), servidor(None), muda.getsockname()[1], flush=True)
 threading.Event().wait()
