@@ -307,7 +307,8 @@ const std::string HOST = "127.0.0.1";
 class ServidorTeste {
 public:
     ServidorTeste(const fs::path& certificado, const fs::path& chave, const fs::path& pasta)
-        : _programa({"python3", (fs::path(__FILE__).parent_path() / "support" / "update_servidor_https.py").string(),
+        : _programa({"python3",
+                     (fs::path(__FILE__).parent_path() / "support" / "update_servidor_https.py").generic_string(),
                      certificado.string(), chave.string(), pasta.string()}) {
         // The first line, "HTTPS_PORT HTTP_PORT MUTE_PORT", comes once all three are listening.
         const std::string linha = _programa.primeira_linha().value_or("");
@@ -315,7 +316,9 @@ public:
         const char* fim = p + linha.size();
         for (int* porta : {&_porta_https, &_porta_http, &_porta_muda}) {
             const auto lido = std::from_chars(p, fim, *porta);
-            if (lido.ec != std::errc()) throw std::runtime_error("servidor de teste não informou as portas: '" + linha + "'");
+            if (lido.ec != std::errc())
+                throw std::runtime_error("servidor de teste não informou as portas: '" + linha + "' " +
+                                         _programa.erros());
             p = lido.ptr == fim ? fim : lido.ptr + 1;
         }
     }
@@ -370,7 +373,16 @@ protected:
         std::string outra_ca() const { return (pasta / "outra_ca.pem").string(); }
     };
 
+    // A failure here is kept for SetUp to report in every test: GoogleTest would mark the
+    // tests of a suite whose set-up throws as skipped, and CTest would count them as such.
     static void SetUpTestSuite() {
+        try {
+            _ambiente = _montar_ambiente();
+        } catch (const std::exception& e) {
+            _erro_ambiente = e.what();
+        }
+    }
+    static std::unique_ptr<Ambiente> _montar_ambiente() {
         auto ambiente = std::make_unique<Ambiente>();
         const fs::path& p = ambiente->pasta.caminho();
         criar_ca(p, "ca");
@@ -381,10 +393,10 @@ protected:
         for (const auto& arquivo : ARQUIVOS) teste::escrever_arquivo(p / "www" / arquivo.nome, arquivo.conteudo);
         ambiente->servidor = std::make_unique<ServidorTeste>(p / "servidor.pem", p / "servidor.key", p / "www");
         ambiente->outro_host = std::make_unique<ServidorTeste>(p / "outro_host.pem", p / "outro_host.key", p / "www");
-        _ambiente = std::move(ambiente);
+        return ambiente;
     }
     static void TearDownTestSuite() { _ambiente.reset(); }
-    void SetUp() override { ASSERT_TRUE(_ambiente) << "servidores de teste não iniciaram"; }
+    void SetUp() override { ASSERT_TRUE(_ambiente) << "servidores de teste não iniciaram: " << _erro_ambiente; }
 
     static const Ambiente& amb() { return *_ambiente; }
     static std::optional<InfoAtualizacao> verificar(const std::string& url, const std::string& atual = "1.0.0") {
@@ -402,6 +414,7 @@ protected:
     }
 
     inline static std::unique_ptr<Ambiente> _ambiente;
+    inline static std::string _erro_ambiente;
 };
 
 TEST_F(VerificacaoAtualizacao, SoUmArquivoValidoComVersaoMaiorAnuncia) {

@@ -344,8 +344,12 @@ Execucao rodar(const std::vector<std::string>& argv, const std::string& entrada)
 // Both systems: a shell puts the program in the background and reports its process number;
 // under Wine that shell is the build machine's, reached like every other tool.
 ProgramaDeFundo::ProgramaDeFundo(const std::vector<std::string>& argv) {
-    std::vector<std::string> linha = {"sh", "-c", "o=$1; shift; \"$@\" >\"$o\" 2>/dev/null </dev/null & echo $!", "sh",
-                                      (_pasta / "saida").string()};
+    std::vector<std::string> linha = {"sh",
+                                      "-c",
+                                      "o=$1; e=$2; shift 2; \"$@\" >\"$o\" 2>\"$e\" </dev/null & echo $!",
+                                      "sh",
+                                      (_pasta / "saida").string(),
+                                      (_pasta / "erros").string()};
     linha.insert(linha.end(), argv.begin(), argv.end());
     const Saida s = executar(linha);
     _pid = s.texto.substr(0, s.texto.find_first_of("\r\n"));
@@ -353,6 +357,11 @@ ProgramaDeFundo::ProgramaDeFundo(const std::vector<std::string>& argv) {
 }
 
 ProgramaDeFundo::~ProgramaDeFundo() { executar({"sh", "-c", "kill \"$1\"", "sh", _pid}); }
+
+std::string ProgramaDeFundo::erros() const {
+    std::error_code ec;
+    return std::filesystem::exists(_pasta / "erros", ec) ? ler_arquivo(_pasta / "erros") : "";
+}
 
 std::optional<std::string> ProgramaDeFundo::primeira_linha() const {
     const auto limite = std::chrono::steady_clock::now() + std::chrono::seconds(30);

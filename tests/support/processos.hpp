@@ -33,7 +33,7 @@ bool sob_wine();
 long pico_memoria_kb();
 
 // A tool left running in the background (a test server), started as executar starts its
-// tools, with its standard output written to a file. Killed by the destructor.
+// tools, with its standard output and error written to files. Killed by the destructor.
 class ProgramaDeFundo {
 public:
     explicit ProgramaDeFundo(const std::vector<std::string>& argv);
@@ -43,6 +43,8 @@ public:
 
     // The first line it prints, without its line break; nothing if none comes within 30 s.
     std::optional<std::string> primeira_linha() const;
+    // What it has written to standard error so far.
+    std::string erros() const;
 
 private:
     PastaTemporaria _pasta;  // holds its standard output
