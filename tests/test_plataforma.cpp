@@ -16,8 +16,12 @@
 #include <thread>
 #include <vector>
 
+#ifdef _WIN32
+#include <windows.h>
+#else
 #include <sys/stat.h>
 #include <unistd.h>
+#endif
 
 #include "arquivo_novo.hpp"
 #include "arquivos.hpp"
@@ -25,7 +29,9 @@
 #include "erro_sistema.hpp"
 #include "plataforma.hpp"
 #include "support/ambiente.hpp"
+#ifndef _WIN32
 #include "support/cups_particular.hpp"
+#endif
 #include "support/pasta_temporaria.hpp"
 
 using namespace talvora;
@@ -44,6 +50,7 @@ bool esperar(F pronto) {
     return pronto();
 }
 
+#ifndef _WIN32
 // Children of this process that have exited but were not reaped.
 int zumbis_filhos() {
     const std::string meu_pid = std::to_string(getpid());
@@ -100,6 +107,8 @@ private:
     std::optional<VariavelTemporaria> _path;
 };
 
+#endif
+
 // Runs the test's body in `pasta` and comes back.
 class PastaAtual {
 public:
@@ -112,6 +121,31 @@ private:
 
 }  // namespace
 
+#ifdef _WIN32
+// The shell chooses the program; a path that is not there fails, with the system's reason.
+TEST(AbrirComSistema, CaminhoQueNaoExisteFalhaEDizPorque) {
+    PastaTemporaria vazia;
+    std::vector<std::string> motivos;
+    EXPECT_FALSE(plataforma::abrir_com_sistema((vazia / "não existe.pdf").string(),
+                                               [&](const std::string& motivo) { motivos.push_back(motivo); }));
+    ASSERT_EQ(motivos.size(), 1u);
+    EXPECT_FALSE(motivos[0].empty());
+}
+
+// Whether this machine has a default printer is its own affair; without one, nothing is
+// printed and the user is told why.
+TEST(Impressora, SemPadraoNadaEImpresso) {
+    if (plataforma::impressora_padrao()) GTEST_SKIP() << "esta máquina tem uma impressora padrão";
+    PastaTemporaria pasta;
+    escrever_arquivo(pasta / "a.pdf", "x");
+    try {
+        plataforma::imprimir_com_sistema((pasta / "a.pdf").string());
+        FAIL() << "imprimiu";
+    } catch (const Erro& e) {
+        EXPECT_STREQ(e.what(), plataforma::SEM_IMPRESSORA_PADRAO);
+    }
+}
+#else
 TEST(AbrirComSistema, ArgumentoExatoSemShell) {
     XdgOpenFalso xdg;
     PastaTemporaria arquivos;
@@ -253,9 +287,18 @@ TEST_F(ImpressoraCups, UmTrabalhoNaImpressoraPadraoComOArquivoInteiro) {
     EXPECT_EQ(ler_arquivo(cups.trabalhos()[0]), conteudo);
 }
 
+#endif
+
+// The variable that names the temporary folder.
+#ifdef _WIN32
+constexpr const char* VARIAVEL_TEMPORARIOS = "TMP";
+#else
+constexpr const char* VARIAVEL_TEMPORARIOS = "TMPDIR";
+#endif
+
 TEST(CriarTemporarioExclusivo, NovoVazioNaPastaTemporaria) {
     PastaTemporaria tmp;
-    VariavelTemporaria tmpdir("TMPDIR", tmp.caminho().string());
+    VariavelTemporaria tmpdir(VARIAVEL_TEMPORARIOS, tmp.caminho().string());
     std::set<std::string> criados;
     for (int i = 0; i < 50; ++i) {
         const fs::path p = plataforma::criar_temporario_exclusivo(".pdf");
@@ -273,7 +316,7 @@ TEST(CriarTemporarioExclusivo, NovoVazioNaPastaTemporaria) {
 
 TEST(CriarTemporarioExclusivo, PastaInexistenteFalha) {
     PastaTemporaria tmp;
-    VariavelTemporaria tmpdir("TMPDIR", (tmp / "não existe").string());
+    VariavelTemporaria tmpdir(VARIAVEL_TEMPORARIOS, (tmp / "não existe").string());
     EXPECT_THROW(plataforma::criar_temporario_exclusivo(".pdf"), std::system_error);
 }
 
@@ -286,6 +329,13 @@ std::vector<std::string> nomes_na_pasta(const fs::path& pasta) {
     return nomes;
 }
 
+// A message without the system's own text, which follows the Portuguese one in parentheses
+// and, on Windows, is in the system's language.
+std::string sem_texto_do_sistema(const std::string& mensagem) {
+    const std::size_t parenteses = mensagem.rfind(" (");
+    return parenteses == std::string::npos || mensagem.back() != ')' ? mensagem : mensagem.substr(0, parenteses);
+}
+
 plataforma::ArquivoNovo arquivo_com(const fs::path& pasta, const std::string& conteudo) {
     plataforma::ArquivoNovo novo(pasta.string());
     novo.escrever(conteudo);
@@ -295,17 +345,23 @@ plataforma::ArquivoNovo arquivo_com(const fs::path& pasta, const std::string& co
 
 TEST(ArquivoNovo, TemporarioCurtoComAsPermissoesDeUmArquivoNovo) {
     PastaTemporaria pasta;
+#ifdef _WIN32
+    std::optional<plataforma::ArquivoNovo> novo(std::in_place, pasta.caminho().string());
+#else
     const mode_t anterior = umask(022);
     std::optional<plataforma::ArquivoNovo> novo(std::in_place, pasta.caminho().string());
     umask(anterior);
+#endif
     const fs::path p = novo->caminho();
     EXPECT_EQ(p.parent_path(), pasta.caminho());
     const std::string nome = p.filename().string();
     EXPECT_EQ(nome.size(), std::string_view(".talvora-0123456789abcdef.tmp").size()) << nome;
     EXPECT_TRUE(nome.starts_with(".talvora-") && nome.ends_with(".tmp")) << nome;
+#ifndef _WIN32
     // Like any new file, not the owner-only mode of a private temporary.
     EXPECT_EQ(fs::status(p).permissions(),
               fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read | fs::perms::others_read);
+#endif
     EXPECT_NE(plataforma::ArquivoNovo(pasta.caminho().string()).caminho(), novo->caminho());
 
     // Never named: the destructor takes the temporary file away.
@@ -318,8 +374,8 @@ TEST(ArquivoNovo, TemporarioCurtoComAsPermissoesDeUmArquivoNovo) {
         FAIL() << "criou numa pasta que não existe";
     } catch (const std::system_error& e) {
         EXPECT_EQ(e.code(), std::errc::no_such_file_or_directory);
-        EXPECT_EQ(std::string(e.what()), "não foi possível criar um arquivo na pasta '" + falta +
-                                             "': arquivo ou pasta não encontrado (No such file or directory)");
+        EXPECT_EQ(sem_texto_do_sistema(e.what()),
+                  "não foi possível criar um arquivo na pasta '" + falta + "': arquivo ou pasta não encontrado");
     }
 }
 
@@ -333,9 +389,13 @@ TEST(ArquivoNovo, NomearNuncaSubstituiNemSegueLinks) {
     EXPECT_EQ(ler_arquivo(pasta / "novo.pdf"), "%PDF-novo");
     EXPECT_EQ(nomes_na_pasta(pasta.caminho()), std::vector<std::string>{"novo.pdf"});
 
-    fs::create_symlink(pasta / "alvo.pdf", pasta / "link.pdf");
+    // Windows lets only some users make symbolic links.
+    std::error_code sem_link;
+    fs::create_symlink(pasta / "alvo.pdf", pasta / "link.pdf", sem_link);
     fs::create_directory(pasta / "pasta.pdf");
-    for (const char* tomado : {"novo.pdf", "link.pdf", "pasta.pdf"}) {
+    std::vector<std::string> tomados = {"novo.pdf", "pasta.pdf"};
+    if (!sem_link) tomados.push_back("link.pdf");
+    for (const std::string& tomado : tomados) {
         SCOPED_TRACE(tomado);
         auto outro = arquivo_com(pasta.caminho(), "outro");
         EXPECT_FALSE(outro.nomear((pasta / tomado).string()));
@@ -343,9 +403,10 @@ TEST(ArquivoNovo, NomearNuncaSubstituiNemSegueLinks) {
     }
     EXPECT_EQ(ler_arquivo(pasta / "novo.pdf"), "%PDF-novo");
     EXPECT_FALSE(fs::exists(pasta / "alvo.pdf"));
-    EXPECT_TRUE(fs::is_symlink(pasta / "link.pdf"));
+    EXPECT_TRUE(sem_link || fs::is_symlink(pasta / "link.pdf"));
     EXPECT_TRUE(fs::is_empty(pasta / "pasta.pdf"));
-    EXPECT_EQ(nomes_na_pasta(pasta.caminho()), (std::vector<std::string>{"link.pdf", "novo.pdf", "pasta.pdf"}));
+    std::sort(tomados.begin(), tomados.end());
+    EXPECT_EQ(nomes_na_pasta(pasta.caminho()), tomados);
 
     auto sem_pasta = arquivo_com(pasta.caminho(), "x");
     const std::string destino = (pasta / "falta" / "x.pdf").string();
@@ -371,17 +432,46 @@ TEST(ArquivoNovo, SubstituirTrocaOArquivoInteiroDeUmaVez) {
     EXPECT_EQ(ler_arquivo(destino), "velho");
     novo.substituir(destino.string());
     EXPECT_EQ(ler_arquivo(destino), "novo");
+#ifndef _WIN32
     EXPECT_EQ(fs::status(destino).permissions(), fs::perms::owner_read | fs::perms::owner_write);
+#endif
     EXPECT_EQ(nomes_na_pasta(pasta.caminho()), std::vector<std::string>{"destino.pdf"});
 }
 
 // ---- Reading inputs ----
 
+#ifdef _WIN32
+// A named pipe of this process, open for as long as the object lives.
+class PipeNomeado {
+public:
+    PipeNomeado()
+        : _nome("\\\\.\\pipe\\talvora-teste-" + std::to_string(GetCurrentProcessId())),
+          _pipe(CreateNamedPipeA(_nome.c_str(), PIPE_ACCESS_DUPLEX, PIPE_TYPE_BYTE, PIPE_UNLIMITED_INSTANCES, 4096,
+                                 4096, 0, nullptr)) {}
+    ~PipeNomeado() { CloseHandle(_pipe); }
+    PipeNomeado(const PipeNomeado&) = delete;
+    PipeNomeado& operator=(const PipeNomeado&) = delete;
+    const std::string& nome() const { return _nome; }
+
+private:
+    std::string _nome;
+    HANDLE _pipe;
+};
+#endif
+
 TEST(LerArquivoRegular, SoArquivosComunsAteOLimite) {
     PastaTemporaria pasta;
     escrever_arquivo(pasta / "comum.xml", "<a/>");
-    ASSERT_EQ(mkfifo((pasta / "fifo.xml").c_str(), 0600), 0);
-    fs::create_symlink("/dev/zero", pasta / "zero.xml");
+#ifdef _WIN32
+    const PipeNomeado pipe;
+    const std::string fifo = pipe.nome(), dispositivo = "\\\\.\\NUL";
+    const std::string pipe_nao_arquivo = "é um pipe, não um arquivo comum";
+#else
+    const std::string fifo = (pasta / "fifo.xml").string(), dispositivo = (pasta / "zero.xml").string();
+    const std::string pipe_nao_arquivo = "é um pipe (FIFO), não um arquivo comum";
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+    fs::create_symlink("/dev/zero", dispositivo);
+#endif
     fs::create_directory(pasta / "pasta.xml");
     {
         std::ofstream grande(pasta / "grande.xml");  // sparse: no disk space needed
@@ -390,23 +480,22 @@ TEST(LerArquivoRegular, SoArquivosComunsAteOLimite) {
 
     EXPECT_EQ(plataforma::ler_arquivo_regular((pasta / "comum.xml").string(), 4), "<a/>");
     const struct {
-        const char* nome;
+        std::string caminho;
         std::string mensagem;
         std::optional<std::errc> codigo;  // for the system's errors
     } casos[] = {
-        {"fifo.xml", "é um pipe (FIFO), não um arquivo comum", std::nullopt},
-        {"zero.xml", "é um dispositivo, não um arquivo comum", std::nullopt},
-        {"grande.xml", "o arquivo tem 3,0 MB, mais que o limite de 2,0 MB", std::nullopt},
-        {"pasta.xml", "é uma pasta (Is a directory)", std::errc::is_a_directory},
-        {"falta.xml", "arquivo ou pasta não encontrado (No such file or directory)",
+        {fifo, pipe_nao_arquivo, std::nullopt},
+        {dispositivo, "é um dispositivo, não um arquivo comum", std::nullopt},
+        {(pasta / "grande.xml").string(), "o arquivo tem 3,0 MB, mais que o limite de 2,0 MB", std::nullopt},
+        {(pasta / "pasta.xml").string(), "é uma pasta (Is a directory)", std::errc::is_a_directory},
+        {(pasta / "falta.xml").string(), "arquivo ou pasta não encontrado (No such file or directory)",
          std::errc::no_such_file_or_directory},
     };
     for (const auto& caso : casos) {
-        SCOPED_TRACE(caso.nome);
-        const std::string caminho = (pasta / caso.nome).string();
+        SCOPED_TRACE(caso.caminho);
         std::string mensagem;
         try {
-            plataforma::ler_arquivo_regular(caminho, 2 * 1024 * 1024);
+            plataforma::ler_arquivo_regular(caso.caminho, 2 * 1024 * 1024);
             ADD_FAILURE() << "leu";
             continue;
         } catch (const std::system_error& e) {
@@ -419,12 +508,49 @@ TEST(LerArquivoRegular, SoArquivosComunsAteOLimite) {
         }
         const std::string inicio =
             caso.codigo == std::errc::no_such_file_or_directory ? "não foi possível abrir '" : "não foi possível ler '";
-        EXPECT_EQ(mensagem, inicio + caminho + "': " + caso.mensagem);
+#ifdef _WIN32
+        EXPECT_EQ(sem_texto_do_sistema(mensagem), sem_texto_do_sistema(inicio + caso.caminho + "': " + caso.mensagem));
+#else
+        EXPECT_EQ(mensagem, inicio + caso.caminho + "': " + caso.mensagem);
+#endif
     }
 }
 
 // ---- System errors ----
 
+#ifdef _WIN32
+// The codes GetLastError() gives, with the system's text in its own language after the
+// Portuguese.
+TEST(ErroSistema, CausasComunsEmPortuguesComOTextoDoSistema) {
+    const struct {
+        DWORD codigo;
+        const char* descricao;
+        std::errc condicao;
+    } casos[] = {
+        {ERROR_DISK_FULL, "não há espaço livre no disco", std::errc::no_space_on_device},
+        {ERROR_HANDLE_DISK_FULL, "não há espaço livre no disco", std::errc::no_space_on_device},
+        {ERROR_ACCESS_DENIED, "permissão negada", std::errc::permission_denied},
+        {ERROR_FILE_NOT_FOUND, "arquivo ou pasta não encontrado", std::errc::no_such_file_or_directory},
+        {ERROR_PATH_NOT_FOUND, "arquivo ou pasta não encontrado", std::errc::no_such_file_or_directory},
+        {ERROR_FILENAME_EXCED_RANGE, "nome de arquivo ou caminho longo demais", std::errc::filename_too_long},
+        {ERROR_WRITE_PROTECT, "o disco é somente leitura", std::errc::read_only_file_system},
+    };
+    for (const auto& caso : casos) {
+        SCOPED_TRACE(caso.codigo);
+        const std::error_code erro = plataforma::erro_sistema(static_cast<int>(caso.codigo));
+        EXPECT_EQ(erro, caso.condicao);
+        const std::string mensagem = erro.message();
+        EXPECT_TRUE(mensagem.starts_with(std::string(caso.descricao) + " (") && mensagem.back() == ')') << mensagem;
+        EXPECT_EQ(
+            plataforma::em_portugues(std::error_code(static_cast<int>(caso.codigo), std::system_category())).message(),
+            mensagem);
+    }
+    // Any other code reads as the system's text alone.
+    const std::string outro = plataforma::erro_sistema(ERROR_SHARING_VIOLATION).message();
+    EXPECT_EQ(outro,
+              std::error_code(ERROR_SHARING_VIOLATION, std::system_category()).message().substr(0, outro.size()));
+}
+#else
 TEST(ErroSistema, CausasComunsEmPortuguesComOTextoDoSistema) {
     const struct {
         int codigo;
@@ -451,6 +577,7 @@ TEST(ErroSistema, CausasComunsEmPortuguesComOTextoDoSistema) {
     }
     EXPECT_EQ(plataforma::erro_sistema(ENOSPC), std::errc::no_space_on_device);
 }
+#endif
 
 // ---- Name limits ----
 
@@ -458,7 +585,11 @@ TEST(LimiteNome, OQueOSistemaDeArquivosAceita) {
     PastaTemporaria pasta;
     const std::size_t limite = plataforma::limite_nome_em(pasta.caminho().string());
     EXPECT_EQ(limite, 255u);
+#ifdef _WIN32
+    EXPECT_EQ(plataforma::comprimento_nome("ação"), 4u);  // UTF-16 units here
+#else
     EXPECT_EQ(plataforma::comprimento_nome("ação"), 6u);  // bytes here
+#endif
     escrever_arquivo(pasta / std::string(limite, 'x'), "");
     EXPECT_THROW(escrever_arquivo(pasta / std::string(limite + 1, 'x'), ""), std::exception);
 }
@@ -467,5 +598,9 @@ TEST(PastaDoPrograma, ContemEsteExecutavel) {
     const fs::path pasta = plataforma::pasta_do_programa();
     ASSERT_FALSE(pasta.empty());
     EXPECT_TRUE(pasta.is_absolute());
+#ifdef _WIN32
+    EXPECT_TRUE(fs::is_regular_file(pasta / "test_plataforma.exe"));
+#else
     EXPECT_TRUE(fs::is_regular_file(pasta / "test_plataforma"));
+#endif
 }
