@@ -3,7 +3,9 @@
 #include <libdeflate.h>
 
 #include <memory>
+#include <mutex>
 #include <new>
+#include <vector>
 
 namespace talvora {
 
@@ -16,17 +18,51 @@ namespace {
 // more for a few per cent.
 constexpr int _NIVEL = 1;
 
-class _Compressor {
+// Compressors kept for reuse: allocating one costs more than compressing a page. A shared
+// reserve rather than a thread_local object, whose destructor at a thread's exit crashes
+// with mingw-w64's static runtime; the lock is taken twice a page, never contended for long.
+class _Reserva {
 public:
-    _Compressor() : _c(libdeflate_alloc_compressor(_NIVEL)) {}
-    ~_Compressor() { libdeflate_free_compressor(_c); }
-    _Compressor(const _Compressor&) = delete;
-    _Compressor& operator=(const _Compressor&) = delete;
-
-    libdeflate_compressor* get() {
-        if (!_c) throw std::bad_alloc();
-        return _c;
+    ~_Reserva() {
+        for (libdeflate_compressor* c : _livres) libdeflate_free_compressor(c);
     }
+    libdeflate_compressor* tomar() {
+        {
+            const std::lock_guard trava(_trava);
+            if (!_livres.empty()) {
+                libdeflate_compressor* c = _livres.back();
+                _livres.pop_back();
+                return c;
+            }
+        }
+        libdeflate_compressor* c = libdeflate_alloc_compressor(_NIVEL);
+        if (!c) throw std::bad_alloc();
+        return c;
+    }
+    void devolver(libdeflate_compressor* c) noexcept {
+        try {
+            const std::lock_guard trava(_trava);
+            _livres.push_back(c);
+        } catch (...) {
+            libdeflate_free_compressor(c);
+        }
+    }
+
+private:
+    std::mutex _trava;
+    std::vector<libdeflate_compressor*> _livres;
+};
+
+_Reserva _reserva;
+
+// One compressor from the reserve for as long as it lives.
+class _Emprestimo {
+public:
+    _Emprestimo() : _c(_reserva.tomar()) {}
+    ~_Emprestimo() { _reserva.devolver(_c); }
+    _Emprestimo(const _Emprestimo&) = delete;
+    _Emprestimo& operator=(const _Emprestimo&) = delete;
+    libdeflate_compressor* get() const { return _c; }
 
 private:
     libdeflate_compressor* _c;
@@ -35,7 +71,7 @@ private:
 }  // namespace
 
 void anexar_comprimido(std::string& saida, std::string_view dados) {
-    thread_local _Compressor compressor;
+    const _Emprestimo compressor;
     libdeflate_compressor* c = compressor.get();
     // Into a buffer left uninitialised: growing `saida` by the worst case would clear that
     // many bytes first.
