@@ -32,6 +32,7 @@
 #ifndef _WIN32
 #include "support/cups_particular.hpp"
 #endif
+#include "support/mensagens.hpp"
 #include "support/pasta_temporaria.hpp"
 
 using namespace talvora;
@@ -329,13 +330,6 @@ std::vector<std::string> nomes_na_pasta(const fs::path& pasta) {
     return nomes;
 }
 
-// A message without the system's own text, which follows the Portuguese one in parentheses
-// and, on Windows, is in the system's language.
-std::string sem_texto_do_sistema(const std::string& mensagem) {
-    const std::size_t parenteses = mensagem.rfind(" (");
-    return parenteses == std::string::npos || mensagem.back() != ')' ? mensagem : mensagem.substr(0, parenteses);
-}
-
 plataforma::ArquivoNovo arquivo_com(const fs::path& pasta, const std::string& conteudo) {
     plataforma::ArquivoNovo novo(pasta.string());
     novo.escrever(conteudo);
@@ -389,9 +383,7 @@ TEST(ArquivoNovo, NomearNuncaSubstituiNemSegueLinks) {
     EXPECT_EQ(ler_arquivo(pasta / "novo.pdf"), "%PDF-novo");
     EXPECT_EQ(nomes_na_pasta(pasta.caminho()), std::vector<std::string>{"novo.pdf"});
 
-    // Windows lets only some users make symbolic links.
-    std::error_code sem_link;
-    fs::create_symlink(pasta / "alvo.pdf", pasta / "link.pdf", sem_link);
+    const bool sem_link = !criar_link(pasta / "alvo.pdf", pasta / "link.pdf");
     fs::create_directory(pasta / "pasta.pdf");
     std::vector<std::string> tomados = {"novo.pdf", "pasta.pdf"};
     if (!sem_link) tomados.push_back("link.pdf");

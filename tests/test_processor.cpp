@@ -1,7 +1,9 @@
 #include <gtest/gtest.h>
 
+#ifndef _WIN32
 #include <sys/resource.h>
 #include <unistd.h>
+#endif
 
 #include <algorithm>
 #include <atomic>
@@ -17,6 +19,7 @@
 #include "processor_interno.hpp"
 #include "support/fixtures.hpp"
 #include "support/leitura_pdf.hpp"
+#include "support/mensagens.hpp"
 #include "support/pasta_temporaria.hpp"
 
 namespace fs = std::filesystem;
@@ -127,6 +130,7 @@ TEST(NomeSaidaUnico, OQueJaExisteOcupaONome) {
     };
     for (const auto& c : casos) {
         PastaTemporaria pasta;
+        bool sem_link = false;
         for (const auto& [nome, tipo] : c.existentes) {
             switch (tipo) {
                 case Tipo::arquivo:
@@ -136,10 +140,11 @@ TEST(NomeSaidaUnico, OQueJaExisteOcupaONome) {
                     fs::create_directory(pasta / nome);
                     break;
                 case Tipo::link_quebrado:
-                    fs::create_symlink(pasta / "nao-existe", pasta / nome);
+                    sem_link |= !criar_link(pasta / "nao-existe", pasta / nome);
                     break;
             }
         }
+        if (sem_link) continue;  // this system makes no links for this user
         EXPECT_EQ(_nome_saida_unico(pasta.caminho().string(), "nota"), (pasta / c.esperado).string())
             << c.existentes.size() << " nome(s) existente(s)";
     }
@@ -157,17 +162,23 @@ TEST(NomeSaidaUnico, NomeQueNaoPodeSerExaminadoContaComoLivre) {
     // Inside a regular file nothing can be looked up (ENOTDIR)...
     escrever_arquivo(pasta / "arquivo", "x");
     const std::string dentro_de_arquivo = (pasta / "arquivo").string();
-    EXPECT_EQ(_nome_saida_unico(dentro_de_arquivo, "nota"), dentro_de_arquivo + "/nota.pdf");
+    EXPECT_EQ(_nome_saida_unico(dentro_de_arquivo, "nota"), (pasta / "arquivo" / "nota.pdf").string());
     // ...and a path longer than the system allows cannot be examined (ENAMETOOLONG).
     const std::string longa = (pasta / std::string(200, 'p')).string() + std::string(4000, '/') + "fim";
-    EXPECT_EQ(_nome_saida_unico(longa, "nota"), longa + "/nota.pdf");
+    EXPECT_EQ(_nome_saida_unico(longa, "nota"), (fs::path(longa) / "nota.pdf").string());
 }
 
 // A base name too long for the system's limit once ".pdf" or " (n).pdf" is added is cut to
-// fit, at a character boundary.
+// fit, at a character boundary. The limit counts bytes on POSIX systems and UTF-16 units on
+// Windows, where 'ç' and 'ã' count one each.
 TEST(NomeCandidato, BaseLongaEncurtadaParaCaber) {
     const std::string a252(252, 'a');
     const std::string acentos = std::string(250, 'a') + "çã";  // 254 bytes: 'ç' and 'ã' are two each
+#ifdef _WIN32
+    const std::string acentos_cortado = std::string(250, 'a') + "ç.pdf";
+#else
+    const std::string acentos_cortado = std::string(250, 'a') + ".pdf";  // one byte left: never half a 'ç'
+#endif
     const struct {
         std::string base;
         unsigned long long n;
@@ -180,14 +191,14 @@ TEST(NomeCandidato, BaseLongaEncurtadaParaCaber) {
         {a252, 1, std::string(251, 'a') + ".pdf", true},
         {a252, 2, std::string(247, 'a') + " (2).pdf", true},
         {a252, 100, std::string(245, 'a') + " (100).pdf", true},
-        {acentos, 1, std::string(250, 'a') + ".pdf", true},  // one byte left: never half a 'ç'
+        {acentos, 1, acentos_cortado, true},
         {std::string(249, 'a') + "ç", 1, std::string(249, 'a') + "ç.pdf", false},
     };
     for (const auto& c : casos) {
         const _NomeCandidato candidato = _nome_candidato(c.base, c.n, 255);
         EXPECT_EQ(candidato.nome, c.nome) << c.base.size() << " bytes, " << c.n;
         EXPECT_EQ(candidato.encurtado, c.encurtado) << c.base.size() << " bytes, " << c.n;
-        EXPECT_LE(candidato.nome.size(), 255u);
+        EXPECT_LE(plataforma::comprimento_nome(candidato.nome), 255u);
     }
 }
 
@@ -197,10 +208,12 @@ TEST(ProcessarArquivo, PastaDeSaidaAusenteNomeiaAPasta) {
     const std::string falta = (pasta / "falta").string();
     const ResultadoItem r = processar_arquivo(entrada, falta);
     EXPECT_FALSE(r.ok);
-    EXPECT_EQ(r.mensagem, "Erro ao gerar PDF: não foi possível criar um arquivo na pasta '" + falta +
-                              "': arquivo ou pasta não encontrado (No such file or directory)");
+    EXPECT_EQ(como_neste_sistema(r.mensagem),
+              como_neste_sistema("Erro ao gerar PDF: não foi possível criar um arquivo na pasta '" + falta +
+                                 "': arquivo ou pasta não encontrado (No such file or directory)"));
 }
 
+#ifndef _WIN32
 // A file size limit makes the write fail after the file exists: the partial file goes, and
 // no final name was ever given.
 class LimiteDeTamanho {
@@ -238,6 +251,8 @@ TEST(ProcessarArquivo, EscritaIncompletaNaoDeixaArquivo) {
         << r.mensagem;
     EXPECT_TRUE(nomes_em(saida).empty());
 }
+
+#endif
 
 // ---------------------------------------------------------------------------------------
 // One input
@@ -397,20 +412,24 @@ TEST(ProcessarLote, PastaELinkQuebradoChamadosNotaPdf) {
     const std::string entrada = escrever_nota(pasta / "nota.xml");
     struct Caso {
         const char* nome;
-        void (*preparar)(const fs::path& saida);
+        bool (*preparar)(const fs::path& saida);  // false: this system cannot make the case
     };
     const Caso casos[] = {
-        {"pasta", [](const fs::path& saida) { fs::create_directories(saida / "nota.pdf"); }},
+        {"pasta", [](const fs::path& saida) { return fs::create_directories(saida / "nota.pdf"); }},
         {"link quebrado",
          [](const fs::path& saida) {
              fs::create_directories(saida);
-             fs::create_symlink(saida / "alvo-inexistente.pdf", saida / "nota.pdf");
+             return criar_link(saida / "alvo-inexistente.pdf", saida / "nota.pdf");
          }},
     };
+    bool com_link = true;
     for (const auto& c : casos) {
         SCOPED_TRACE(c.nome);
         const fs::path saida = pasta / c.nome;
-        c.preparar(saida);
+        if (!c.preparar(saida)) {
+            com_link = false;
+            continue;
+        }
         const auto resultados = processar_lote({entrada}, saida.string());
         ASSERT_EQ(resultados.size(), 1U);
         EXPECT_TRUE(resultados[0].ok) << resultados[0].mensagem;
@@ -419,7 +438,7 @@ TEST(ProcessarLote, PastaELinkQuebradoChamadosNotaPdf) {
     }
     EXPECT_TRUE(fs::is_directory(pasta / "pasta" / "nota.pdf"));
     EXPECT_TRUE(fs::is_empty(pasta / "pasta" / "nota.pdf"));
-    EXPECT_TRUE(fs::is_symlink(pasta / "link quebrado" / "nota.pdf"));
+    EXPECT_TRUE(!com_link || fs::is_symlink(pasta / "link quebrado" / "nota.pdf"));
 }
 
 TEST(ProcessarLote, PastaDeSaidaQueNaoPodeSerCriada) {
@@ -586,7 +605,8 @@ TEST(ProcessarLote, UmaThreadOuVariasDaoOMesmoResultado) {
         entradas.push_back(escrever_nota(pasta / sub / "grande.xml", grande));
         entradas.push_back(escrever_nota(pasta / sub / "nfe.xml", nfe_com_itens(8)));
         entradas.push_back(escrever_nota(pasta / sub / "nfe.cancelada.xml", nfe_cancelada()));
-        entradas.push_back(escrever_xml(pasta / sub / "nota.XML", "<raiz/>"));
+        // Not "nota.XML": on Windows that is the same file as "nota.xml".
+        entradas.push_back(escrever_xml(pasta / sub / "raiz.XML", "<raiz/>"));
         entradas.push_back(escrever_xml(pasta / sub / "latin1.xml", "<a>\xE9</b>"));
         entradas.push_back((pasta / sub / "ausente.xml").string());
     }

@@ -49,4 +49,15 @@ void escrever_arquivo(const fs::path& caminho, const std::string& conteudo) {
     out << conteudo;
 }
 
+bool criar_link(const std::filesystem::path& alvo, const std::filesystem::path& link) {
+    std::error_code erro;
+    std::filesystem::create_symlink(alvo, link, erro);
+#ifdef _WIN32
+    return !erro;
+#else
+    if (erro) throw std::filesystem::filesystem_error("não foi possível criar o link", alvo, link, erro);
+    return true;
+#endif
+}
+
 }  // namespace talvora::teste

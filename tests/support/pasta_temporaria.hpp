@@ -24,5 +24,8 @@ private:
 std::string ler_arquivo(const std::filesystem::path& caminho);
 // Replaces the file with `conteudo`; throws std::runtime_error naming the path on failure.
 void escrever_arquivo(const std::filesystem::path& caminho, const std::string& conteudo);
+// Makes `link` a symbolic link to `alvo`; false where the system does not let this user make
+// one (Windows without the privilege, Wine).
+bool criar_link(const std::filesystem::path& alvo, const std::filesystem::path& link);
 
 }  // namespace talvora::teste
