@@ -3,8 +3,12 @@
 // are pipes, devices or far too large, a writer killed in the middle of a PDF, a batch of
 // large files. The batch goes on, every failure is its own ERRO row, no PDF written before
 // is damaged, and a final name only ever holds a complete PDF.
+// The read-only folder, the full disk, the killed writer and the memory of a batch are made
+// with POSIX facilities (permissions or chattr, tmpfs, fork with a file size limit, /proc):
+// on Windows the other cases run.
 #include <gtest/gtest.h>
 
+#ifndef _WIN32
 #include <fcntl.h>
 #include <linux/fs.h>
 #include <sys/ioctl.h>
@@ -12,6 +16,7 @@
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
+#endif
 
 #include <algorithm>
 #include <cerrno>
@@ -27,7 +32,10 @@
 
 #include "processor.hpp"
 #include "processor_interno.hpp"
+#ifndef _WIN32
 #include "support/disco_pequeno.hpp"
+#endif
+#include "support/entradas_especiais.hpp"
 #include "support/fixtures.hpp"
 #include "support/leitura_pdf.hpp"
 #include "support/pasta_temporaria.hpp"
@@ -99,6 +107,7 @@ struct Registro {
     }
 };
 
+#ifndef _WIN32
 // Makes a folder refuse new entries for as long as it lives. Permissions stop anyone but
 // root; for root the folder is made immutable (chattr +i). Empty when neither works.
 class SomenteLeitura {
@@ -208,6 +217,8 @@ TEST(FalhasNoLote, DiscoCheio) {
         }
 }
 
+#endif
+
 TEST(FalhasNoLote, ArquivoApagadoDepoisDeSelecionado) {
     PastaTemporaria entrada, saida;
     const auto caminhos = notas_em(entrada.caminho(), 4);
@@ -252,27 +263,28 @@ TEST(FalhasNoLote, EntradasQueNaoSaoArquivosComuns) {
         SCOPED_TRACE(std::to_string(threads) + " thread(s)");
         PastaTemporaria entrada, saida;
         const auto notas = notas_em(entrada.caminho(), 2);
-        const fs::path fifo = entrada / "fifo.xml", zero = entrada / "zero.xml", grande = entrada / "grande.xml";
-        ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
-        fs::create_symlink("/dev/zero", zero);
+        const EntradasEspeciais especiais(entrada.caminho());
+        const std::string fifo = especiais.pipe(), zero = especiais.dispositivo();
+        const fs::path grande = entrada / "grande.xml";
         { std::ofstream criar(grande); }
         fs::resize_file(grande, 200u << 20);  // sparse: no disk space needed
-        const std::vector<std::string> caminhos = {notas[0], fifo.string(), zero.string(), grande.string(), notas[1]};
+        const std::vector<std::string> caminhos = {notas[0], fifo, zero, grande.string(), notas[1]};
 
         Registro registro;
         const auto resultados = processar_lote(caminhos, saida.caminho().string(), std::ref(registro), {threads});
         conferir_lote(resultados, caminhos, registro.pdfs, saida.caminho());
         EXPECT_TRUE(resultados[0].ok);
-        EXPECT_EQ(resultados[1].mensagem, "Erro ao ler XML: não foi possível ler '" + fifo.string() +
-                                              "': é um pipe (FIFO), não um arquivo comum");
-        EXPECT_EQ(resultados[2].mensagem, "Erro ao ler XML: não foi possível ler '" + zero.string() +
-                                              "': é um dispositivo, não um arquivo comum");
+        EXPECT_EQ(resultados[1].mensagem,
+                  "Erro ao ler XML: não foi possível ler '" + fifo + "': " + EntradasEspeciais::PIPE_NAO_E_ARQUIVO);
+        EXPECT_EQ(resultados[2].mensagem,
+                  "Erro ao ler XML: não foi possível ler '" + zero + "': é um dispositivo, não um arquivo comum");
         EXPECT_EQ(resultados[3].mensagem, "Erro ao ler XML: não foi possível ler '" + grande.string() +
                                               "': o arquivo tem 200,0 MB, mais que o limite de 16,0 MB");
         EXPECT_TRUE(resultados[4].ok);
     }
 }
 
+#ifndef _WIN32
 // ---- A writer killed in the middle of a PDF ----
 
 // A child process converts the inputs with a file size limit that the large document's PDF
@@ -390,5 +402,7 @@ TEST(MemoriaDoLote, BytesEmVooLimitados) {
     EXPECT_LT(limitado, 2 * um) << "um arquivo: " << um << " KiB; oito com o limite: " << limitado << " KiB";
     EXPECT_GT(sem_limite, 3 * um) << "o teste não mostra a falta do limite: " << sem_limite << " KiB";
 }
+
+#endif
 
 }  // namespace

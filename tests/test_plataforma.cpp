@@ -32,6 +32,7 @@
 #ifndef _WIN32
 #include "support/cups_particular.hpp"
 #endif
+#include "support/entradas_especiais.hpp"
 #include "support/mensagens.hpp"
 #include "support/pasta_temporaria.hpp"
 
@@ -368,8 +369,9 @@ TEST(ArquivoNovo, TemporarioCurtoComAsPermissoesDeUmArquivoNovo) {
         FAIL() << "criou numa pasta que não existe";
     } catch (const std::system_error& e) {
         EXPECT_EQ(e.code(), std::errc::no_such_file_or_directory);
-        EXPECT_EQ(sem_texto_do_sistema(e.what()),
-                  "não foi possível criar um arquivo na pasta '" + falta + "': arquivo ou pasta não encontrado");
+        EXPECT_EQ(como_neste_sistema(e.what()),
+                  como_neste_sistema("não foi possível criar um arquivo na pasta '" + falta +
+                                     "': arquivo ou pasta não encontrado (No such file or directory)"));
     }
 }
 
@@ -432,38 +434,10 @@ TEST(ArquivoNovo, SubstituirTrocaOArquivoInteiroDeUmaVez) {
 
 // ---- Reading inputs ----
 
-#ifdef _WIN32
-// A named pipe of this process, open for as long as the object lives.
-class PipeNomeado {
-public:
-    PipeNomeado()
-        : _nome("\\\\.\\pipe\\talvora-teste-" + std::to_string(GetCurrentProcessId())),
-          _pipe(CreateNamedPipeA(_nome.c_str(), PIPE_ACCESS_DUPLEX, PIPE_TYPE_BYTE, PIPE_UNLIMITED_INSTANCES, 4096,
-                                 4096, 0, nullptr)) {}
-    ~PipeNomeado() { CloseHandle(_pipe); }
-    PipeNomeado(const PipeNomeado&) = delete;
-    PipeNomeado& operator=(const PipeNomeado&) = delete;
-    const std::string& nome() const { return _nome; }
-
-private:
-    std::string _nome;
-    HANDLE _pipe;
-};
-#endif
-
 TEST(LerArquivoRegular, SoArquivosComunsAteOLimite) {
     PastaTemporaria pasta;
     escrever_arquivo(pasta / "comum.xml", "<a/>");
-#ifdef _WIN32
-    const PipeNomeado pipe;
-    const std::string fifo = pipe.nome(), dispositivo = "\\\\.\\NUL";
-    const std::string pipe_nao_arquivo = "é um pipe, não um arquivo comum";
-#else
-    const std::string fifo = (pasta / "fifo.xml").string(), dispositivo = (pasta / "zero.xml").string();
-    const std::string pipe_nao_arquivo = "é um pipe (FIFO), não um arquivo comum";
-    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
-    fs::create_symlink("/dev/zero", dispositivo);
-#endif
+    const EntradasEspeciais especiais(pasta.caminho());
     fs::create_directory(pasta / "pasta.xml");
     {
         std::ofstream grande(pasta / "grande.xml");  // sparse: no disk space needed
@@ -476,8 +450,8 @@ TEST(LerArquivoRegular, SoArquivosComunsAteOLimite) {
         std::string mensagem;
         std::optional<std::errc> codigo;  // for the system's errors
     } casos[] = {
-        {fifo, pipe_nao_arquivo, std::nullopt},
-        {dispositivo, "é um dispositivo, não um arquivo comum", std::nullopt},
+        {especiais.pipe(), EntradasEspeciais::PIPE_NAO_E_ARQUIVO, std::nullopt},
+        {especiais.dispositivo(), "é um dispositivo, não um arquivo comum", std::nullopt},
         {(pasta / "grande.xml").string(), "o arquivo tem 3,0 MB, mais que o limite de 2,0 MB", std::nullopt},
         {(pasta / "pasta.xml").string(), "é uma pasta (Is a directory)", std::errc::is_a_directory},
         {(pasta / "falta.xml").string(), "arquivo ou pasta não encontrado (No such file or directory)",
@@ -500,11 +474,7 @@ TEST(LerArquivoRegular, SoArquivosComunsAteOLimite) {
         }
         const std::string inicio =
             caso.codigo == std::errc::no_such_file_or_directory ? "não foi possível abrir '" : "não foi possível ler '";
-#ifdef _WIN32
-        EXPECT_EQ(sem_texto_do_sistema(mensagem), sem_texto_do_sistema(inicio + caso.caminho + "': " + caso.mensagem));
-#else
-        EXPECT_EQ(mensagem, inicio + caso.caminho + "': " + caso.mensagem);
-#endif
+        EXPECT_EQ(como_neste_sistema(mensagem), como_neste_sistema(inicio + caso.caminho + "': " + caso.mensagem));
     }
 }
 
