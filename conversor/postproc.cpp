@@ -159,7 +159,7 @@ void _conferir_destino(const std::string& destino) {
     const std::string inicio = "Não foi possível gravar o PDF '" + destino + "': ";
     if (std::filesystem::is_symlink(caminho, ec))
         throw Erro(inicio + "o destino é um link simbólico; escolha o próprio arquivo ou outro nome");
-    if (std::filesystem::is_regular_file(caminho, ec) && std::filesystem::hard_link_count(caminho, ec) > 1 && !ec)
+    if (plataforma::nomes_do_arquivo(destino) > 1)
         throw Erro(inicio +
                    "o arquivo tem outros nomes (links físicos), que ficariam com o conteúdo antigo; escolha outro "
                    "nome ou apague o arquivo antes");

@@ -191,6 +191,12 @@ std::size_t limite_nome_em(const std::string& pasta) {
 
 std::size_t comprimento_nome(std::string_view nome) { return nome.size(); }
 
+std::uint64_t nomes_do_arquivo(const std::string& caminho) {
+    struct stat estado {};
+    if (lstat(caminho.c_str(), &estado) != 0 || !S_ISREG(estado.st_mode)) return 0;
+    return estado.st_nlink;
+}
+
 void manter_heap_aquecido() {
 #ifdef __GLIBC__
     static std::once_flag uma_vez;

@@ -206,6 +206,19 @@ std::size_t comprimento_nome(std::string_view nome) {
     return unidades;
 }
 
+std::uint64_t nomes_do_arquivo(const std::string& caminho) {
+    // Opens the name itself (a link is not followed) with no right to its data.
+    HANDLE arquivo = CreateFileW(_utf16(caminho).c_str(), FILE_READ_ATTRIBUTES,
+                                 FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
+                                 FILE_FLAG_BACKUP_SEMANTICS | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
+    if (arquivo == INVALID_HANDLE_VALUE) return 0;
+    BY_HANDLE_FILE_INFORMATION info{};
+    const bool lido = GetFileInformationByHandle(arquivo, &info);
+    CloseHandle(arquivo);
+    if (!lido || (info.dwFileAttributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT))) return 0;
+    return info.nNumberOfLinks;
+}
+
 void manter_heap_aquecido() {}
 
 // ---- ArquivoNovo ----

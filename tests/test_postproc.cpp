@@ -1,8 +1,10 @@
 #include <gtest/gtest.h>
 
+#ifndef _WIN32
 #include <poll.h>
 #include <sys/inotify.h>
 #include <unistd.h>
+#endif
 
 #include <algorithm>
 #include <atomic>
@@ -18,9 +20,13 @@
 #include "erro.hpp"
 #include "plataforma.hpp"
 #include "postproc.hpp"
+#include "support/ambiente.hpp"
+#ifndef _WIN32
 #include "support/cups_particular.hpp"
 #include "support/disco_pequeno.hpp"
+#endif
 #include "support/leitura_pdf.hpp"
+#include "support/mensagens.hpp"
 #include "support/pasta_temporaria.hpp"
 #include "support/pdf_minimo.hpp"
 #include "support/processos.hpp"
@@ -81,6 +87,7 @@ std::set<std::string> nomes_na_pasta(const fs::path& pasta) {
     return nomes;
 }
 
+#ifndef _WIN32
 // Replaces every new ".talvora-*" file of `pasta`, as soon as it appears, by a symbolic link
 // to `vitima`, the way another local user could.
 class TrocadorDeTemporarios {
@@ -120,6 +127,8 @@ private:
     fs::path _pasta, _vitima;
     int _fd;
 };
+
+#endif
 
 std::optional<std::string> mensagem_de_falha(const std::vector<std::string>& entradas, const std::string& destino) {
     try {
@@ -239,7 +248,7 @@ TEST(UnirPdfs, EntradaIlegivelNaoTocaODestino) {
             EXPECT_EQ(msg->substr(0, inicio.size()), inicio);
             EXPECT_GT(msg->size(), inicio.size());
             if (!caso.motivo.empty()) {
-                EXPECT_EQ(*msg, inicio + caso.motivo);
+                EXPECT_EQ(como_neste_sistema(*msg), como_neste_sistema(inicio + caso.motivo));
             }
             if (destino_existe) {
                 EXPECT_EQ(ler_arquivo(destino), antigo);
@@ -256,8 +265,9 @@ TEST(UnirPdfs, FalhaAoGravarNaoDeixaTemporario) {
     const std::string a = gravar_pdf(pasta, "a.pdf", paginas_de("A", {A4}));
 
     const std::string sem_pasta = (pasta / "não existe" / "saida.pdf").string();
-    EXPECT_EQ(mensagem_de_falha({a}, sem_pasta), "Não foi possível gravar o PDF '" + sem_pasta +
-                                                     "': arquivo ou pasta não encontrado (No such file or directory)");
+    EXPECT_EQ(como_neste_sistema(mensagem_de_falha({a}, sem_pasta).value_or("")),
+              como_neste_sistema("Não foi possível gravar o PDF '" + sem_pasta +
+                                 "': arquivo ou pasta não encontrado (No such file or directory)"));
     EXPECT_FALSE(fs::exists(pasta / "não existe"));
 
     // A folder in the destination's place: the rename fails after the whole file was written.
@@ -271,6 +281,7 @@ TEST(UnirPdfs, FalhaAoGravarNaoDeixaTemporario) {
     EXPECT_EQ(nomes_na_pasta(pasta.caminho()), (std::set<std::string>{"a.pdf", "ocupado.pdf"}));
 }
 
+#ifndef _WIN32
 // A disk that fills up while the merged file is written, at several levels: either the
 // merge fails with the reason and the old destination is whole, or the new one is complete.
 // Nothing is left beside it.
@@ -341,6 +352,8 @@ TEST(UnirPdfs, TemporarioTrocadoPorLinkNaoEscreveNoAlvo) {
     EXPECT_EQ(ler_arquivo(vitima), "conteúdo da vítima");
 }
 
+#endif
+
 // A destination that is a symbolic link or a file with other hard links is refused, and
 // every name keeps the old content.
 TEST(UnirPdfs, DestinoLinkSimbolicoOuFisicoRecusado) {
@@ -351,12 +364,14 @@ TEST(UnirPdfs, DestinoLinkSimbolicoOuFisicoRecusado) {
     const fs::path alvo = outra / "alvo.pdf";
     escrever_arquivo(alvo, antigo);
     const fs::path link = pasta / "link.pdf";
-    fs::create_symlink(alvo, link);
-    EXPECT_EQ(mensagem_de_falha({a}, link.string()),
-              "Não foi possível gravar o PDF '" + link.string() +
-                  "': o destino é um link simbólico; escolha o próprio arquivo ou outro nome");
-    EXPECT_EQ(fs::read_symlink(link), alvo);
-    EXPECT_EQ(ler_arquivo(alvo), antigo);
+    const bool com_link = criar_link(alvo, link);
+    if (com_link) {
+        EXPECT_EQ(mensagem_de_falha({a}, link.string()),
+                  "Não foi possível gravar o PDF '" + link.string() +
+                      "': o destino é um link simbólico; escolha o próprio arquivo ou outro nome");
+        EXPECT_EQ(fs::read_symlink(link), alvo);
+        EXPECT_EQ(ler_arquivo(alvo), antigo);
+    }
 
     const fs::path original = pasta / "original.pdf", outro_nome = pasta / "outro nome.pdf";
     escrever_arquivo(original, antigo);
@@ -366,9 +381,10 @@ TEST(UnirPdfs, DestinoLinkSimbolicoOuFisicoRecusado) {
                   "': o arquivo tem outros nomes (links físicos), que ficariam com o conteúdo antigo; escolha outro "
                   "nome ou apague o arquivo antes");
     EXPECT_EQ(ler_arquivo(original), antigo);
-    EXPECT_EQ(fs::hard_link_count(original), 2u);
-    EXPECT_EQ(nomes_na_pasta(pasta.caminho()),
-              (std::set<std::string>{"a.pdf", "link.pdf", "original.pdf", "outro nome.pdf"}));
+    EXPECT_EQ(plataforma::nomes_do_arquivo(original.string()), 2u);
+    std::set<std::string> esperados = {"a.pdf", "original.pdf", "outro nome.pdf"};
+    if (com_link) esperados.insert("link.pdf");
+    EXPECT_EQ(nomes_na_pasta(pasta.caminho()), esperados);
 }
 
 // The temporary file's name does not grow with the destination's: a destination of the
@@ -420,21 +436,15 @@ namespace {
 // Points the system's temporary folder at a folder of the test's own.
 class TemporarioIsolado {
 public:
-    TemporarioIsolado() {
-        if (const char* v = std::getenv("TMPDIR")) _anterior = v;
-        setenv("TMPDIR", _pasta.caminho().c_str(), 1);
-    }
-    ~TemporarioIsolado() {
-        if (_anterior)
-            setenv("TMPDIR", _anterior->c_str(), 1);
-        else
-            unsetenv("TMPDIR");
-    }
     const fs::path& caminho() const { return _pasta.caminho(); }
 
 private:
     PastaTemporaria _pasta;
-    std::optional<std::string> _anterior;
+#ifdef _WIN32
+    VariavelTemporaria _variavel{"TMP", _pasta.caminho().string()};
+#else
+    VariavelTemporaria _variavel{"TMPDIR", _pasta.caminho().string()};
+#endif
 };
 
 std::string mensagem_de_impressao(const std::vector<std::string>& entradas) {
@@ -449,7 +459,12 @@ std::string mensagem_de_impressao(const std::vector<std::string>& entradas) {
 }  // namespace
 
 TEST(Imprimir, SemImpressoraFalhaAntesDeQualquerTrabalho) {
+#ifdef _WIN32
+    // Whether a Windows machine has a default printer is its own affair.
+    if (plataforma::impressora_padrao()) GTEST_SKIP() << "esta máquina tem uma impressora padrão";
+#else
     CupsInalcancavel sem_impressora;
+#endif
     PastaTemporaria pasta;
     const std::string a = gravar_pdf(pasta, "a.pdf", paginas_de("A", {A4}));
     const std::string b = gravar_pdf(pasta, "b.pdf", paginas_de("B", {A4, A4}));
@@ -468,6 +483,7 @@ TEST(Imprimir, SemImpressoraFalhaAntesDeQualquerTrabalho) {
     }
 }
 
+#ifndef _WIN32
 class ImprimirCups : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -506,3 +522,4 @@ TEST_F(ImprimirCups, EntradaIlegivelNaoImprimeNemDeixaTemporario) {
     std::this_thread::sleep_for(std::chrono::milliseconds(200));
     EXPECT_TRUE(cups->trabalhos().empty());
 }
+#endif

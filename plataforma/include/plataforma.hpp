@@ -2,6 +2,7 @@
 // The few things that differ between Windows and the other systems. One implementation
 // file per system; everything else in the program is portable.
 #include <cstddef>
+#include <cstdint>
 #include <functional>
 #include <optional>
 #include <string>
@@ -69,6 +70,11 @@ std::size_t limite_nome_em(const std::string& pasta);
 // The length of the file name `nome` (UTF-8) as the system counts it against that limit:
 // bytes on POSIX systems, UTF-16 code units on Windows.
 std::size_t comprimento_nome(std::string_view nome);
+
+// How many names (hard links) the regular file `caminho` (UTF-8) has; 0 when it is not a
+// regular file or cannot be examined. std::filesystem::hard_link_count says 1 on Windows
+// whatever the file has.
+std::uint64_t nomes_do_arquivo(const std::string& caminho);
 
 // Keeps the memory a batch frees in the process for the next document instead of handing
 // it back to the system and faulting it in again (glibc); nothing elsewhere. Idempotent.
