@@ -132,7 +132,10 @@ protected:
         ASSERT_TRUE(esperar([&] { return !AcessoApp::ocupado(*janela); })) << "the task did not end";
     }
 
-    std::string em_tmp(const std::string& relativo) const { return utf8_de_caminho(tmp.caminho()) + "/" + relativo; }
+    // With the system's own separators, as the window shows paths.
+    std::string em_tmp(const std::string& relativo) const {
+        return utf8_de_caminho((tmp.caminho() / caminho_de_utf8(relativo)).make_preferred());
+    }
 
     // XML files (any content: the fake converter looks only at names) below the
     // temporary folder; returns their paths.

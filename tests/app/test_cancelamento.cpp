@@ -41,7 +41,8 @@ TEST_F(Cancelamento, ParaAntesDoProximoArquivo) {
     EXPECT_FALSE(janela->btn_cancelar->isVisible());
     EXPECT_EQ(botoes(), (std::vector<bool>{true, true, true, true}));
     std::vector<std::string> pdfs;
-    for (const auto& entrada : fs::directory_iterator(tmp / "saida")) pdfs.push_back(entrada.path().filename().string());
+    for (const auto& entrada : fs::directory_iterator(tmp / "saida"))
+        pdfs.push_back(entrada.path().filename().string());
     EXPECT_EQ(pdfs, std::vector<std::string>{"1.pdf"});
 
     // The next run is a whole one again.

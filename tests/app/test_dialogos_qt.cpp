@@ -14,6 +14,23 @@ namespace {
 
 namespace fs = std::filesystem;
 
+#ifdef _WIN32
+// The shell fails at once on a path that is not there; its reason still reaches the window's
+// thread.
+TEST(DialogosQt, FalhaDoAbridorChegaNaThreadDaJanela) {
+    PastaTemporaria pasta;
+    DialogosQt dialogos;
+    std::vector<std::string> motivos;
+    bool na_thread_da_janela = false;
+    dialogos.abrir_caminho((pasta / "não existe").string(), [&](const std::string& motivo) {
+        motivos.push_back(motivo);
+        na_thread_da_janela = QThread::currentThread() == QCoreApplication::instance()->thread();
+    });
+    ASSERT_TRUE(esperar([&] { return !motivos.empty(); }));
+    EXPECT_EQ(motivos.size(), 1u);
+    EXPECT_TRUE(na_thread_da_janela);
+}
+#else
 TEST(DialogosQt, FalhaDoAbridorChegaNaThreadDaJanela) {
     PastaTemporaria bin;
     // xdg-open as on a machine with no file manager and no browser.
@@ -40,6 +57,7 @@ TEST(DialogosQt, FalhaDoAbridorChegaNaThreadDaJanela) {
     ASSERT_TRUE(esperar([&] { return !motivos.empty(); }));
     EXPECT_EQ(motivos.size(), 1u);
 }
+#endif
 
 }  // namespace
 }  // namespace talvora::teste

@@ -102,12 +102,18 @@ TEST_F(Exportacao, TresMilArquivosFiltradosOrdenadosExportadosELidos) {
 }
 
 TEST_F(Exportacao, CamposComSeparadorEAspasVoltamIguais) {
-    rodar({"a;b \"c\".xml", "ruim; \"x\".xml"});
+#ifdef _WIN32
+    const std::string aspas = "'";  // Windows takes no '"' in a name
+#else
+    const std::string aspas = "\"";
+#endif
+    const std::string bom = "a;b " + aspas + "c" + aspas, ruim = "ruim; " + aspas + "x" + aspas + ".xml";
+    rodar({bom + ".xml", ruim});
     const std::vector<std::vector<std::string>> linhas_csv = exportar("r.csv");
     ASSERT_EQ(linhas_csv.size(), 3u);
-    EXPECT_EQ(linhas_csv[1][0], em_tmp("a;b \"c\".xml"));
-    EXPECT_EQ(linhas_csv[1][3], "PDF gerado: a;b \"c\".pdf");
-    EXPECT_EQ(linhas_csv[2][0], em_tmp("ruim; \"x\".xml"));
+    EXPECT_EQ(linhas_csv[1][0], em_tmp(bom + ".xml"));
+    EXPECT_EQ(linhas_csv[1][3], "PDF gerado: " + bom + ".pdf");
+    EXPECT_EQ(linhas_csv[2][0], em_tmp(ruim));
 }
 
 TEST_F(Exportacao, SoDepoisDaRodadaEFalhaComMotivo) {

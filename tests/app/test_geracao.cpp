@@ -2,6 +2,7 @@
 // double-click on a row.
 #include "janela_teste.hpp"
 
+#include <QDir>
 #include <QTest>
 
 #include <filesystem>
@@ -95,7 +96,7 @@ TEST_F(Geracao, RodadaComOkEErro) {
             EXPECT_EQ(item->foreground(coluna).color(), cor) << i;
         EXPECT_EQ(item->textAlignment(COLUNA_STATUS) & Qt::AlignHorizontal_Mask, Qt::AlignHCenter);
         // An elided name or message can still be read whole.
-        EXPECT_TRUE(item->toolTip(COLUNA_ARQUIVO).endsWith(QStringLiteral("/") + item->text(COLUNA_ARQUIVO))) << i;
+        EXPECT_TRUE(item->toolTip(COLUNA_ARQUIVO).endsWith(QDir::separator() + item->text(COLUNA_ARQUIVO))) << i;
         EXPECT_EQ(item->toolTip(COLUNA_MENSAGEM), item->text(COLUNA_MENSAGEM)) << i;
         // The PDF's name, with its whole path in the tooltip; nothing for a failed file.
         const QString pdf = ok ? QString::fromStdString(nome_de(item->text(COLUNA_ARQUIVO).toStdString()))
@@ -104,7 +105,8 @@ TEST_F(Geracao, RodadaComOkEErro) {
         EXPECT_EQ(item->text(COLUNA_PDF), pdf) << i;
         EXPECT_EQ(item->toolTip(COLUNA_PDF).isEmpty(), !ok) << i;
         if (ok) {
-            EXPECT_TRUE(item->toolTip(COLUNA_PDF).endsWith(QStringLiteral("/saída/") + pdf)) << i;
+            EXPECT_TRUE(item->toolTip(COLUNA_PDF).endsWith(QDir::toNativeSeparators(QStringLiteral("/saída/")) + pdf))
+                << i;
         }
     }
     EXPECT_EQ(janela->progress->value(), 5);

@@ -7,6 +7,7 @@
 #include "dialogos_qt.hpp"
 
 #include <QApplication>
+#include <QDir>
 #include <QFileDialog>
 #include <QMessageBox>
 #include <QPixmap>
@@ -83,7 +84,8 @@ TEST(Traducao, DialogoDeArquivosEmPortugues) {
         },
         [&](QFileDialog& dialogo) {
             EXPECT_EQ(dialogo.windowTitle(), QStringLiteral("Selecionar XML(s) de NFe/NFCe"));
-            EXPECT_EQ(dialogo.directory().absolutePath(), QString::fromStdString(pasta.caminho().string()));
+            EXPECT_EQ(QDir::toNativeSeparators(dialogo.directory().absolutePath()),
+                      QString::fromStdString(pasta.caminho().string()));
             QStringList rotulos;
             for (const QLabel* rotulo : dialogo.findChildren<QLabel*>())
                 if (rotulo->isVisible()) rotulos << texto_visivel(rotulo->text());

@@ -181,7 +181,8 @@ TEST(ListaEntradas, PastasViramSeusXmlEOQueFaltaFicaComoArquivo) {
     const std::string lote = (pasta / "lote").string(), vazia = (pasta / "vazia").string();
     Entradas e;
     acrescentar_entradas(e, {"z.xml", lote, vazia, "falta/nota.xml"});
-    EXPECT_EQ(e.arquivos, (Args{"z.xml", lote + "/b.xml", lote + "/sub/a.xml", "falta/nota.xml"}));
+    EXPECT_EQ(e.arquivos, (Args{"z.xml", (pasta / "lote" / "b.xml").string(),
+                                (pasta / "lote" / "sub" / "a.xml").string(), "falta/nota.xml"}));
     EXPECT_EQ(e.pastas_sem_xml, Args{vazia});
 }
 
