@@ -34,6 +34,9 @@ std::unique_ptr<CLI::App> _montar(_Brutos& b) {
     formato->column_width(24);
     app->formatter(formato);
     app->option_defaults()->group("Opções");
+    // The same options on every system: on Windows the library would otherwise also take "/o"
+    // for an option, and with it any path written from the drive's root ("/notas/a.xml").
+    app->allow_windows_style_options(false);
     app->set_help_flag("-h,--ajuda,--help", "mostra esta ajuda e sai");
     app->add_flag("--versao,--version", b.versao, "mostra a versão e sai");
 

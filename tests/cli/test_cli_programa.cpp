@@ -1,4 +1,5 @@
-// The real talvora-cli, run as a shell runs it, on the real-world files of the corpus.
+// The real talvora-cli, run as a shell runs it, on the real-world files of the corpus. Signals
+// and a terminal are POSIX only; on Windows the other cases run.
 #include <gtest/gtest.h>
 
 #include <nlohmann/json.hpp>
@@ -10,6 +11,7 @@
 #include <set>
 #include <sstream>
 
+#include "caminhos.hpp"
 #include "support/corpus.hpp"
 #include "support/leitura_pdf.hpp"
 #include "support/pasta_temporaria.hpp"
@@ -29,9 +31,20 @@ const std::string NFCE = XML + "nfce.xml", NFE = XML + "nfe_layout4.xml", NFE_PR
                   NFCE_QR = XML + "nfce_com_qrcode.xml";
 const std::string NAO_E_NOTA = XML + "request_inut_cnpj.xml";
 
+// Windows programs end their lines with CR LF; the checks read them as LF.
+std::string sem_cr_lf(std::string texto) {
+#ifdef _WIN32
+    for (std::size_t i; (i = texto.find("\r\n")) != std::string::npos;) texto.erase(i, 1);
+#endif
+    return texto;
+}
+
 Execucao cli(Args args, const std::string& entrada = {}) {
     args.insert(args.begin(), TALVORA_CLI);
-    return rodar(args, entrada);
+    Execucao e = rodar(args, entrada);
+    e.saida = sem_cr_lf(std::move(e.saida));
+    e.erros = sem_cr_lf(std::move(e.erros));
+    return e;
 }
 
 // The corpus's XML files as the folder search lists them: sorted by byte.
@@ -219,13 +232,21 @@ TEST(ProgramaCli, PartesSemSaidaEscolhemAMesmaPasta) {
 TEST(ProgramaCli, ListaDaEntradaPadraoComNomesEstranhos) {
     using namespace std::string_literals;
     PastaTemporaria pasta;
-    const std::vector<std::string> nomes = {"com espaço.xml",        "acentuação ÇÃO.xml",
-                                            "-começa com traço.xml", "  espaços nas pontas  .xml",
-                                            "quebra\nde linha.xml",  "tab\tcr\r.xml"};
+    // Names a line break cannot carry come last; Windows takes no control character in a name.
+    std::vector<std::string> nomes = {"com espaço.xml", "acentuação ÇÃO.xml", "-começa com traço.xml",
+                                      "  espaços nas pontas  .xml"};
+    const std::size_t sem_controles = nomes.size();
+#ifndef _WIN32
+    nomes.insert(nomes.end(), {"quebra\nde linha.xml", "tab\tcr\r.xml"});
+#endif
+    // Paths as UTF-8 text, as the program reads and writes them.
+    const auto em = [](const fs::path& pasta_, const std::string& nome) {
+        return talvora::utf8_de_caminho(pasta_ / talvora::caminho_de_utf8(nome));
+    };
     std::vector<std::string> caminhos;
     for (const auto& nome : nomes) {
-        caminhos.push_back((pasta / nome).string());
-        fs::copy_file(NFCE, caminhos.back());
+        caminhos.push_back(em(pasta.caminho(), nome));
+        fs::copy_file(NFCE, talvora::caminho_de_utf8(caminhos.back()));
     }
     struct Caso {
         const char* nome;
@@ -235,24 +256,24 @@ TEST(ProgramaCli, ListaDaEntradaPadraoComNomesEstranhos) {
     };
     const Caso casos[] = {
         {"NUL", {"-0", "--lista", "-"}, nomes.size(), "\0"s},
-        {"linhas (CR LF)", {"--lista", "-"}, nomes.size() - 2, "\r\n"},
+        {"linhas (CR LF)", {"--lista", "-"}, sem_controles, "\r\n"},
     };
     for (const Caso& caso : casos) {
         SCOPED_TRACE(caso.nome);
         const std::vector<std::string> dados(caminhos.begin(), caminhos.begin() + static_cast<long>(caso.quantos));
         std::string lista;
         for (const auto& c : dados) lista += c + caso.fim;
-        const fs::path saida = pasta / ("saída " + std::string(caso.nome));
+        const fs::path saida = talvora::caminho_de_utf8(em(pasta.caminho(), "saída " + std::string(caso.nome)));
         Args args = caso.opcoes;
-        args.insert(args.end(), {"--json", "-o", saida.string()});
+        args.insert(args.end(), {"--json", "-o", talvora::utf8_de_caminho(saida)});
         const Execucao e = cli(args, lista);
         EXPECT_EQ(e.codigo, 0) << e.saida << e.erros;
         const SaidaJson s = ler_json(e.saida);
         EXPECT_EQ(caminhos_de(s), dados);
         for (std::size_t i = 0; i < s.arquivos.size(); ++i) {
             const std::string nome = nomes[i].substr(0, nomes[i].size() - 4) + ".pdf";
-            EXPECT_EQ(s.arquivos[i]["pdf"], (saida / nome).string());
-            EXPECT_GE(info_pdf(saida / nome).paginas, 1) << nome;
+            EXPECT_EQ(s.arquivos[i]["pdf"], em(saida, nome));
+            EXPECT_GE(info_pdf(talvora::caminho_de_utf8(em(saida, nome))).paginas, 1) << nome;
         }
     }
 }
@@ -315,6 +336,7 @@ TEST(ProgramaCli, TresPartesAoMesmoTempoNaMesmaPasta) {
     EXPECT_EQ(conteudo(saida).size(), gerados);
 }
 
+#ifndef _WIN32
 TEST(ProgramaCli, InterrompidoDeixaSoPdfsCompletos) {
     PastaTemporaria pasta;
     std::string lista;
@@ -359,3 +381,4 @@ TEST(ProgramaCli, ProgressoSoNumTerminal) {
     EXPECT_EQ(e.saida.rfind("2 de 2 arquivo(s) gerado(s) com sucesso.\n", 0), 0u);
     // CodigosDeSaida checks that nothing at all goes to standard error when it is a pipe.
 }
+#endif

@@ -185,6 +185,103 @@ Saida executar(const std::vector<std::string>& argv) {
     return saida;
 }
 
+namespace {
+
+// A pipe whose write end the child inherits; the read end stays here.
+std::pair<HANDLE, HANDLE> _pipe_para_filho() {
+    SECURITY_ATTRIBUTES herdavel{sizeof herdavel, nullptr, TRUE};
+    HANDLE leitura = nullptr, escrita = nullptr;
+    if (!CreatePipe(&leitura, &escrita, &herdavel, 0)) throw std::runtime_error("CreatePipe falhou");
+    SetHandleInformation(leitura, HANDLE_FLAG_INHERIT, 0);
+    return {leitura, escrita};
+}
+
+bool _ler_pipe(HANDLE pipe, std::string& destino) {
+    char bloco[65536];
+    DWORD n = 0;
+    if (!ReadFile(pipe, bloco, sizeof bloco, &n, nullptr) || n == 0) return false;
+    destino.append(bloco, n);
+    return true;
+}
+
+// Under Wine a program of the build has the Unix path the build gave it; the Windows
+// process is started by the Windows path that stands for it.
+std::wstring _programa_windows(const std::string& caminho) {
+    using WindowsDeUnix = wchar_t*(__cdecl*)(const char*);
+    static const auto f = reinterpret_cast<WindowsDeUnix>(
+        reinterpret_cast<void*>(GetProcAddress(GetModuleHandleW(L"kernel32.dll"), "wine_get_dos_file_name")));
+    if (!f || caminho.empty() || caminho[0] != '/') return _largo(caminho);
+    wchar_t* windows = f(caminho.c_str());
+    if (!windows) return _largo(caminho);
+    std::wstring r(windows);
+    HeapFree(GetProcessHeap(), 0, windows);
+    return r;
+}
+
+}  // namespace
+
+// Handles are inherited only while one Processo starts: each closes its copies of the
+// children's ends before the next can start.
+Processo::Processo(const std::vector<std::string>& argv, const std::string& entrada, bool erros_em_terminal) {
+    if (erros_em_terminal) throw std::logic_error("terminal para os erros: só em sistemas POSIX");
+    const auto arquivo_entrada = _pasta / "entrada";
+    escrever_arquivo(arquivo_entrada, entrada);
+    SECURITY_ATTRIBUTES herdavel{sizeof herdavel, nullptr, TRUE};
+    HANDLE leitura_entrada = CreateFileW(arquivo_entrada.wstring().c_str(), GENERIC_READ, FILE_SHARE_READ, &herdavel,
+                                         OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    auto [saida, saida_filho] = _pipe_para_filho();
+    auto [erros, erros_filho] = _pipe_para_filho();
+    _saida = saida;
+    _erros = erros;
+    std::wstring linha;
+    _anexar_argumento(linha, _programa_windows(argv.at(0)));
+    for (std::size_t i = 1; i < argv.size(); ++i) _anexar_argumento(linha, _largo(argv[i]));
+    STARTUPINFOW si{};
+    si.cb = sizeof si;
+    si.dwFlags = STARTF_USESTDHANDLES;
+    si.hStdInput = leitura_entrada;
+    si.hStdOutput = saida_filho;
+    si.hStdError = erros_filho;
+    PROCESS_INFORMATION pi{};
+    const BOOL iniciou =
+        CreateProcessW(nullptr, linha.data(), nullptr, nullptr, TRUE, CREATE_NO_WINDOW, nullptr, nullptr, &si, &pi);
+    CloseHandle(leitura_entrada);
+    CloseHandle(saida_filho);
+    CloseHandle(erros_filho);
+    if (!iniciou) throw std::runtime_error("não foi possível executar " + argv.at(0));
+    CloseHandle(pi.hThread);
+    _processo = pi.hProcess;
+}
+
+Processo::~Processo() {
+    if (_processo) {
+        TerminateProcess(_processo, 1);
+        WaitForSingleObject(_processo, INFINITE);
+        CloseHandle(_processo);
+    }
+    if (_saida) CloseHandle(_saida);
+    if (_erros) CloseHandle(_erros);
+}
+
+bool Processo::_ler_saida() { return _ler_pipe(_saida, _todo); }
+
+Execucao Processo::terminar() {
+    Execucao e;
+    // Both outputs at once: a program blocked writing one would never close the other.
+    std::thread erros([&] {
+        while (_ler_pipe(_erros, e.erros)) {}
+    });
+    while (_ler_saida()) {}
+    erros.join();
+    WaitForSingleObject(_processo, INFINITE);
+    DWORD codigo = 0;
+    if (GetExitCodeProcess(_processo, &codigo)) e.codigo = static_cast<int>(codigo);
+    CloseHandle(_processo);
+    _processo = nullptr;
+    e.saida = std::move(_todo);
+    return e;
+}
+
 #else
 
 bool sob_wine() { return false; }
@@ -294,18 +391,7 @@ Processo::~Processo() {
     if (_erros >= 0) close(_erros);
 }
 
-std::optional<std::string> Processo::linha() {
-    for (;;) {
-        if (const auto fim = _lido.find('\n'); fim != std::string::npos) {
-            std::string linha = _lido.substr(0, fim);
-            _lido.erase(0, fim + 1);
-            return linha;
-        }
-        const std::size_t antes = _todo.size();
-        if (!_ler_mais(_saida, _todo)) return std::nullopt;
-        _lido += _todo.substr(antes);
-    }
-}
+bool Processo::_ler_saida() { return _ler_mais(_saida, _todo); }
 
 void Processo::sinalizar(int sinal) { kill(_pid, sinal); }
 
@@ -335,11 +421,24 @@ Execucao Processo::terminar() {
     return e;
 }
 
+#endif
+
+std::optional<std::string> Processo::linha() {
+    for (;;) {
+        if (const auto fim = _lido.find('\n'); fim != std::string::npos) {
+            std::string linha = _lido.substr(0, fim);
+            _lido.erase(0, fim + 1);
+            return linha;
+        }
+        const std::size_t antes = _todo.size();
+        if (!_ler_saida()) return std::nullopt;
+        _lido += _todo.substr(antes);
+    }
+}
+
 Execucao rodar(const std::vector<std::string>& argv, const std::string& entrada) {
     return Processo(argv, entrada).terminar();
 }
-
-#endif
 
 // Both systems: a shell puts the program in the background and reports its process number;
 // under Wine that shell is the build machine's, reached like every other tool.

@@ -51,8 +51,8 @@ private:
     std::string _pid;        // as the shell that started it reported it
 };
 
-#ifndef _WIN32
-// A program of the build run as a user's shell runs it: POSIX only (signals, terminals).
+// A program of the build run as a user's shell runs it. Signals and a terminal for standard
+// error are POSIX only.
 
 struct Execucao {
     int codigo = -1;    // exit status; 128 + the signal's number when a signal ended it
@@ -63,8 +63,8 @@ struct Execucao {
 class Processo {
 public:
     // Starts argv[0] (a path) with the arguments, in the current folder. Standard input
-    // reads `entrada`; standard error goes to a pipe, or, with `erros_em_terminal`, to a
-    // new pseudo-terminal, so that the program sees a terminal there.
+    // reads `entrada`; standard error goes to a pipe, or, with `erros_em_terminal` (POSIX
+    // only), to a new pseudo-terminal, so that the program sees a terminal there.
     explicit Processo(const std::vector<std::string>& argv, const std::string& entrada = {},
                       bool erros_em_terminal = false);
     ~Processo();  // a program still running is killed
@@ -73,21 +73,31 @@ public:
 
     // The next line of standard output without its line break; nothing once it has ended.
     std::optional<std::string> linha();
+#ifndef _WIN32
     void sinalizar(int sinal);
+#endif
     // Reads everything left, waits for the end, and returns all the program wrote.
     Execucao terminar();
 
 private:
+    // Appends what standard output has next to _todo; false at its end.
+    bool _ler_saida();
+
     PastaTemporaria _pasta;  // holds the file of standard input
+#ifdef _WIN32
+    void* _processo = nullptr;
+    void* _saida = nullptr;  // read ends of the pipes
+    void* _erros = nullptr;
+#else
     pid_t _pid = -1;
-    int _saida = -1;    // read end of standard output
-    int _erros = -1;    // read end of standard error (a pipe, or the terminal's master side)
+    int _saida = -1;  // read end of standard output
+    int _erros = -1;  // read end of standard error (a pipe, or the terminal's master side)
+#endif
     std::string _lido;  // standard output read and not yet returned by linha
     std::string _todo;  // all of standard output
 };
 
 // Runs the program to its end.
 Execucao rodar(const std::vector<std::string>& argv, const std::string& entrada = {});
-#endif
 
 }  // namespace talvora::teste
