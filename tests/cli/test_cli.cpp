@@ -34,10 +34,11 @@ std::string erro_de(const Args& args) {
 }  // namespace
 
 TEST(OpcoesCli, LeCadaOpcao) {
+    // "/o" is a path from the root, never an option, on Windows too.
     const OpcoesCli o = ler_opcoes({"-o", "saída", "--unir=todos.pdf", "-j4", "--parte", "2/3", "--json", "--lista",
-                                    "-", "-0", "a.xml", "pasta", "--", "-b.xml"});
+                                    "-", "-0", "a.xml", "pasta", "/o", "--", "-b.xml"});
     EXPECT_EQ(o.pedido, OpcoesCli::Pedido::converter);
-    EXPECT_EQ(o.entradas, (Args{"a.xml", "pasta", "-b.xml"}));
+    EXPECT_EQ(o.entradas, (Args{"a.xml", "pasta", "/o", "-b.xml"}));
     EXPECT_EQ(o.saida, "saída");
     EXPECT_EQ(o.unir, "todos.pdf");
     EXPECT_EQ(o.threads, 4u);
