@@ -1,9 +1,13 @@
 // "Imprimir todos..." through the system's printing: one job on the default printer of a
-// CUPS of the test's own, and, without a printer, the message before any work.
+// CUPS of the test's own, and, without a printer, the message before any work (on Windows,
+// where printing goes to the shell and its printers are the machine's, only that).
 #include "janela_teste.hpp"
 
 #include "plataforma.hpp"
+#include "support/ambiente.hpp"
+#ifndef _WIN32
 #include "support/cups_particular.hpp"
+#endif
 #include "support/leitura_pdf.hpp"
 
 namespace talvora::teste {
@@ -18,7 +22,11 @@ protected:
     std::optional<VariavelTemporaria> tmpdir;
 
     void abrir_com_impressao_real() {
+#ifdef _WIN32
+        tmpdir.emplace("TMP", temporaria.caminho().string());
+#else
         tmpdir.emplace("TMPDIR", temporaria.caminho().string());
+#endif
         Motor m = motor();
         m.impressora_padrao = &plataforma::impressora_padrao;
         m.imprimir_varios = &talvora::imprimir_varios;
@@ -30,7 +38,11 @@ protected:
 };
 
 TEST_F(Impressao, SemImpressoraAMensagemVemAntesDeTudo) {
+#ifdef _WIN32
+    if (plataforma::impressora_padrao()) GTEST_SKIP() << "esta máquina tem uma impressora padrão";
+#else
     CupsInalcancavel sem_impressora;
+#endif
     abrir_com_impressao_real();
     janela->imprimir_todos();
     EXPECT_EQ(dialogos.caixas,
@@ -40,6 +52,7 @@ TEST_F(Impressao, SemImpressoraAMensagemVemAntesDeTudo) {
     EXPECT_TRUE(temporaria_vazia());  // nothing merged
 }
 
+#ifndef _WIN32
 class ImpressaoCups : public Impressao {
 protected:
     void SetUp() override {
@@ -84,6 +97,8 @@ TEST_F(ImpressaoCups, RespondendoNaoNadaEEnviado) {
     EXPECT_TRUE(cups->trabalhos().empty());
     EXPECT_TRUE(temporaria_vazia());
 }
+
+#endif
 
 }  // namespace
 }  // namespace talvora::teste
