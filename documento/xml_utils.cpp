@@ -134,9 +134,9 @@ public:
         if (_aberto == _NENHUM) return;
         _DadosXml::No& n = _d.nos[_aberto];
         if (n.primeiro_filho != _NENHUM) return;
-        if (n.texto.tam == 0) n.texto.ini = static_cast<std::uint32_t>(_d.textos.size());
-        _d.textos.append(t);
-        n.texto.tam += static_cast<std::uint32_t>(t.size());
+        const _DadosXml::Trecho novo = _guardar(t);
+        if (n.texto.tam == 0) n.texto.ini = novo.ini;
+        n.texto.tam += novo.tam;
     }
     void fechar() {
         _DadosXml::No& n = _d.nos[_aberto];
@@ -154,6 +154,7 @@ private:
         return t;
     }
     _DadosXml::Trecho _guardar(std::string_view s) {
+        if (s.size() > UINT32_MAX - _d.textos.size()) throw std::bad_alloc();  // past what a Trecho holds
         const _DadosXml::Trecho t{static_cast<std::uint32_t>(_d.textos.size()), static_cast<std::uint32_t>(s.size())};
         _d.textos.append(s);
         return t;
