@@ -1,6 +1,7 @@
 // Measures every block of the DANFE from the note's fields.
 #include <algorithm>
 #include <array>
+#include <utility>
 
 #include "campos.hpp"
 #include "decimal_texto.hpp"
@@ -150,26 +151,33 @@ Cabecalho _cabecalho(const Nota& n, const Medidor& m, const Geometria& g) {
     return c;
 }
 
+// Rows made in place moved into their vector (a braced list would copy every one).
+template <typename... Linhas>
+std::vector<LinhaCampos> _linhas(Linhas&&... linhas) {
+    std::vector<LinhaCampos> v;
+    v.reserve(sizeof...(linhas));
+    (v.push_back(std::forward<Linhas>(linhas)), ...);
+    return v;
+}
+
 std::vector<LinhaCampos> _destinatario(const Nota& n, const Medidor& m, const Geometria& g) {
     const Participante& d = n.destinatario;
     const Endereco& e = d.endereco;
-    return {
-        m.linha({{"NOME / RAZÃO SOCIAL", d.nome, 119.4},
-                 {"CNPJ / CPF", fmt_documento(d.documento, d.estrangeiro), 53.3},
-                 {"DATA DA EMISSÃO", fmt_data_br(n.dh_emi), 33, Alinhamento::Centro}},
-                g.x, g.largura),
-        m.linha({{"ENDEREÇO", _endereco(e), 97.8},
-                 {"BAIRRO / DISTRITO", e.bairro, 48.3},
-                 {"CEP", fmt_cep(e.cep), 26.7, Alinhamento::Centro},
-                 {"DATA DA SAÍDA/ENTRADA", fmt_data_br(n.dh_sai_ent), 33, Alinhamento::Centro}},
-                g.x, g.largura),
-        m.linha({{"MUNICÍPIO", e.municipio, 67.3},
-                 {"FONE / FAX", fmt_fone(e.fone), 40.6},
-                 {"UF", e.uf, 11.4, Alinhamento::Centro},
-                 {"INSCRIÇÃO ESTADUAL", d.ie, 53.3},
-                 {"HORA DA SAÍDA/ENTRADA", fmt_hora(n.dh_sai_ent), 33, Alinhamento::Centro}},
-                g.x, g.largura),
-    };
+    return _linhas(m.linha({{"NOME / RAZÃO SOCIAL", d.nome, 119.4},
+                            {"CNPJ / CPF", fmt_documento(d.documento, d.estrangeiro), 53.3},
+                            {"DATA DA EMISSÃO", fmt_data_br(n.dh_emi), 33, Alinhamento::Centro}},
+                           g.x, g.largura),
+                   m.linha({{"ENDEREÇO", _endereco(e), 97.8},
+                            {"BAIRRO / DISTRITO", e.bairro, 48.3},
+                            {"CEP", fmt_cep(e.cep), 26.7, Alinhamento::Centro},
+                            {"DATA DA SAÍDA/ENTRADA", fmt_data_br(n.dh_sai_ent), 33, Alinhamento::Centro}},
+                           g.x, g.largura),
+                   m.linha({{"MUNICÍPIO", e.municipio, 67.3},
+                            {"FONE / FAX", fmt_fone(e.fone), 40.6},
+                            {"UF", e.uf, 11.4, Alinhamento::Centro},
+                            {"INSCRIÇÃO ESTADUAL", d.ie, 53.3},
+                            {"HORA DA SAÍDA/ENTRADA", fmt_hora(n.dh_sai_ent), 33, Alinhamento::Centro}},
+                           g.x, g.largura));
 }
 
 struct BlocoFatura {
@@ -272,20 +280,18 @@ std::vector<LinhaCampos> _imposto(const Nota& n, const Medidor& m, const Geometr
 std::vector<LinhaCampos> _transporte(const Nota& n, const Medidor& m, const Geometria& g) {
     const Transporte& t = n.transporte;
     const Participante& tr = t.transportadora;
-    std::vector<LinhaCampos> linhas = {
-        m.linha({{"NOME / RAZÃO SOCIAL", tr.nome, 78.2},
-                 {"FRETE POR CONTA", fmt_mod_frete(t.mod_frete), 39.9},
-                 {"CÓDIGO ANTT", t.rntc, 17.8},
-                 {"PLACA DO VEÍCULO", t.placa, 22.9},
-                 {"UF", t.uf_veiculo, 7.6, Alinhamento::Centro},
-                 {"CNPJ / CPF", fmt_documento(tr.documento, false), 39.4}},
-                g.x, g.largura),
-        m.linha({{"ENDEREÇO", tr.endereco.logradouro, 78.2},
-                 {"MUNICÍPIO", tr.endereco.municipio, 80.6},
-                 {"UF", tr.endereco.uf, 7.6, Alinhamento::Centro},
-                 {"INSCRIÇÃO ESTADUAL", tr.ie, 39.4}},
-                g.x, g.largura),
-    };
+    std::vector<LinhaCampos> linhas = _linhas(m.linha({{"NOME / RAZÃO SOCIAL", tr.nome, 78.2},
+                                                       {"FRETE POR CONTA", fmt_mod_frete(t.mod_frete), 39.9},
+                                                       {"CÓDIGO ANTT", t.rntc, 17.8},
+                                                       {"PLACA DO VEÍCULO", t.placa, 22.9},
+                                                       {"UF", t.uf_veiculo, 7.6, Alinhamento::Centro},
+                                                       {"CNPJ / CPF", fmt_documento(tr.documento, false), 39.4}},
+                                                      g.x, g.largura),
+                                              m.linha({{"ENDEREÇO", tr.endereco.logradouro, 78.2},
+                                                       {"MUNICÍPIO", tr.endereco.municipio, 80.6},
+                                                       {"UF", tr.endereco.uf, 7.6, Alinhamento::Centro},
+                                                       {"INSCRIÇÃO ESTADUAL", tr.ie, 39.4}},
+                                                      g.x, g.largura));
     // One row per volume, up to MAX_VOLUMES; a note without volumes still shows the empty row.
     const Volume sem_volume;
     for (std::size_t i = 0; i < std::clamp<std::size_t>(t.volumes.size(), 1, MAX_VOLUMES); ++i) {

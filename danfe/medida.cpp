@@ -51,6 +51,17 @@ std::vector<std::string_view> _palavras(std::string_view texto) {
     return palavras;
 }
 
+// True when `texto` is its words joined by single blanks: what _palavras gives, joined
+// again, is the text itself.
+bool _palavras_separadas(std::string_view texto) {
+    if (texto.empty() || texto.front() == ' ' || texto.back() == ' ') return false;
+    for (std::size_t i = 0; i < texto.size(); ++i) {
+        const char c = texto[i];
+        if (c == '\t' || c == '\n' || c == '\r' || (c == ' ' && texto[i + 1] == ' ')) return false;
+    }
+    return true;
+}
+
 // A word too wide for its line in pieces, each ending right after a separator: "CUR-90-060"
 // gives "CUR-", "90-", "060".
 std::vector<std::string_view> _pedacos(std::string_view palavra) {
@@ -153,6 +164,15 @@ Texto Medidor::numero(std::string_view texto, double largura, Fonte fonte, doubl
 Texto Medidor::codigo(std::string_view texto, double largura, Fonte fonte, double tamanho, double tamanho_minimo,
                       Alinhamento alinhamento) const {
     Texto t{{}, fonte, tamanho, alinhamento};
+    // Words already one blank apart (every label) are the whole text as it stands.
+    if (_palavras_separadas(texto)) {
+        const double cabe = _tamanho_que_cabe(this->largura(texto, fonte, 1), largura, tamanho);
+        if (cabe >= tamanho_minimo) {
+            t.tamanho = cabe;
+            t.linhas.emplace_back(texto);
+            return t;
+        }
+    }
     const std::vector<std::string_view> palavras = _palavras(texto);
     std::string inteiro;
     for (std::string_view p : palavras) inteiro.append(inteiro.empty() ? "" : " ").append(p);

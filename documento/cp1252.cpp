@@ -133,10 +133,37 @@ void _dobrar(char32_t cp, std::string& saida) {
 
 }  // namespace
 
+namespace {
+
+// Printable ASCII and the Latin-1 characters U+00A0..U+00FF but the soft hyphen, with no
+// combining mark anywhere (nearly every text of an NF-e), are one Windows-1252 byte each:
+// written to `saida`, or false for text that needs the general path.
+bool _latin1_direto(std::string_view utf8, std::string& saida) {
+    saida.resize(utf8.size());
+    char* p = saida.data();
+    for (std::size_t i = 0; i < utf8.size(); ++i) {
+        const auto b = static_cast<unsigned char>(utf8[i]);
+        if (b >= 0x20 && b < 0x7F) {
+            *p++ = static_cast<char>(b);
+            continue;
+        }
+        if ((b != 0xC2 && b != 0xC3) || i + 1 == utf8.size()) return false;
+        const auto c = static_cast<unsigned char>(utf8[i + 1]);
+        const unsigned cp = ((b & 0x1Fu) << 6) | (c & 0x3Fu);
+        if ((c & 0xC0) != 0x80 || cp < 0xA0 || cp == 0xAD) return false;
+        *p++ = static_cast<char>(cp);
+        ++i;
+    }
+    saida.resize(static_cast<std::size_t>(p - saida.data()));
+    return true;
+}
+
+}  // namespace
+
 std::string utf8_para_cp1252(std::string_view utf8) {
-    // Printable ASCII, nearly every text of an NF-e, reads the same in both.
-    if (std::all_of(utf8.begin(), utf8.end(), [](char c) { return c >= 0x20 && c < 0x7F; })) return std::string(utf8);
     std::string saida;
+    if (_latin1_direto(utf8, saida)) return saida;
+    saida.clear();
     saida.reserve(utf8.size());
     for (std::size_t pos = 0; pos < utf8.size();) {
         const auto b = static_cast<unsigned char>(utf8[pos]);

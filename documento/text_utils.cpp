@@ -2,6 +2,7 @@
 
 #include <array>
 #include <cstdint>
+#include <cstring>
 
 namespace talvora {
 
@@ -46,7 +47,15 @@ bool _decodificar(std::string_view s, std::size_t pos, char32_t& cp, int& n) {
 bool utf8_valido(std::string_view bytes) {
     std::size_t pos = 0;
     while (pos < bytes.size()) {
-        // Fast path for ASCII runs, which are nearly all of an NF-e.
+        // Fast path for ASCII runs, which are nearly all of an NF-e: eight bytes at a time.
+        if (pos + 8 <= bytes.size()) {
+            std::uint64_t oito;
+            std::memcpy(&oito, bytes.data() + pos, 8);
+            if ((oito & 0x8080808080808080u) == 0) {
+                pos += 8;
+                continue;
+            }
+        }
         if (static_cast<unsigned char>(bytes[pos]) < 0x80) {
             ++pos;
             continue;

@@ -31,6 +31,29 @@ bool _ascii_imprimivel(std::string_view texto) {
     return std::all_of(texto.begin(), texto.end(), [](char c) { return c >= 0x20 && c < 0x7F; });
 }
 
+// Width in 1/1000 em of UTF-8 text that reads the same in Windows-1252 once each code point
+// is written as one byte: printable ASCII and the Latin-1 characters U+00A0..U+00FF (two
+// bytes each; the accented letters of Portuguese) but the soft hyphen, which is dropped, and
+// nothing that combines with them. False for other text, which has to be transcoded.
+bool _largura_latin1(std::string_view utf8, Fonte f, long& total) {
+    total = 0;
+    for (std::size_t i = 0; i < utf8.size(); ++i) {
+        const auto b = static_cast<unsigned char>(utf8[i]);
+        if (b >= 0x20 && b < 0x7F) {
+            total += largura_glifo(f, b);
+            continue;
+        }
+        if ((b != 0xC2 && b != 0xC3) || i + 1 == utf8.size()) return false;
+        const auto c = static_cast<unsigned char>(utf8[i + 1]);
+        if ((c & 0xC0) != 0x80) return false;
+        const unsigned cp = ((b & 0x1Fu) << 6) | (c & 0x3Fu);
+        if (cp < 0xA0 || cp == 0xAD) return false;
+        total += largura_glifo(f, static_cast<unsigned char>(cp));
+        ++i;
+    }
+    return true;
+}
+
 // Width in points of Windows-1252 text.
 double _largura_pt(std::string_view cp1252, Fonte f, double tamanho_pt) {
     long total = 0;
@@ -209,7 +232,9 @@ int DocumentoPdf::numero_paginas() const {
 }
 
 double DocumentoPdf::largura_texto(std::string_view texto, Fonte fonte, double tamanho_pt) const {
-    if (_ascii_imprimivel(texto)) return _largura_pt(texto, fonte, tamanho_pt) / PT_POR_MM;
+    long milesimos = 0;
+    if (_largura_latin1(texto, fonte, milesimos))
+        return static_cast<double>(milesimos) * tamanho_pt / 1000.0 / PT_POR_MM;
     return _largura_pt(utf8_para_cp1252(texto), fonte, tamanho_pt) / PT_POR_MM;
 }
 

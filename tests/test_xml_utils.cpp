@@ -195,6 +195,35 @@ TEST(Loader, TextoDoElemento) {
     EXPECT_EQ(r.filho("a").filho("b").texto(), std::nullopt);
 }
 
+TEST(Loader, DocumentoComESemDtdLidosIgual) {
+    // A document with a DTD is read through another path than one without: the same body
+    // must read the same either way.
+    const std::string corpo = "<r xmlns=\"" + NS + "\" xmlns:n=\"" + NS +
+                              "\" xmlns:o=\"urn:outro\" Id=\"a&amp;b\" o:Id=\"fora\">"
+                              "<a>x<!--c-->y<![CDATA[<z>]]>&#233;<?pi?>w<b/>depois</a>"
+                              "<o:a>alheio</o:a><n:a>segundo</n:a><o:c><d>fundo</d></o:c><a/>"
+                              "<e><f><g>1</g></f><g>2</g></e><branco> </branco></r>";
+    for (const std::string prologo : {"", "<!DOCTYPE r []>"}) {
+        SCOPED_TRACE(prologo);
+        const ArvoreXml arv = analisar_xml(prologo + corpo);
+        const Elemento r = arv.raiz();
+        EXPECT_EQ(r.nome_qualificado(), "{" + NS + "}r");
+        EXPECT_EQ(r.atributo("Id").value_or("(nada)"), "a&b");
+        EXPECT_FALSE(r.filho("a").atributo("Id").has_value());
+        EXPECT_EQ(r.filho("a").texto().value_or("(nada)"), "xy<z>éw");
+        EXPECT_EQ(r.filhos("a").size(), 3u);
+        EXPECT_EQ(r.filhos("a")[1].texto().value_or("(nada)"), "segundo");
+        EXPECT_FALSE(r.filhos("a")[2].texto().has_value());
+        EXPECT_FALSE(r.filho("c"));
+        EXPECT_EQ(r.buscar("d").texto_aparado(), "fundo");  // below an element of another namespace
+        EXPECT_EQ(r.buscar("g").texto_aparado(), "1");
+        EXPECT_EQ(r.filho("e").filho("g").texto_aparado(), "2");
+        EXPECT_FALSE(r.filho("e").filho("f").buscar("f"));
+        EXPECT_EQ(r.filho("branco").texto().value_or("(nada)"), " ");
+        EXPECT_EQ(r.filho("e").espaco_nomes(), NS);
+    }
+}
+
 TEST(Loader, Latin1ComAcentos) {
     const std::string latin1 = "<?xml version=\"1.0\" encoding=\"ISO-8859-1\"?>" +
                                nfe("<ide><mod>55</mod><natOp>Venda de produ\xE7\xE3o</natOp></ide>");

@@ -13,10 +13,9 @@
 
 #include "erro.hpp"
 
-struct _xmlDoc;
-struct _xmlNode;
-
 namespace talvora {
+
+struct _DadosXml;
 
 inline constexpr std::string_view NFE_NS = "http://www.portalfiscal.inf.br/nfe";
 // The braced namespace that prefixes a qualified name: URL + "ide" is the qualified
@@ -37,14 +36,12 @@ public:
 };
 
 // A non-owning handle to one element of a parsed tree; empty when a lookup found nothing.
-// Valid as long as the ArvoreXml that holds it.
+// Valid as long as the ArvoreXml that holds it, wherever that is moved.
 class Elemento {
 public:
     Elemento() = default;
-    explicit Elemento(const _xmlNode* no) : _no(no) {}
 
-    explicit operator bool() const { return _no != nullptr; }
-    const _xmlNode* no() const { return _no; }
+    explicit operator bool() const { return _arvore != nullptr; }
 
     std::string_view nome_local() const;
     std::string_view espaco_nomes() const;  // empty when the element has no namespace
@@ -67,21 +64,26 @@ public:
     std::optional<std::string> atributo(std::string_view nome) const;
 
 private:
-    const _xmlNode* _no = nullptr;
+    Elemento(const _DadosXml* arvore, std::uint32_t indice) : _arvore(arvore), _indice(indice) {}
+    const _DadosXml* _arvore = nullptr;
+    std::uint32_t _indice = 0;
+    friend struct _DadosXml;
 };
 
-// Owns one parsed document.
+// Owns one parsed document: its elements, their names, texts and attributes, in one block
+// of its own (the parser's tree is not kept).
 class ArvoreXml {
 public:
-    ArvoreXml() = default;
+    ArvoreXml();
+    ~ArvoreXml();
+    ArvoreXml(ArvoreXml&&) noexcept;
+    ArvoreXml& operator=(ArvoreXml&&) noexcept;
+
     Elemento raiz() const;
-    explicit operator bool() const { return _doc != nullptr; }
+    explicit operator bool() const { return _dados != nullptr; }
 
 private:
-    struct _Liberar {
-        void operator()(_xmlDoc* doc) const;
-    };
-    std::unique_ptr<_xmlDoc, _Liberar> _doc;
+    std::unique_ptr<_DadosXml> _dados;
     friend ArvoreXml analisar_xml(std::string_view texto_utf8);
 };
 
