@@ -270,7 +270,8 @@ void _tabela_vazao(const std::vector<Tipo>& tipos, const fs::path& raiz, unsigne
                 std::size_t ok = 0;
                 const double cpu_antes = _cpu_segundos();
                 const double s = _segundos([&] {
-                    for (const auto& res : processar_lote(caminhos, saida.string(), {}, OpcoesLote{threads}))
+                    for (const auto& res :
+                         processar_lote(entradas_de(caminhos), saida.string(), {}, OpcoesLote{threads}))
                         ok += res.ok;
                 });
                 cpu.push_back((_cpu_segundos() - cpu_antes) * 1000.0 / static_cast<double>(caminhos.size()));
@@ -317,8 +318,8 @@ int _lote_filho(const fs::path& pasta, const fs::path& saida, unsigned threads) 
         if (e.path().extension() == ".xml") caminhos.push_back(e.path().string());
     std::sort(caminhos.begin(), caminhos.end());
     std::size_t ok = 0;
-    for (const auto& r : threads == 0 ? processar_lote(caminhos, saida.string())
-                                      : processar_lote(caminhos, saida.string(), {}, OpcoesLote{threads}))
+    for (const auto& r : threads == 0 ? processar_lote(entradas_de(caminhos), saida.string())
+                                      : processar_lote(entradas_de(caminhos), saida.string(), {}, OpcoesLote{threads}))
         ok += r.ok;
     std::printf("%ld\n", _vm_hwm_kib());
     return ok == caminhos.size() ? 0 : 1;

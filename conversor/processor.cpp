@@ -186,6 +186,10 @@ private:
 
 }  // namespace
 
+std::vector<Entrada> entradas_de(const std::vector<std::string>& caminhos) {
+    return std::vector<Entrada>(caminhos.begin(), caminhos.end());
+}
+
 std::string fmt_entrada(const ResultadoItem& resultado) {
     return resultado.membro ? resultado.caminho + SEPARADOR_MEMBRO + *resultado.membro : resultado.caminho;
 }

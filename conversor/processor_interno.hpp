@@ -86,6 +86,10 @@ struct _Conversao {
     std::optional<DadosNota> nota;
 };
 _Conversao _converter(const Entrada& entrada, LeitorZip& zips) noexcept;
+inline _Conversao _converter(const Entrada& entrada) noexcept {
+    LeitorZip zips;
+    return _converter(entrada, zips);
+}
 
 // The output base name of an input: _nome_base of the file, or of a member's name with / and
 // \ both separating its folders, and with the characters no Windows file name may hold

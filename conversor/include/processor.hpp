@@ -40,6 +40,9 @@ struct ResultadoItem {
     std::optional<DadosNota> nota;        // what the listing of invoices shows; when the document loaded
 };
 
+// Each path as one input, a file as it is (no archive is listed).
+std::vector<Entrada> entradas_de(const std::vector<std::string>& caminhos);
+
 // The input as a user reads it: the path, or "path › member" for a member of an archive.
 std::string fmt_entrada(const ResultadoItem& resultado);
 std::string fmt_entrada(const Entrada& entrada);

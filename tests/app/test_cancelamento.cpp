@@ -41,7 +41,8 @@ TEST_F(Cancelamento, ParaAntesDoProximoArquivo) {
     EXPECT_FALSE(janela->btn_cancelar->isVisible());
     EXPECT_EQ(botoes(), (std::vector<bool>{true, true, true, true}));
     std::vector<std::string> pdfs;
-    for (const auto& entrada : fs::directory_iterator(tmp / "saida")) pdfs.push_back(entrada.path().filename().string());
+    for (const auto& entrada : fs::directory_iterator(tmp / "saida"))
+        pdfs.push_back(entrada.path().filename().string());
     EXPECT_EQ(pdfs, std::vector<std::string>{"1.pdf"});
 
     // The next run is a whole one again.
@@ -73,7 +74,7 @@ TEST_F(Cancelamento, MotorRealDeixaSoPdfsCompletos) {
         entradas.push_back(utf8_de_caminho(p));
     }
     Motor m = motor();
-    m.processar_lote = [](const std::vector<std::string>& caminhos, const std::string& pasta,
+    m.processar_lote = [](const std::vector<Entrada>& caminhos, const std::string& pasta,
                           const std::function<void(const ResultadoItem&)>& ao_progredir, const OpcoesLote& opcoes) {
         int feitos = 0;
         const auto segurar = [&](const ResultadoItem& r) {

@@ -72,7 +72,7 @@ TEST_F(Teclado, CtrlOSelecionaArquivos) {
     dialogos.arquivos.push_back(escolhidos);
     QTest::keyClick(janela.get(), Qt::Key_O, Qt::ControlModifier);
     EXPECT_EQ(dialogos.titulos, std::vector<std::string>{"Selecionar XML(s) de NFe/NFCe"});
-    EXPECT_EQ(janela->arquivos, escolhidos);
+    EXPECT_EQ(janela->arquivos, entradas_de(escolhidos));
 }
 
 TEST_F(Teclado, EnterNaLinhaAbreSeuPdf) {
