@@ -217,7 +217,7 @@ void App::_montar_widgets() {
     btn_exportar->setEnabled(false);
     connect(btn_exportar, &QPushButton::clicked, this, &App::exportar_csv);
     filtro->addWidget(btn_exportar);
-    btn_relacao = _botao(QString::fromUtf8("Exportar relação de Exportar re&lação de notas…notas…"));
+    btn_relacao = _botao(QString::fromUtf8("Exportar relação de &notas…"));
     btn_relacao->setEnabled(false);
     connect(btn_relacao, &QPushButton::clicked, this, &App::exportar_relacao);
     filtro->addWidget(btn_relacao);
