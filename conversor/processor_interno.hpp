@@ -73,7 +73,7 @@ struct _Preparado {
     bool ok = false;
     std::string mensagem;                            // the success text, or the failure as the user reads it
     std::optional<plataforma::ArquivoNovo> arquivo;  // the complete PDF, when ok
-    std::optional<DadosNota> nota;                   // when the document loaded
+    std::optional<DadosNota> nota{};                 // when the document loaded
 };
 // `zips` reads members of archives; one per thread.
 _Preparado _preparar(const Entrada& entrada, const std::string& pasta_saida, LeitorZip& zips) noexcept;
@@ -83,7 +83,7 @@ struct _Conversao {
     bool ok = false;
     std::string mensagem;
     std::string pdf;
-    std::optional<DadosNota> nota;
+    std::optional<DadosNota> nota{};
 };
 _Conversao _converter(const Entrada& entrada, LeitorZip& zips) noexcept;
 inline _Conversao _converter(const Entrada& entrada) noexcept {

@@ -36,8 +36,8 @@ struct ResultadoItem {
     bool ok = false;                      // true when a PDF was written
     std::string mensagem;                 // the user-visible outcome
     std::optional<std::string> pdf_path;  // the written PDF; only when ok
-    std::optional<std::string> membro;    // the member's name, for a member of an archive
-    std::optional<DadosNota> nota;        // what the listing of invoices shows; when the document loaded
+    std::optional<std::string> membro{};  // the member's name, for a member of an archive
+    std::optional<DadosNota> nota{};      // what the listing of invoices shows; when the document loaded
 };
 
 // Each path as one input, a file as it is (no archive is listed).
