@@ -36,8 +36,7 @@ Motor::ConverterLote ConversorFalso::funcao() const {
             segurar();
             if (opcoes.cancelar && opcoes.cancelar->load()) break;
             const std::string nome = nome_de(arquivo);
-            ResultadoItem resultado;
-            resultado.caminho = arquivo;
+            ResultadoItem resultado{arquivo, false, {}, std::nullopt};
             if (entrada.membro) resultado.membro = entrada.membro->nome;
             if (nome.find("ruim") != std::string::npos) {
                 resultado.mensagem = "XML inválido: não é uma NF-e.";
