@@ -217,6 +217,10 @@ void App::_montar_widgets() {
     btn_exportar->setEnabled(false);
     connect(btn_exportar, &QPushButton::clicked, this, &App::exportar_csv);
     filtro->addWidget(btn_exportar);
+    btn_relacao = _botao(QString::fromUtf8("Exportar relação de &notas…"));
+    btn_relacao->setEnabled(false);
+    connect(btn_relacao, &QPushButton::clicked, this, &App::exportar_relacao);
+    filtro->addWidget(btn_relacao);
 
     tree = new TabelaResultados(LINHAS_VISIVEIS);
     tree->setHeaderLabels(
@@ -258,7 +262,7 @@ void App::_montar_widgets() {
     _pilha->addLayout(rodape);
 
     _comandos = {btn_arquivos,    btn_pasta, btn_limpar,   btn_escolher, btn_gerar,
-                 btn_abrir_saida, btn_unir,  btn_imprimir, btn_exportar};
+                 btn_abrir_saida, btn_unir,  btn_imprimir, btn_exportar, btn_relacao};
 }
 
 // ---- colours and size ----

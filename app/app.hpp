@@ -52,11 +52,13 @@ public:
     void unir_em_pdf_unico();
     void imprimir_todos();
     void exportar_csv();
+    void exportar_relacao();
     // What dropping files and folders on the window does: files named *.xml as they are,
-    // folders searched as "Selecionar pasta" searches them, in the order given.
+    // ZIP archives as their XML members, folders searched as "Selecionar pasta" searches
+    // them, in the order given.
     void soltar_caminhos(const std::vector<std::string>& caminhos);
 
-    std::vector<std::string> arquivos;
+    std::vector<Entrada> arquivos;     // files, and members of the ZIP archives selected
     QLineEdit* pasta_saida = nullptr;  // the output field; its text is the output folder
     std::shared_ptr<FilaResultados> fila_resultados = std::make_shared<FilaResultados>();
     bool processando = false;
@@ -72,6 +74,7 @@ public:
     QPushButton* btn_cancelar = nullptr;  // shown during a run
     QCheckBox* chk_so_erros = nullptr;
     QPushButton* btn_exportar = nullptr;
+    QPushButton* btn_relacao = nullptr;  // the listing of the invoices, after a run
     TabelaResultados* tree = nullptr;
     QLabel* lbl_resumo = nullptr;
     QLabel* lbl_erros = nullptr;  // the count of failed rows, under the summary
@@ -87,7 +90,7 @@ private:
 
     void _montar_widgets();
     void _aplicar_cores();
-    void _definir_arquivos(std::vector<std::string> caminhos);
+    void _definir_arquivos(std::vector<Entrada> entradas);
     void _limpar_resultados();
     void _descartar_rodada();
     std::string _pasta_saida_aparada() const;
@@ -97,7 +100,7 @@ private:
 
     // Body of the run's worker thread: touches nothing but what it is given.
     static void _processar_em_thread(std::shared_ptr<FilaResultados> fila, Motor::ConverterLote converter,
-                                     std::vector<std::string> arquivos, std::string pasta_saida,
+                                     std::vector<Entrada> arquivos, std::string pasta_saida,
                                      std::shared_ptr<const std::atomic<bool>> cancelado);
     void _checar_fila();
     void _adicionar_resultado(const ResultadoItem& resultado);

@@ -93,7 +93,7 @@ std::optional<std::string> App::_motivo_para_recusar_saida(const std::string& pa
 }
 
 void App::_processar_em_thread(std::shared_ptr<FilaResultados> fila, Motor::ConverterLote converter,
-                               std::vector<std::string> arquivos, std::string pasta_saida,
+                               std::vector<Entrada> arquivos, std::string pasta_saida,
                                std::shared_ptr<const std::atomic<bool>> cancelado) {
     FimDoLote fim;
     try {

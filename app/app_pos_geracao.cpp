@@ -1,5 +1,5 @@
 // The actions on a finished run: open the output folder, merge every PDF into one file,
-// print them all, export the results. Merging and printing run on a background thread.
+// print them all, export the results or the listing of the invoices. Merging and printing run on a background thread.
 #include "app.hpp"
 
 #include "arquivos.hpp"
@@ -108,8 +108,30 @@ void App::exportar_csv() {
     }
 }
 
+void App::exportar_relacao() {
+    if (_ocupado || processando) return;
+    // Every row of the run, whatever the table's filter and order show.
+    std::vector<ResultadoItem> linhas;
+    for (const ResultadoItem* resultado : tree->resultados_na_chegada()) linhas.push_back(*resultado);
+    if (linhas.empty()) return;
+    const std::optional<std::string> destino = _dialogos.salvar_arquivo(PedidoSalvar{
+        .titulo = "Exportar relação de notas",
+        .pasta_inicial = _pasta_saida_aparada(),
+        .nome_proposto = "Relação de notas.csv",
+        .extensao = ".csv",
+        .filtro = {"Arquivo CSV", "*.csv"},
+    });
+    if (!destino) return;
+    try {
+        gravar_arquivo(*destino, montar_relacao_notas(linhas));
+    } catch (const std::exception& falha) {
+        _dialogos.erro(APP_TITLE, std::string("Não foi possível exportar a relação de notas:\n") + falha.what());
+    }
+}
+
 void App::_atualizar_exportar() {
     btn_exportar->setEnabled(!processando && !_ocupado && !tree->resultados_visiveis().empty());
+    btn_relacao->setEnabled(!processando && !_ocupado && tree->topLevelItemCount() > 0);
 }
 
 void App::_iniciar_tarefa(const std::string& descricao) {

@@ -20,16 +20,23 @@ namespace talvora {
 namespace {
 
 constexpr char NENHUM_XML_NA_PASTA[] = "Nenhum arquivo .xml encontrado nessa pasta.";
+constexpr char NENHUM_XML_NOS_ZIPS[] = "Nenhum arquivo .xml dentro do(s) arquivo(s) ZIP selecionado(s).";
 
 }  // namespace
 
 void App::selecionar_arquivos() {
     if (_ocupado) return;
-    std::vector<std::string> caminhos = _dialogos.abrir_arquivos(
-        "Selecionar XML(s) de NFe/NFCe", FiltroArquivo{"Arquivos XML", "*.xml"}, _preferencias.pasta_entrada());
+    const std::vector<std::string> caminhos =
+        _dialogos.abrir_arquivos("Selecionar XML(s) de NFe/NFCe", FiltroArquivo{"Arquivos XML ou ZIP", "*.xml *.zip"},
+                                 _preferencias.pasta_entrada());
     if (caminhos.empty()) return;
     _preferencias.lembrar_pasta_entrada(pasta_de(caminhos.front()));
-    _definir_arquivos(std::move(caminhos));
+    std::vector<Entrada> entradas = expandir_zips(caminhos);
+    if (entradas.empty()) {
+        _dialogos.aviso(APP_TITLE, NENHUM_XML_NOS_ZIPS);
+        return;
+    }
+    _definir_arquivos(std::move(entradas));
 }
 
 void App::selecionar_pasta() {
@@ -38,12 +45,12 @@ void App::selecionar_pasta() {
         _dialogos.escolher_pasta("Selecionar pasta com XMLs", _preferencias.pasta_entrada());
     if (!pasta) return;
     _preferencias.lembrar_pasta_entrada(*pasta);
-    std::vector<std::string> caminhos = buscar_xmls(*pasta);
-    if (caminhos.empty()) {
+    std::vector<Entrada> entradas = expandir_zips(buscar_xmls(*pasta));
+    if (entradas.empty()) {
         _dialogos.aviso(APP_TITLE, NENHUM_XML_NA_PASTA);
         return;
     }
-    _definir_arquivos(std::move(caminhos));
+    _definir_arquivos(std::move(entradas));
 }
 
 void App::soltar_caminhos(const std::vector<std::string>& caminhos) {
@@ -56,27 +63,28 @@ void App::soltar_caminhos(const std::vector<std::string>& caminhos) {
     for (const std::string& caminho : caminhos) {
         if (existe_pasta(caminho)) {
             for (const std::string& achado : buscar_xmls(caminho)) acrescentar(achado);
-        } else if (nome_xml(nome_de(caminho)) && existe_arquivo(caminho)) {
+        } else if ((nome_xml(nome_de(caminho)) || nome_zip(nome_de(caminho))) && existe_arquivo(caminho)) {
             acrescentar(caminho);
         }
     }
     const bool uma_pasta = caminhos.size() == 1 && existe_pasta(caminhos.front());
     _preferencias.lembrar_pasta_entrada(uma_pasta ? caminhos.front() : pasta_de(caminhos.front()));
-    if (xmls.empty()) {
+    std::vector<Entrada> entradas = expandir_zips(xmls);
+    if (entradas.empty()) {
         _dialogos.aviso(APP_TITLE, uma_pasta ? NENHUM_XML_NA_PASTA : "Nenhum arquivo .xml entre os itens arrastados.");
         return;
     }
-    _definir_arquivos(std::move(xmls));
+    _definir_arquivos(std::move(entradas));
 }
 
-void App::_definir_arquivos(std::vector<std::string> caminhos) {
-    arquivos = std::move(caminhos);
+void App::_definir_arquivos(std::vector<Entrada> entradas) {
+    arquivos = std::move(entradas);
     lbl_selecionados->setText(QString::fromStdString(std::to_string(arquivos.size()) + " arquivo(s) selecionado(s)"));
     // An empty field, or one still holding the folder filled in for the previous selection,
     // gets the folder beside the new first file; one the user typed or chose stays.
     const QString campo = pasta_saida->text();
     if (campo.isEmpty() || campo == _saida_preenchida) {
-        _saida_preenchida = QString::fromStdString(irma_na_pasta(arquivos.front(), "DANFE"));
+        _saida_preenchida = QString::fromStdString(irma_na_pasta(arquivos.front().caminho, "DANFE"));
         pasta_saida->setText(*_saida_preenchida);
     }
     _descartar_rodada();

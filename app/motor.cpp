@@ -8,7 +8,7 @@ namespace talvora {
 Motor motor_padrao() {
     return Motor{
         .processar_lote =
-            [](const std::vector<std::string>& caminhos, const std::string& pasta,
+            [](const std::vector<Entrada>& caminhos, const std::string& pasta,
                const std::function<void(const ResultadoItem&)>& on_progress,
                const OpcoesLote& opcoes) { return talvora::processar_lote(caminhos, pasta, on_progress, opcoes); },
         .unir_pdfs = &talvora::unir_pdfs,

@@ -13,7 +13,7 @@ namespace talvora {
 
 struct Motor {
     using ConverterLote =
-        std::function<std::vector<ResultadoItem>(const std::vector<std::string>&, const std::string&,
+        std::function<std::vector<ResultadoItem>(const std::vector<Entrada>&, const std::string&,
                                                  const std::function<void(const ResultadoItem&)>&, const OpcoesLote&)>;
     using VerificarAtualizacao = std::function<std::optional<InfoAtualizacao>(const std::string&)>;
 

@@ -40,13 +40,14 @@ public:
 
     _Linha(std::uint64_t ordem_de_chegada, ResultadoItem r)
         : QTreeWidgetItem(TIPO), chegada(ordem_de_chegada), resultado(std::move(r)) {
-        setText(COLUNA_ARQUIVO, _q(nome_de(resultado.caminho)));
+        const std::string arquivo = nome_de(resultado.caminho);
+        setText(COLUNA_ARQUIVO, _q(resultado.membro ? arquivo + SEPARADOR_MEMBRO + *resultado.membro : arquivo));
         setText(COLUNA_STATUS, resultado.ok ? QStringLiteral("OK") : QStringLiteral("ERRO"));
         if (resultado.pdf_path) setText(COLUNA_PDF, _q(nome_de(*resultado.pdf_path)));
         setText(COLUNA_MENSAGEM, _q(resultado.mensagem));
         setTextAlignment(COLUNA_STATUS, Qt::AlignCenter);
         // Long names and messages are elided in their cells; the tooltip gives them whole.
-        setToolTip(COLUNA_ARQUIVO, _q(resultado.caminho));
+        setToolTip(COLUNA_ARQUIVO, _q(fmt_entrada(resultado)));
         if (resultado.pdf_path) setToolTip(COLUNA_PDF, _q(*resultado.pdf_path));
         setToolTip(COLUNA_MENSAGEM, _q(resultado.mensagem));
     }
@@ -139,6 +140,17 @@ std::vector<const ResultadoItem*> TabelaResultados::_resultados(bool so_selecion
 }
 
 std::vector<const ResultadoItem*> TabelaResultados::resultados_visiveis() const { return _resultados(false); }
+
+std::vector<const ResultadoItem*> TabelaResultados::resultados_na_chegada() const {
+    std::vector<const _Linha*> linhas;
+    for (int i = 0; i < topLevelItemCount(); ++i)
+        if (const _Linha* linha = _como_linha(topLevelItem(i))) linhas.push_back(linha);
+    std::sort(linhas.begin(), linhas.end(), [](const _Linha* a, const _Linha* b) { return a->chegada < b->chegada; });
+    std::vector<const ResultadoItem*> resultados;
+    resultados.reserve(linhas.size());
+    for (const _Linha* linha : linhas) resultados.push_back(&linha->resultado);
+    return resultados;
+}
 
 std::vector<const ResultadoItem*> TabelaResultados::resultados_selecionados() const { return _resultados(true); }
 

@@ -33,6 +33,8 @@ public:
     // table's current order.
     std::vector<const ResultadoItem*> resultados_visiveis() const;
     std::vector<const ResultadoItem*> resultados_selecionados() const;
+    // The results of every row, hidden ones included, in the order they arrived.
+    std::vector<const ResultadoItem*> resultados_na_chegada() const;
     // The selected rows that are shown, as text to paste elsewhere: one line per row, the
     // texts of its columns as shown, separated by tabs.
     QString texto_da_selecao() const;

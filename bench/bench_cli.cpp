@@ -91,7 +91,9 @@ double _tabela(const char* lote, const fs::path& entrada, std::size_t n, unsigne
     const std::vector<std::string> caminhos = buscar_xmls(entrada.string());
     Variante variantes[] = {
         {"motor (processar_lote)",
-         [&](const fs::path&, const fs::path& s) { processar_lote(caminhos, s.string(), {}, OpcoesLote{threads}); },
+         [&](const fs::path&, const fs::path& s) {
+             processar_lote(entradas_de(caminhos), s.string(), {}, OpcoesLote{threads});
+         },
          false,
          {},
          {}},

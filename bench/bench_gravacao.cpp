@@ -21,8 +21,8 @@
 
 #include "arquivo_novo.hpp"
 #include "processor_interno.hpp"
-#include "support/pasta_temporaria.hpp"
 #include "support/fixtures.hpp"
+#include "support/pasta_temporaria.hpp"
 
 namespace fs = std::filesystem;
 using namespace talvora;
@@ -70,7 +70,7 @@ void _temporario(const fs::path& pasta, int i, const std::string& pdf, bool no_d
 void _contando_de_um(const fs::path& pasta, const std::string& pdf) {
     for (unsigned long long n = 1;; ++n) {
         const fs::path candidato = pasta / _nome_candidato("nota", n, 255).nome;
-        struct stat estado{};
+        struct stat estado {};
         if (lstat(candidato.c_str(), &estado) == 0) continue;
         const int fd = open(candidato.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
         if (fd >= 0) {

@@ -30,9 +30,11 @@
 #include <thread>
 #include <vector>
 
+#include "busca_xml.hpp"
 #include "danfce.hpp"
 #include "danfe.hpp"
 #include "processor_interno.hpp"
+#include "support/arquivos_zip.hpp"
 #include "support/fixtures.hpp"
 #include "support/leitura_pdf.hpp"
 #include "support/pasta_temporaria.hpp"
@@ -270,7 +272,8 @@ void _tabela_vazao(const std::vector<Tipo>& tipos, const fs::path& raiz, unsigne
                 std::size_t ok = 0;
                 const double cpu_antes = _cpu_segundos();
                 const double s = _segundos([&] {
-                    for (const auto& res : processar_lote(caminhos, saida.string(), {}, OpcoesLote{threads}))
+                    for (const auto& res :
+                         processar_lote(entradas_de(caminhos), saida.string(), {}, OpcoesLote{threads}))
                         ok += res.ok;
                 });
                 cpu.push_back((_cpu_segundos() - cpu_antes) * 1000.0 / static_cast<double>(caminhos.size()));
@@ -317,18 +320,27 @@ int _lote_filho(const fs::path& pasta, const fs::path& saida, unsigned threads) 
         if (e.path().extension() == ".xml") caminhos.push_back(e.path().string());
     std::sort(caminhos.begin(), caminhos.end());
     std::size_t ok = 0;
-    for (const auto& r : threads == 0 ? processar_lote(caminhos, saida.string())
-                                      : processar_lote(caminhos, saida.string(), {}, OpcoesLote{threads}))
+    for (const auto& r : threads == 0 ? processar_lote(entradas_de(caminhos), saida.string())
+                                      : processar_lote(entradas_de(caminhos), saida.string(), {}, OpcoesLote{threads}))
         ok += r.ok;
     std::printf("%ld\n", _vm_hwm_kib());
     return ok == caminhos.size() ? 0 : 1;
 }
 
-// Peak resident size in MiB of a fresh process that converts every file of `pasta`. The
-// child reports it itself: the parent's ru_maxrss of a spawned child can be the parent's own.
-double _pico_mib(const fs::path& pasta, const fs::path& saida, unsigned threads) {
+// The batch of a child process: the members of the archive `zip`, with every render thread;
+// prints its own peak resident size in KiB. The members may all fail (a bomb).
+int _zip_filho(const fs::path& zip, const fs::path& saida) {
+    processar_lote(expandir_zips({zip.string()}), saida.string());
+    std::printf("%ld\n", _vm_hwm_kib());
+    return 0;
+}
+
+// Peak resident size in MiB of a fresh process that converts every file of `pasta` (with
+// `opcao` --zip-filho, the members of the archive `pasta`). The child reports it itself:
+// the parent's ru_maxrss of a spawned child can be the parent's own.
+double _pico_mib(const fs::path& pasta, const fs::path& saida, unsigned threads, std::string opcao = "--lote-filho") {
     std::string programa = fs::read_symlink("/proc/self/exe").string();
-    std::string opcao = "--lote-filho", p = pasta.string(), s = saida.string(), t = std::to_string(threads);
+    std::string p = pasta.string(), s = saida.string(), t = std::to_string(threads);
     char* argv[] = {programa.data(), opcao.data(), p.data(), s.data(), t.data(), nullptr};
     int canal[2];
     if (pipe(canal) != 0) return -1;
@@ -393,6 +405,40 @@ void _tabela_memoria(const std::vector<Tipo>& tipos, const fs::path& raiz, std::
 #endif
 }
 
+// Peak memory of a batch from one archive: 100 receipts, against a bomb of a few kB whose
+// members expand far past every bound (each refused from its header or after reading one
+// byte past what it declares), which must cost no more.
+void _tabela_zip(const std::vector<Tipo>& tipos, const fs::path& raiz) {
+    _titulo("Pico de memória de um ZIP (MiB; um processo novo por lote)");
+#ifdef __linux__
+    std::vector<teste::MembroTeste> notas;
+    for (int i = 0; i < 100; ++i) notas.push_back({"notas/" + std::to_string(i) + ".xml", tipos.front().xml});
+    std::vector<teste::MembroTeste> bomba;
+    for (int i = 0; i < 8; ++i) bomba.push_back({"zeros" + std::to_string(i) + ".xml", std::string(15u << 20, '0')});
+    bomba.push_back({"grande.xml", std::string(64u << 20, '0')});
+    bomba.push_back({"mentira.xml", std::string(15u << 20, '<')});
+    const fs::path zip_notas = raiz / "notas.zip", zip_bomba = raiz / "bomba.zip";
+    teste::criar_zip(zip_notas, notas);
+    teste::criar_zip(zip_bomba, bomba);
+    // A header that says 1 kB for 15 MiB: read up to 1 kB and one byte, then refused.
+    teste::declarar_tamanho(zip_bomba, "mentira.xml", 1024);
+    std::uintmax_t expandido = 0;
+    for (const auto& m : bomba) expandido += m.conteudo.size();
+    std::printf("| arquivo | tamanho do ZIP | descompactado | pico (MiB) |\n|---|---:|---:|---:|\n");
+    std::printf("| 100 NFC-e | %.1f KiB | %.1f MiB | %.1f |\n", static_cast<double>(fs::file_size(zip_notas)) / 1024,
+                static_cast<double>(notas.size() * tipos.front().xml.size()) / (1 << 20),
+                _pico_mib(zip_notas, raiz / "saida", 0, "--zip-filho"));
+    std::printf("| bomba (10 membros) | %.1f KiB | %.1f MiB | **%.1f** |\n",
+                static_cast<double>(fs::file_size(zip_bomba)) / 1024, static_cast<double>(expandido) / (1 << 20),
+                _pico_mib(zip_bomba, raiz / "saida", 0, "--zip-filho"));
+    fs::remove(zip_notas);
+    fs::remove(zip_bomba);
+#else
+    (void)tipos, (void)raiz;
+    std::printf("(medido só no Linux)\n");
+#endif
+}
+
 std::vector<Tipo> _tipos(bool rapido) {
     teste::NotaFixture nfce;
     nfce.tp_amb = "1";
@@ -426,6 +472,7 @@ int main(int argc, char** argv) {
 #ifdef __linux__
     if (argc == 5 && std::strcmp(argv[1], "--lote-filho") == 0)
         return _lote_filho(argv[2], argv[3], static_cast<unsigned>(std::strtoul(argv[4], nullptr, 10)));
+    if (argc == 5 && std::strcmp(argv[1], "--zip-filho") == 0) return _zip_filho(argv[2], argv[3]);
 #endif
     if (argc == 4 && std::strcmp(argv[1], "--perfil") == 0) return _perfil(std::atoi(argv[2]), std::atoi(argv[3]));
     const bool rapido = argc > 1 && std::strcmp(argv[1], "--rapido") == 0;
@@ -438,5 +485,6 @@ int main(int argc, char** argv) {
     _tabela_por_documento(tipos, raiz, rapido ? 3 : 9);
     _tabela_vazao(tipos, raiz, todas, rapido ? 1 : 3);
     _tabela_memoria(tipos, raiz, rapido ? 2000 : 20000, todas);
+    _tabela_zip(tipos, raiz);
     return 0;
 }

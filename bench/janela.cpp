@@ -110,7 +110,7 @@ void _rodar(AplicacaoMedida& aplicacao, const char* nome, Motor motor, const std
     App janela(dialogos, std::move(motor));
     janela.show();
     QCoreApplication::processEvents();
-    janela.arquivos = arquivos;
+    janela.arquivos = entradas_de(arquivos);
     janela.pasta_saida->setText(QString::fromStdString(saida.string()));
 
     aplicacao.medida = {};
@@ -168,18 +168,19 @@ int main(int argc, char** argv) {
         "> 100 ms |\n|---|---:|---:|---:|---:|---:|---|---:|---:|\n");
 
     // Every result at once: the converter reports them all before the first poll.
-    _rodar(aplicacao, "rajada (todos de uma vez)",
-           _motor([](const std::vector<std::string>& caminhos, const std::string&,
-                     const std::function<void(const ResultadoItem&)>& on_progress, const OpcoesLote&) {
-               std::vector<ResultadoItem> resultados;
-               for (const auto& c : caminhos) {
-                   resultados.push_back(
-                       {c, false, "Não parece ser um XML de NFe/NFCe (tag infNFe não encontrada)", std::nullopt});
-                   on_progress(resultados.back());
-               }
-               return resultados;
-           }),
-           arquivos, raiz / "saida");
+    _rodar(
+        aplicacao, "rajada (todos de uma vez)",
+        _motor([](const std::vector<Entrada>& caminhos, const std::string&,
+                  const std::function<void(const ResultadoItem&)>& on_progress, const OpcoesLote&) {
+            std::vector<ResultadoItem> resultados;
+            for (const auto& c : caminhos) {
+                resultados.push_back(
+                    {c.caminho, false, "Não parece ser um XML de NFe/NFCe (tag infNFe não encontrada)", std::nullopt});
+                on_progress(resultados.back());
+            }
+            return resultados;
+        }),
+        arquivos, raiz / "saida");
     Motor real = motor_padrao();
     _rodar(aplicacao, "real (NFC-e, processar_lote)", _motor(real.processar_lote), arquivos, raiz / "saida");
 

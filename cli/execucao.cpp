@@ -5,11 +5,13 @@
 #include <filesystem>
 #include <iostream>
 
+#include "arquivos.hpp"
 #include "caminhos.hpp"
 #include "lista_entradas.hpp"
 #include "postproc.hpp"
 #include "processor.hpp"
 #include "progresso.hpp"
+#include "relatorio_csv.hpp"
 
 namespace talvora {
 
@@ -24,27 +26,30 @@ bool _mesma_pasta(const std::string& a, const std::string& b) {
     return normal(a) == normal(b);
 }
 
-// A merge that cannot be written is told before the run, not after thousands of files.
-void _verificar_destino_unir(const std::string& destino, const std::string& pasta_saida) {
-    if (existe_pasta(destino)) throw ErroDeUso("--unir: '" + destino + "' é uma pasta");
+// A merge or a listing that cannot be written is told before the run, not after thousands
+// of files.
+void _verificar_destino(const char* opcao, const std::string& destino, const std::string& pasta_saida) {
+    if (existe_pasta(destino)) throw ErroDeUso(std::string(opcao) + ": '" + destino + "' é uma pasta");
     const std::string pasta = pasta_de(destino);
     if (!pasta.empty() && !existe_pasta(pasta) && !_mesma_pasta(pasta, pasta_saida))
-        throw ErroDeUso("--unir: a pasta '" + pasta + "' não existe");
+        throw ErroDeUso(std::string(opcao) + ": a pasta '" + pasta + "' não existe");
 }
 
-std::vector<std::string> _reunir_entradas(const OpcoesCli& opcoes, const Console& console) {
+std::vector<Entrada> _reunir_entradas(const OpcoesCli& opcoes, const Console& console) {
     Entradas entradas;
     acrescentar_entradas(entradas, opcoes.entradas);
     if (opcoes.lista) acrescentar_entradas(entradas, ler_lista_de(*opcoes.lista, opcoes.lista_nul, console.entrada));
     for (const std::string& pasta : entradas.pastas_sem_xml)
         console.erros << NOME_PROGRAMA << ": nenhum arquivo .xml encontrado na pasta '" << pasta << "'.\n";
+    for (const std::string& zip : entradas.zips_sem_xml)
+        console.erros << NOME_PROGRAMA << ": nenhum arquivo .xml dentro do arquivo ZIP '" << zip << "'.\n";
     return std::move(entradas.arquivos);
 }
 
 }  // namespace
 
 Resumo executar(const OpcoesCli& opcoes, const Console& console) {
-    std::vector<std::string> caminhos = _reunir_entradas(opcoes, console);
+    std::vector<Entrada> caminhos = _reunir_entradas(opcoes, console);
     Resumo resumo;
     if (opcoes.saida) {
         resumo.pasta_saida = *opcoes.saida;
@@ -52,13 +57,15 @@ Resumo executar(const OpcoesCli& opcoes, const Console& console) {
         // Machines given one batch may list it in different orders; all of them agree on its
         // smallest path, the first one a share's sorting starts from.
         const auto primeiro = opcoes.parte ? std::min_element(caminhos.begin(), caminhos.end()) : caminhos.begin();
-        resumo.pasta_saida = irma_na_pasta(*primeiro, "DANFE");
+        resumo.pasta_saida = irma_na_pasta(primeiro->caminho, "DANFE");
     }
-    if (opcoes.unir) _verificar_destino_unir(*opcoes.unir, resumo.pasta_saida);
+    if (opcoes.unir) _verificar_destino("--unir", *opcoes.unir, resumo.pasta_saida);
+    if (opcoes.relacao) _verificar_destino("--relacao", *opcoes.relacao, resumo.pasta_saida);
     if (opcoes.parte) caminhos = escolher_parte(std::move(caminhos), *opcoes.parte);
     resumo.arquivos = caminhos.size();
 
     std::vector<std::string> pdfs;
+    std::vector<ResultadoItem> resultados;  // for the listing
     if (!resumo.pasta_saida.empty()) {
         const auto inicio = std::chrono::steady_clock::now();
         LinhaProgresso progresso(console.erros, caminhos.size(), console.progresso);
@@ -79,6 +86,7 @@ Resumo executar(const OpcoesCli& opcoes, const Console& console) {
                 else if (!r.ok)
                     escrever(linha_erro(r));
                 progresso.avancar(resumo.processados);
+                if (opcoes.relacao) resultados.push_back(r);
             },
             OpcoesLote{opcoes.threads, console.cancelar});
         progresso.apagar();
@@ -94,13 +102,23 @@ Resumo executar(const OpcoesCli& opcoes, const Console& console) {
             resumo.erro_unir = e.what();
         }
     }
+    // Also after an interruption: the listing tells what was done.
+    if (opcoes.relacao && !resumo.pasta_saida.empty()) {
+        try {
+            gravar_arquivo(*opcoes.relacao, montar_relacao_notas(resultados));
+            resumo.relacao = *opcoes.relacao;
+        } catch (const std::exception& e) {
+            resumo.erro_relacao = e.what();
+        }
+    }
     console.saida << (opcoes.json ? resumo_json(resumo) + "\n" : resumo_texto(resumo)) << std::flush;
     return resumo;
 }
 
 int codigo_de_saida(const Resumo& resumo, plataforma::Interrupcao interrupcao) {
     if (resumo.interrompido) return interrupcao == plataforma::Interrupcao::termino ? SAIDA_TERMINO : SAIDA_CTRL_C;
-    return resumo.gerados < resumo.processados || resumo.erro_unir ? SAIDA_FALHAS : SAIDA_SUCESSO;
+    return resumo.gerados < resumo.processados || resumo.erro_unir || resumo.erro_relacao ? SAIDA_FALHAS
+                                                                                          : SAIDA_SUCESSO;
 }
 
 int rodar(const std::vector<std::string>& argumentos, const std::atomic<bool>& cancelar) {

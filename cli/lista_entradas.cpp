@@ -35,14 +35,14 @@ std::vector<std::string> ler_lista_de(const std::string& origem, bool separador_
 
 void acrescentar_entradas(Entradas& entradas, const std::vector<std::string>& caminhos) {
     for (const std::string& caminho : caminhos) {
-        if (!existe_pasta(caminho)) {
-            entradas.arquivos.push_back(caminho);
-            continue;
+        std::vector<std::string> achados{caminho};
+        if (existe_pasta(caminho)) {
+            achados = buscar_xmls(caminho);
+            if (achados.empty()) entradas.pastas_sem_xml.push_back(caminho);
         }
-        std::vector<std::string> achados = buscar_xmls(caminho);
-        if (achados.empty()) entradas.pastas_sem_xml.push_back(caminho);
-        entradas.arquivos.insert(entradas.arquivos.end(), std::make_move_iterator(achados.begin()),
-                                 std::make_move_iterator(achados.end()));
+        std::vector<Entrada> novas = expandir_zips(achados, &entradas.zips_sem_xml);
+        entradas.arquivos.insert(entradas.arquivos.end(), std::make_move_iterator(novas.begin()),
+                                 std::make_move_iterator(novas.end()));
     }
 }
 

@@ -20,7 +20,7 @@ constexpr unsigned MAX_THREADS = 1024;
 // What CLI11 fills in: every valued option as the texts given (to tell a repeated option
 // apart), before any check.
 struct _Brutos {
-    std::vector<std::string> entradas, lista, saida, unir, threads, parte;
+    std::vector<std::string> entradas, lista, saida, unir, relacao, threads, parte;
     bool nulo = false, json = false, versao = false;
 };
 
@@ -47,31 +47,37 @@ std::unique_ptr<CLI::App> _montar(_Brutos& b) {
             ->allow_extra_args(false)
             ->multi_option_policy(CLI::MultiOptionPolicy::TakeAll);
     };
-    app->add_option("ENTRADA", b.entradas, "arquivo XML, ou pasta: todos os *.xml dela e das subpastas")
+    app->add_option("ENTRADA", b.entradas,
+                    "arquivo XML, arquivo ZIP (os XML dentro dele) ou pasta: todos os *.xml e *.zip dela e das "
+                    "subpastas")
         ->type_name("")
         ->group("Argumentos");
     valor("--lista", b.lista, "ARQUIVO", "lê mais entradas de ARQUIVO, uma por linha (\"-\": entrada padrão)");
     app->add_flag("-0,--nulo", b.nulo, "na lista, cada entrada termina com NUL, não com quebra de linha");
     valor("-o,--saida", b.saida, "PASTA", "pasta dos PDFs (padrão: DANFE, na pasta do primeiro arquivo)");
     valor("--unir", b.unir, "ARQUIVO.pdf", "une os PDFs gerados, na ordem das entradas, em ARQUIVO.pdf");
+    valor("--relacao", b.relacao, "ARQUIVO.csv",
+          "escreve em ARQUIVO.csv a relação das notas (chave, emitente, destinatário, valor...)");
     valor("-j,--threads", b.threads, "N", "threads de conversão (padrão, ou 0: uma por núcleo)");
     valor("--parte", b.parte, "I/N", "converte só a parte I de N da lista ordenada (veja abaixo)");
     app->add_flag("--json", b.json, "um objeto JSON por linha: um por arquivo e, no fim, o resumo");
     app->footer(
         "Uma pasta é buscada como em \"Selecionar pasta\" na janela: com as subpastas, sem os nomes que\n"
-        "começam com ponto. Nenhum arquivo existente é substituído: um nome já usado ganha \" (2)\", \" (3)\"...\n"
+        "começam com ponto. Um ZIP vale pelos XML dentro dele, na ordem do arquivo, sem extrair nada no\n"
+        "disco. Nenhum PDF existente é substituído: um nome já usado ganha \" (2)\", \" (3)\"...\n"
         "\n"
         "Um lote em várias máquinas: cada uma recebe as mesmas entradas e --parte I/N com o seu número I\n"
         "(de 1 a N, ou de 0 a N-1: 0 e N são a mesma parte). A lista é ordenada e distribuída como cartas:\n"
         "o 1º arquivo na parte 1, o 2º na parte 2, ..., o N-ésimo na parte N, o seguinte de novo na 1.\n"
         "\n"
-        "Códigos de saída: 0 todos os arquivos viraram PDF; 1 algum falhou, ou a união; 2 erro nos\n"
-        "argumentos, ou a conversão não pôde começar; 130 depois de Ctrl+C e 143 depois de SIGTERM: os\n"
-        "arquivos em andamento terminam, nenhum outro começa e o resumo é escrito.\n"
+        "Códigos de saída: 0 todos os arquivos viraram PDF; 1 algum falhou, ou a união, ou a relação;\n"
+        "2 erro nos argumentos, ou a conversão não pôde começar; 130 depois de Ctrl+C e 143 depois de\n"
+        "SIGTERM: os arquivos em andamento terminam, nenhum outro começa e o resumo é escrito.\n"
         "\n"
         "Exemplos:\n"
         "  talvora-cli notas/\n"
         "  talvora-cli -o pdfs --unir todos.pdf a.xml b.xml\n"
+        "  talvora-cli -o pdfs --relacao notas.csv janeiro.zip\n"
         "  find /xml -name '*.xml' -print0 | talvora-cli -0 --lista - -o /pdf --json --parte 2/4");
     return app;
 }
@@ -158,6 +164,7 @@ OpcoesCli ler_opcoes(const std::vector<std::string>& argumentos) {
     opcoes.lista_nul = b.nulo;
     opcoes.saida = _unico(b.saida, "-o/--saida");
     opcoes.unir = _unico(b.unir, "--unir");
+    opcoes.relacao = _unico(b.relacao, "--relacao");
     if (const auto t = _unico(b.threads, "-j/--threads")) opcoes.threads = ler_threads(*t);
     if (const auto p = _unico(b.parte, "--parte")) opcoes.parte = ler_parte(*p);
     opcoes.json = b.json;

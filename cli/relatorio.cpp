@@ -40,8 +40,11 @@ std::string _uma_linha(const std::string& texto) {
 }  // namespace
 
 std::string linha_json(const ResultadoItem& r) {
-    return _texto_json(
-        Json{{"caminho", r.caminho}, {"ok", r.ok}, {"mensagem", r.mensagem}, {"pdf", _ou_nulo(r.pdf_path)}});
+    return _texto_json(Json{{"caminho", r.caminho},
+                            {"membro", _ou_nulo(r.membro)},
+                            {"ok", r.ok},
+                            {"mensagem", r.mensagem},
+                            {"pdf", _ou_nulo(r.pdf_path)}});
 }
 
 std::string resumo_json(const Resumo& r) {
@@ -54,11 +57,13 @@ std::string resumo_json(const Resumo& r) {
                               {"pasta_saida", r.pasta_saida},
                               {"pdf_unido", _ou_nulo(r.pdf_unido)},
                               {"erro_unir", _ou_nulo(r.erro_unir)},
+                              {"relacao", _ou_nulo(r.relacao)},
+                              {"erro_relacao", _ou_nulo(r.erro_relacao)},
                               {"segundos", std::round(r.segundos * 1000) / 1000}}}});
 }
 
 std::string linha_erro(const ResultadoItem& r) {
-    return "ERRO  " + _uma_linha(r.caminho) + ": " + _uma_linha(r.mensagem);
+    return "ERRO  " + _uma_linha(fmt_entrada(r)) + ": " + _uma_linha(r.mensagem);
 }
 
 std::string resumo_texto(const Resumo& r) {
@@ -72,6 +77,8 @@ std::string resumo_texto(const Resumo& r) {
         texto +=
             "PDF único gerado com " + std::to_string(r.gerados) + " documento(s): " + _uma_linha(*r.pdf_unido) + "\n";
     if (r.erro_unir) texto += "Não foi possível unir os PDFs: " + _uma_linha(*r.erro_unir) + "\n";
+    if (r.relacao) texto += "Relação de notas: " + _uma_linha(*r.relacao) + "\n";
+    if (r.erro_relacao) texto += "Não foi possível escrever a relação de notas: " + _uma_linha(*r.erro_relacao) + "\n";
     return texto;
 }
 

@@ -54,6 +54,27 @@ if(NOT TARGET talvora::zint)
   _talvora_procurar(talvora::zint ZINT zint.h zint)
 endif()
 
+# libzip: Debian's CMake file names tools that live in other packages, so there pkg-config
+# finds it; elsewhere (vcpkg, the Windows build) its own CMake package. A static libzip names
+# ZLIB::ZLIB among its link dependencies without finding it, and its header declares the
+# functions as imported from a DLL unless ZIP_STATIC is defined.
+if(NOT WIN32)
+  find_package(PkgConfig QUIET)
+  if(PkgConfig_FOUND)
+    pkg_check_modules(LIBZIP QUIET IMPORTED_TARGET libzip)
+  endif()
+endif()
+_talvora_adotar(talvora::zip PkgConfig::LIBZIP)
+if(NOT TARGET talvora::zip)
+  find_package(ZLIB)
+  find_package(libzip CONFIG REQUIRED)
+  get_target_property(_talvora_tipo_libzip libzip::zip TYPE)
+  if(_talvora_tipo_libzip STREQUAL "STATIC_LIBRARY")
+    set_property(TARGET libzip::zip APPEND PROPERTY INTERFACE_COMPILE_DEFINITIONS ZIP_STATIC)
+  endif()
+  _talvora_adotar(talvora::zip libzip::zip)
+endif()
+
 find_package(Threads REQUIRED)
 # Printing off Windows goes through CUPS (libcups).
 if(NOT WIN32)

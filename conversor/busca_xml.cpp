@@ -1,5 +1,7 @@
 #include "busca_xml.hpp"
 
+#include "arquivo_zip.hpp"
+
 #include "caminhos.hpp"
 #include "plataforma.hpp"
 #include "text_utils.hpp"
@@ -38,7 +40,8 @@ void _listar(const fs::path& pasta, std::vector<std::string>& achados, std::vect
             continue;
         }
         if (entrada.is_directory(erro_tipo)) continue;
-        if (entrada.is_regular_file(erro_tipo) && nome_xml(nome)) achados.push_back(utf8_de_caminho(entrada.path()));
+        if (entrada.is_regular_file(erro_tipo) && (nome_xml(nome) || nome_zip(nome)))
+            achados.push_back(utf8_de_caminho(entrada.path()));
     }
 }
 
@@ -59,6 +62,27 @@ std::vector<std::string> buscar_xmls(const std::string& pasta) {
     // std::string compares as unsigned bytes, which for UTF-8 is code-point order.
     std::sort(achados.begin(), achados.end());
     return achados;
+}
+
+std::vector<Entrada> expandir_zips(const std::vector<std::string>& caminhos, std::vector<std::string>* sem_xml) {
+    std::vector<Entrada> entradas;
+    entradas.reserve(caminhos.size());
+    for (const std::string& caminho : caminhos) {
+        if (!nome_zip(nome_de(caminho))) {
+            entradas.emplace_back(caminho);
+            continue;
+        }
+        std::vector<MembroZip> membros;
+        try {
+            membros = listar_xmls_zip(caminho);
+        } catch (const ErroZip&) {
+            entradas.emplace_back(caminho);  // converted, it tells why
+            continue;
+        }
+        if (membros.empty() && sem_xml) sem_xml->push_back(caminho);
+        for (MembroZip& membro : membros) entradas.emplace_back(caminho, std::move(membro));
+    }
+    return entradas;
 }
 
 }  // namespace talvora

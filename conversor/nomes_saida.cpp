@@ -62,6 +62,15 @@ std::string _nome_base(std::string_view caminho, bool windows) {
     return std::string(nome);
 }
 
+std::string _nome_base_entrada(const Entrada& entrada) {
+    if (!entrada.membro) return _nome_base(entrada.caminho);
+    std::string base = _nome_base(entrada.membro->nome, true);
+    for (char& c : base)
+        if (static_cast<unsigned char>(c) < 0x20 || std::string_view("<>:\"|?*\\/").find(c) != std::string_view::npos)
+            c = '_';
+    return base;
+}
+
 _NomeCandidato _nome_candidato(const std::string& base, unsigned long long n, std::size_t limite) {
     const std::string sufixo = _sufixo(n);
     const std::size_t espaco = limite - std::min(limite, plataforma::comprimento_nome(sufixo));

@@ -13,6 +13,7 @@
 #include <system_error>
 #include <thread>
 
+#include "caminhos.hpp"
 #include "danfce.hpp"
 #include "danfe.hpp"
 #include "erro_sistema.hpp"
@@ -47,11 +48,12 @@ std::string _texto_da_falha() {
 
 _Conversao _falha(std::string mensagem) { return _Conversao{false, std::move(mensagem), {}}; }
 
-// What converting `caminho` is charged against the bound on bytes in flight: the size of
-// the file; nothing for what the loader refuses unread (not a regular file, too large).
-std::uint64_t _custo(const std::string& caminho) {
+// What converting `entrada` is charged against the bound on bytes in flight: the size of
+// the file or the member; nothing for what is refused unread (not a regular file, too large).
+std::uint64_t _custo(const Entrada& entrada) {
+    if (entrada.membro) return entrada.membro->tamanho > TAMANHO_MAXIMO_XML ? 0 : entrada.membro->tamanho;
     std::error_code ec;
-    const fs::path arquivo = caminho_de_utf8(caminho);
+    const fs::path arquivo = caminho_de_utf8(entrada.caminho);
     if (!fs::is_regular_file(arquivo, ec)) return 0;
     const std::uintmax_t tamanho = fs::file_size(arquivo, ec);
     return ec || tamanho > TAMANHO_MAXIMO_XML ? 0 : tamanho;
@@ -92,7 +94,7 @@ void _criar_pasta_saida(const std::string& pasta_saida) {
 // threads from claiming more, joins them, and removes what was prepared and not taken.
 class _Paralelo {
 public:
-    _Paralelo(const std::vector<std::string>& caminhos, const std::string& pasta_saida, unsigned threads,
+    _Paralelo(const std::vector<Entrada>& caminhos, const std::string& pasta_saida, unsigned threads,
               std::uint64_t limite_bytes)
         : _caminhos(caminhos),
           _pasta_saida(pasta_saida),
@@ -120,7 +122,7 @@ public:
 
     // The prepared input `i`; called for i = 0, 1, 2, ... in turn.
     _Preparado tomar(std::size_t i) {
-        if (_threads.empty()) return _preparar(_caminhos[i], _pasta_saida);
+        if (_threads.empty()) return _preparar(_caminhos[i], _pasta_saida, _zips_sem_threads);
         std::unique_lock trava(_mutex);
         // Only input i can occupy this slot now: claims stay below _tomadas + _anel.size().
         auto& vaga = _anel[i % _anel.size()];
@@ -135,6 +137,7 @@ public:
 
 private:
     void _trabalhar() {
+        LeitorZip zips;
         std::unique_lock trava(_mutex);
         for (;;) {
             _livre.wait(trava,
@@ -149,7 +152,7 @@ private:
             if (_parar) return;
             _em_voo += custo;
             trava.unlock();
-            _Preparado preparado = _preparar(_caminhos[i], _pasta_saida);
+            _Preparado preparado = _preparar(_caminhos[i], _pasta_saida, zips);
             trava.lock();
             _em_voo -= custo;
             _anel[i % _anel.size()] = std::move(preparado);
@@ -158,8 +161,9 @@ private:
         }
     }
 
-    const std::vector<std::string>& _caminhos;
+    const std::vector<Entrada>& _caminhos;
     const std::string& _pasta_saida;
+    LeitorZip _zips_sem_threads;  // when no thread could be started
     const std::uint64_t _limite_bytes;
     std::vector<std::optional<_Preparado>> _anel;
     std::mutex _mutex;
@@ -172,47 +176,81 @@ private:
     std::vector<std::thread> _threads;  // last: started once everything above exists
 };
 
+// An archive that expandir_zips could not list: its listing fails again, with its reason.
+[[noreturn]] void _recusar_zip_sem_membro(const std::string& caminho) {
+    const bool vazio = listar_xmls_zip(caminho).empty();
+    throw ErroZip("'" + caminho + "' " +
+                  (vazio ? std::string("não tem nenhum arquivo .xml")
+                         : std::string("mudou depois de selecionado; selecione-o de novo")));
+}
+
 }  // namespace
 
-_Conversao _converter(const std::string& caminho_xml) noexcept {
+std::vector<Entrada> entradas_de(const std::vector<std::string>& caminhos) {
+    return std::vector<Entrada>(caminhos.begin(), caminhos.end());
+}
+
+std::string fmt_entrada(const ResultadoItem& resultado) {
+    return resultado.membro ? resultado.caminho + SEPARADOR_MEMBRO + *resultado.membro : resultado.caminho;
+}
+
+std::string fmt_entrada(const Entrada& entrada) {
+    return entrada.membro ? entrada.caminho + SEPARADOR_MEMBRO + entrada.membro->nome : entrada.caminho;
+}
+
+_Conversao _converter(const Entrada& entrada, LeitorZip& zips) noexcept {
     std::optional<DocumentoFiscal> doc;
     try {
-        doc.emplace(carregar_documento(caminho_xml));
+        if (entrada.membro) {
+            doc.emplace(carregar_documento_de_bytes(fmt_entrada(entrada),
+                                                    zips.ler(entrada.caminho, *entrada.membro, TAMANHO_MAXIMO_XML)));
+        } else {
+            if (nome_zip(nome_de(entrada.caminho))) _recusar_zip_sem_membro(entrada.caminho);
+            doc.emplace(carregar_documento(entrada.caminho));
+        }
     } catch (const XmlInvalido& e) {
         return _falha(e.what());
+    } catch (const ErroZip& e) {
+        return _falha("Erro ao ler ZIP: " + std::string(e.what()));
     } catch (...) {
         return _falha("Erro ao ler XML: " + _texto_da_falha());
     }
+    std::optional<DadosNota> nota;
     try {
-        _Conversao conversao{true, doc->modelo == "55" ? "DANFE gerado" : "DANFCE gerado", _renderizar(*doc)};
+        nota = ler_dados_nota(*doc);
+        _Conversao conversao{true, doc->modelo == "55" ? "DANFE gerado" : "DANFCE gerado", _renderizar(*doc), nota};
         if (doc->situacao == "cancelada") conversao.mensagem += "  (nota CANCELADA)";
         return conversao;
     } catch (...) {
-        return _falha("Erro ao gerar PDF: " + _texto_da_falha());
+        _Conversao falha = _falha("Erro ao gerar PDF: " + _texto_da_falha());
+        falha.nota = std::move(nota);
+        return falha;
     }
 }
 
-_Preparado _preparar(const std::string& caminho_xml, const std::string& pasta_saida) noexcept {
-    _Conversao conversao = _converter(caminho_xml);
-    if (!conversao.ok) return _Preparado{false, std::move(conversao.mensagem), std::nullopt};
+_Preparado _preparar(const Entrada& entrada, const std::string& pasta_saida, LeitorZip& zips) noexcept {
+    _Conversao conversao = _converter(entrada, zips);
+    if (!conversao.ok) return _Preparado{false, std::move(conversao.mensagem), std::nullopt, std::move(conversao.nota)};
     try {
         plataforma::ArquivoNovo arquivo(pasta_saida);
         arquivo.escrever(conversao.pdf);
         // Not forced to the disk: a process that dies leaves no PDF under a final name
         // either way, and a sync per file would cost more than the whole conversion.
         arquivo.concluir(false);
-        return _Preparado{true, std::move(conversao.mensagem), std::move(arquivo)};
+        return _Preparado{true, std::move(conversao.mensagem), std::move(arquivo), std::move(conversao.nota)};
     } catch (...) {
-        return _Preparado{false, "Erro ao gerar PDF: " + _texto_da_falha(), std::nullopt};
+        return _Preparado{false, "Erro ao gerar PDF: " + _texto_da_falha(), std::nullopt, std::move(conversao.nota)};
     }
 }
 
-ResultadoItem _concluir(const std::string& caminho_xml, _Preparado preparado, _Nomeador& nomeador) noexcept {
-    ResultadoItem resultado{caminho_xml, false, std::move(preparado.mensagem), std::nullopt};
+ResultadoItem _concluir(const Entrada& entrada, _Preparado preparado, _Nomeador& nomeador) noexcept {
+    ResultadoItem resultado{entrada.caminho, false,        std::move(preparado.mensagem),
+                            std::nullopt,    std::nullopt, std::move(preparado.nota)};
+    if (entrada.membro) resultado.membro = entrada.membro->nome;
     if (!preparado.ok) return resultado;
     assert(preparado.arquivo);
     try {
-        _Nomeador::Nomeado nomeado = nomeador.nomear(*preparado.arquivo, _nome_base(caminho_xml));
+        _Nomeador::Nomeado nomeado = nomeador.nomear(*preparado.arquivo, _nome_base_entrada(entrada));
         if (nomeado.encurtado) resultado.mensagem += "  (nome do PDF encurtado para caber no limite do sistema)";
         resultado.pdf_path = std::move(nomeado.caminho);
         resultado.ok = true;
@@ -222,12 +260,13 @@ ResultadoItem _concluir(const std::string& caminho_xml, _Preparado preparado, _N
     return resultado;
 }
 
-ResultadoItem processar_arquivo(const std::string& caminho_xml, const std::string& pasta_saida) {
+ResultadoItem processar_arquivo(const Entrada& entrada, const std::string& pasta_saida) {
     _Nomeador nomeador(pasta_saida);
-    return _concluir(caminho_xml, _preparar(caminho_xml, pasta_saida), nomeador);
+    LeitorZip zips;
+    return _concluir(entrada, _preparar(entrada, pasta_saida, zips), nomeador);
 }
 
-std::vector<ResultadoItem> _processar_lote(const std::vector<std::string>& caminhos_xml, const std::string& pasta_saida,
+std::vector<ResultadoItem> _processar_lote(const std::vector<Entrada>& caminhos_xml, const std::string& pasta_saida,
                                            const std::function<void(const ResultadoItem&)>& on_progress,
                                            const OpcoesLote& opcoes, std::uint64_t bytes_em_voo) {
     _criar_pasta_saida(pasta_saida);
@@ -242,8 +281,9 @@ std::vector<ResultadoItem> _processar_lote(const std::vector<std::string>& camin
         if (on_progress) on_progress(resultados.back());
     };
     if (threads <= 1 || caminhos_xml.size() <= 1) {
+        LeitorZip zips;
         for (std::size_t i = 0; i < caminhos_xml.size() && !cancelado(); ++i)
-            concluir(i, _preparar(caminhos_xml[i], pasta_saida));
+            concluir(i, _preparar(caminhos_xml[i], pasta_saida, zips));
     } else {
         // A throwing callback or a cancellation leaves through here: the pool stops and joins
         // first, and what it prepared ahead is removed, never named.
@@ -254,13 +294,13 @@ std::vector<ResultadoItem> _processar_lote(const std::vector<std::string>& camin
     return resultados;
 }
 
-std::vector<ResultadoItem> processar_lote(const std::vector<std::string>& caminhos_xml, const std::string& pasta_saida,
+std::vector<ResultadoItem> processar_lote(const std::vector<Entrada>& caminhos_xml, const std::string& pasta_saida,
                                           const std::function<void(const ResultadoItem&)>& on_progress,
                                           const OpcoesLote& opcoes) {
     return _processar_lote(caminhos_xml, pasta_saida, on_progress, opcoes, BYTES_EM_VOO);
 }
 
-std::vector<ResultadoItem> processar_lote(const std::vector<std::string>& caminhos_xml, const std::string& pasta_saida,
+std::vector<ResultadoItem> processar_lote(const std::vector<Entrada>& caminhos_xml, const std::string& pasta_saida,
                                           std::function<void(const ResultadoItem&)> on_progress) {
     return processar_lote(caminhos_xml, pasta_saida, on_progress, OpcoesLote{});
 }

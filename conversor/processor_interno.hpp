@@ -73,19 +73,32 @@ struct _Preparado {
     bool ok = false;
     std::string mensagem;                            // the success text, or the failure as the user reads it
     std::optional<plataforma::ArquivoNovo> arquivo;  // the complete PDF, when ok
+    std::optional<DadosNota> nota{};                 // when the document loaded
 };
-_Preparado _preparar(const std::string& caminho_xml, const std::string& pasta_saida) noexcept;
+// `zips` reads members of archives; one per thread.
+_Preparado _preparar(const Entrada& entrada, const std::string& pasta_saida, LeitorZip& zips) noexcept;
 
 // The PDF bytes of one input, or the failure message of loading or rendering. Never throws.
 struct _Conversao {
     bool ok = false;
     std::string mensagem;
     std::string pdf;
+    std::optional<DadosNota> nota{};
 };
-_Conversao _converter(const std::string& caminho_xml) noexcept;
+_Conversao _converter(const Entrada& entrada, LeitorZip& zips) noexcept;
+inline _Conversao _converter(const Entrada& entrada) noexcept {
+    LeitorZip zips;
+    return _converter(entrada, zips);
+}
+
+// The output base name of an input: _nome_base of the file, or of a member's name with / and
+// \ both separating its folders, and with the characters no Windows file name may hold
+// (and control characters) as '_', so that an archive gives the same names everywhere and
+// its names can never reach outside the output folder.
+std::string _nome_base_entrada(const Entrada& entrada);
 
 // Gives a prepared input its name and makes its result. Never throws.
-ResultadoItem _concluir(const std::string& caminho_xml, _Preparado preparado, _Nomeador& nomeador) noexcept;
+ResultadoItem _concluir(const Entrada& entrada, _Preparado preparado, _Nomeador& nomeador) noexcept;
 
 // ---- The batch ----
 
@@ -97,7 +110,7 @@ ResultadoItem _concluir(const std::string& caminho_xml, _Preparado preparado, _N
 inline constexpr std::uint64_t BYTES_EM_VOO = 16u << 20;
 
 // processar_lote with the bound on input bytes in flight given.
-std::vector<ResultadoItem> _processar_lote(const std::vector<std::string>& caminhos_xml, const std::string& pasta_saida,
+std::vector<ResultadoItem> _processar_lote(const std::vector<Entrada>& entradas, const std::string& pasta_saida,
                                            const std::function<void(const ResultadoItem&)>& on_progress,
                                            const OpcoesLote& opcoes, std::uint64_t bytes_em_voo);
 

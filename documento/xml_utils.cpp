@@ -485,9 +485,12 @@ std::string classificar_situacao(const Elemento& raiz) {
 }
 
 DocumentoFiscal carregar_documento(const std::string& caminho) {
+    return carregar_documento_de_bytes(caminho, plataforma::ler_arquivo_regular(caminho, TAMANHO_MAXIMO_XML));
+}
+
+DocumentoFiscal carregar_documento_de_bytes(const std::string& caminho, std::string bytes) {
     DocumentoFiscal doc;
     doc.caminho = caminho;
-    std::string bytes = plataforma::ler_arquivo_regular(caminho, TAMANHO_MAXIMO_XML);
     if (utf8_valido(bytes)) {
         doc.xml = std::move(bytes);
         try {

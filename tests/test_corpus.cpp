@@ -48,8 +48,8 @@ TEST(Corpus, TodoOCorpusEmUmLote) {
     PastaTemporaria pasta;
     const fs::path saida = pasta / "saida";
     std::vector<std::string> relatados;
-    const auto resultados =
-        processar_lote(entradas, saida.string(), [&](const ResultadoItem& r) { relatados.push_back(r.caminho); });
+    const auto resultados = processar_lote(entradas_de(entradas), saida.string(),
+                                           [&](const ResultadoItem& r) { relatados.push_back(r.caminho); });
 
     ASSERT_EQ(resultados.size(), entradas.size());
     EXPECT_EQ(relatados, entradas);

@@ -172,7 +172,7 @@ TEST(FalhasNoLote, PastaDeSaidaViraSomenteLeituraNoMeio) {
     SomenteLeitura trava(saida);
     bool travada = false;
     Registro registro;
-    const auto resultados = processar_lote(caminhos, saida.string(), [&](const ResultadoItem& r) {
+    const auto resultados = processar_lote(entradas_de(caminhos), saida.string(), [&](const ResultadoItem& r) {
         registro(r);
         if (!travada) travada = trava.aplicar() && !aceita_arquivos(saida);
     });
@@ -204,7 +204,7 @@ TEST(FalhasNoLote, DiscoCheio) {
 
     const auto caminhos = notas_em(entrada.caminho(), 30);
     Registro registro;
-    const auto resultados = processar_lote(caminhos, saida.string(), std::ref(registro));
+    const auto resultados = processar_lote(entradas_de(caminhos), saida.string(), std::ref(registro));
 
     conferir_lote(resultados, caminhos, registro.pdfs, saida);
     const auto oks = std::count_if(resultados.begin(), resultados.end(), [](const ResultadoItem& r) { return r.ok; });
@@ -225,7 +225,7 @@ TEST(FalhasNoLote, ArquivoApagadoDepoisDeSelecionado) {
     fs::remove(caminhos[1]);
 
     Registro registro;
-    const auto resultados = processar_lote(caminhos, saida.caminho().string(), std::ref(registro));
+    const auto resultados = processar_lote(entradas_de(caminhos), saida.caminho().string(), std::ref(registro));
     conferir_lote(resultados, caminhos, registro.pdfs, saida.caminho());
     EXPECT_TRUE(resultados[0].ok);
     EXPECT_FALSE(resultados[1].ok);
@@ -243,7 +243,7 @@ TEST(FalhasNoLote, ArquivoApagadoDuranteALote) {
 
     Registro registro;
     const auto resultados = processar_lote(
-        caminhos, saida.caminho().string(),
+        entradas_de(caminhos), saida.caminho().string(),
         [&](const ResultadoItem& r) {
             registro(r);
             if (r.caminho == caminhos[0]) fs::remove(caminhos[2]);
@@ -271,7 +271,8 @@ TEST(FalhasNoLote, EntradasQueNaoSaoArquivosComuns) {
         const std::vector<std::string> caminhos = {notas[0], fifo, zero, grande.string(), notas[1]};
 
         Registro registro;
-        const auto resultados = processar_lote(caminhos, saida.caminho().string(), std::ref(registro), {threads});
+        const auto resultados =
+            processar_lote(entradas_de(caminhos), saida.caminho().string(), std::ref(registro), {threads});
         conferir_lote(resultados, caminhos, registro.pdfs, saida.caminho());
         EXPECT_TRUE(resultados[0].ok);
         EXPECT_EQ(resultados[1].mensagem,
@@ -314,7 +315,7 @@ TEST(EscritorMorto, NomeFinalSoComPdfCompleto) {
             std::signal(SIGXFSZ, SIG_DFL);
             const rlimit r{limite, limite};
             setrlimit(RLIMIT_FSIZE, &r);
-            processar_lote(caminhos, saida.caminho().string(), {}, {threads});
+            processar_lote(entradas_de(caminhos), saida.caminho().string(), {}, {threads});
             _exit(0);
         }
         int estado = 0;
@@ -364,7 +365,7 @@ long pico_do_lote_kib(const std::vector<std::string>& caminhos, unsigned threads
             std::fclose(f);
         }
         const long antes = ler_status("VmRSS:");
-        _processar_lote(caminhos, saida.caminho().string(), {}, {threads}, bytes_em_voo);
+        _processar_lote(entradas_de(caminhos), saida.caminho().string(), {}, {threads}, bytes_em_voo);
         const long pico = ler_status("VmHWM:") - antes;
         (void)!write(canal[1], &pico, sizeof pico);
         _exit(0);

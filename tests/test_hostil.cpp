@@ -387,7 +387,7 @@ TEST(EntradaHostilLote, LoteInteiroSegueAteONormal) {
     for (const auto& r : regressoes) caminhos.push_back(r.string());
     caminhos.push_back(escrever(entrada.caminho(), "normal.xml", gerar_xml(NotaFixture{})).string());
 
-    const auto resultados = processar_lote(caminhos, saida.caminho().string());
+    const auto resultados = processar_lote(entradas_de(caminhos), saida.caminho().string());
     ASSERT_EQ(resultados.size(), caminhos.size());
     for (std::size_t i = 0; i < caminhos.size(); ++i) {
         SCOPED_TRACE(caminhos[i]);

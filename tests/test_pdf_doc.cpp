@@ -95,7 +95,7 @@ TEST(PdfDoc, QuebraDeLinhas) {
         {"a\nb", 50, {"a", "b"}},
         {"a\n\nb\n", 50, {"a", "", "b", ""}},
         {"ÇÃO ÇÃO", largura("ÇÃO") + 0.01, {"ÇÃO", "ÇÃO"}},  // lines stay UTF-8
-        {"😀😀 x", largura("??") + 0.01, {"??", "x"}},  // lines come back folded, as drawn
+        {"😀😀 x", largura("??") + 0.01, {"??", "x"}},         // lines come back folded, as drawn
         {"Cafe\u0301 Cafe\u0301", largura("Café") + 0.01, {"Café", "Café"}},
         {"W", 0.1, {"W"}},  // at least one character a line
     };

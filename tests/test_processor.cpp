@@ -375,7 +375,7 @@ TEST(ProcessarLote, MesmoNomeDeDuasPastas) {
         escrever_nota(pasta / "x" / "nota.xml", nfce_da_loja("LOJA XIS LTDA")),
         escrever_nota(pasta / "y" / "nota.xml", nfce_da_loja("LOJA IPSILON LTDA"))};
     const fs::path saida = pasta / "saida";
-    const auto resultados = processar_lote(entradas, saida.string());
+    const auto resultados = processar_lote(entradas_de(entradas), saida.string());
     ASSERT_EQ(resultados.size(), 2U);
     EXPECT_EQ(nome_do_pdf(resultados[0]), "nota.pdf");
     EXPECT_EQ(nome_do_pdf(resultados[1]), "nota (2).pdf");
@@ -485,7 +485,7 @@ TEST(ProcessarLote, EntradaQueFalhaNaoGastaNome) {
         escrever_nota(pasta / "d" / "nota.xml"),
     };
     const fs::path saida = pasta / "saida";
-    const auto resultados = processar_lote(entradas, saida.string());
+    const auto resultados = processar_lote(entradas_de(entradas), saida.string());
     ASSERT_EQ(resultados.size(), 4U);
     EXPECT_EQ(resultados[0].mensagem, "Não parece ser um XML de NFe/NFCe (tag infNFe não encontrada)");
     EXPECT_EQ(resultados[1].mensagem.rfind("Erro ao ler XML: ", 0), 0U) << resultados[1].mensagem;
@@ -561,7 +561,7 @@ TEST_P(CallbackQueFalha, ParaNaHoraSemGravarAsSeguintes) {
     const fs::path saida = pasta / "saida";
     std::vector<std::string> vistos;
     EXPECT_THROW(processar_lote(
-                     entradas, saida.string(),
+                     entradas_de(entradas), saida.string(),
                      [&](const ResultadoItem& r) {
                          vistos.push_back(r.caminho);
                          if (vistos.size() == 3) throw FalhaDoChamador("fila fechada");
@@ -581,7 +581,7 @@ TEST_P(CallbackQueFalha, CancelarParaAntesDaProximaEntrada) {
     const fs::path saida = pasta / "saida";
     std::atomic<bool> cancelar{false};
     const auto resultados = processar_lote(
-        entradas, saida.string(), [&](const ResultadoItem& r) { cancelar = r.caminho == entradas[1]; },
+        entradas_de(entradas), saida.string(), [&](const ResultadoItem& r) { cancelar = r.caminho == entradas[1]; },
         OpcoesLote{GetParam(), &cancelar});
     ASSERT_EQ(resultados.size(), 2U);
     EXPECT_EQ(nomes_em(saida), (std::vector<std::string>{"n1.pdf", "n2.pdf"}));
@@ -621,7 +621,7 @@ TEST(ProcessarLote, UmaThreadOuVariasDaoOMesmoResultado) {
         Execucao e;
         const auto chamador = std::this_thread::get_id();
         e.resultados = processar_lote(
-            entradas, (pasta / nome).string(),
+            entradas_de(entradas), (pasta / nome).string(),
             [&](const ResultadoItem& r) {
                 e.relatados.push_back(r);
                 e.fora_da_thread |= std::this_thread::get_id() != chamador;

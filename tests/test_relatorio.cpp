@@ -67,3 +67,30 @@ TEST(ResumoLote, ProgressoComMilharesAgrupados) {
     };
     for (const auto& caso : casos) EXPECT_EQ(fmt_progresso(caso.feitos, caso.total), caso.texto);
 }
+
+// The listing's values as a spreadsheet must take them: digits kept as text, the decimal
+// comma, no text run as a formula, the message only of a failed row.
+TEST(RelacaoNotas, ValoresComoUmaPlanilhaBrasileiraOsLe) {
+    ResultadoItem ok{"/n/notas.zip", true, "DANFE gerado", "/p/a.pdf", "2024/a.xml"};
+    ok.nota = DadosNota{"35240312345678000195550010000001231000001234",
+                        "55",
+                        "1",
+                        "123",
+                        "2024-03-05T14:07:09-03:00",
+                        "01234567000189",
+                        "=HIPERLINK(\"x\")",
+                        "12345678909",
+                        "Fulano; Cia",
+                        "1234.50",
+                        "cancelada"};
+    ResultadoItem falhou{"/n/ruim.xml", false, "Erro ao ler XML: vazio", std::nullopt};
+    const std::string csv = montar_relacao_notas({ok, falhou});
+    EXPECT_EQ(csv,
+              "\xEF\xBB\xBF"
+              "Chave de acesso;Modelo;Série;Número;Emissão;CNPJ/CPF do emitente;Emitente;CNPJ/CPF do destinatário;"
+              "Destinatário;Valor total;Situação;Arquivo;PDF;Mensagem\r\n"
+              "\"=\"\"35240312345678000195550010000001231000001234\"\"\";55;1;123;2024-03-05T14:07:09-03:00;"
+              "\"=\"\"01234567000189\"\"\";\"'=HIPERLINK(\"\"x\"\")\";\"=\"\"12345678909\"\"\";\"Fulano; Cia\";"
+              "1234,50;cancelada;/n/notas.zip › 2024/a.xml;a.pdf;\r\n"
+              ";;;;;;;;;;;/n/ruim.xml;;Erro ao ler XML: vazio\r\n");
+}

@@ -15,7 +15,7 @@ namespace talvora {
 
 // Exit statuses.
 inline constexpr int SAIDA_SUCESSO = 0;    // every file became a PDF (also when there was none)
-inline constexpr int SAIDA_FALHAS = 1;     // some file failed, or the merge did
+inline constexpr int SAIDA_FALHAS = 1;     // some file failed, or the merge or the listing did
 inline constexpr int SAIDA_USO = 2;        // a usage error, or a run that could not start
 inline constexpr int SAIDA_CTRL_C = 130;   // 128 + SIGINT
 inline constexpr int SAIDA_TERMINO = 143;  // 128 + SIGTERM
@@ -34,13 +34,16 @@ struct Console {
 // or else the "DANFE" folder beside the first input, as the window proposes it; with
 // --parte, beside the first input of the whole sorted list, so that every share of a
 // batch picks the same folder. With no input and no -o nothing is converted or created.
-// --unir merges the PDFs made, in input order, unless the run was interrupted.
-// Throws, before any file is converted: ErroDeUso when --unir names a folder or a file in
-// a folder that does not exist (other than the output folder); Erro when the list cannot
+// --unir merges the PDFs made, in input order, unless the run was interrupted; --relacao
+// writes the listing of the invoices of the results reported (montar_relacao_notas), also
+// after an interruption, replacing a file of that name only once the new one is complete.
+// Throws, before any file is converted: ErroDeUso when --unir or --relacao names a folder
+// or a file in a folder that does not exist (other than the output folder); Erro when the list cannot
 // be read; std::system_error when the output folder cannot be created.
 Resumo executar(const OpcoesCli& opcoes, const Console& console);
 
-// 130 or 143 after an interruption, else 1 when a file or the merge failed, else 0.
+// 130 or 143 after an interruption, else 1 when a file, the merge or the listing failed,
+// else 0.
 int codigo_de_saida(const Resumo& resumo, plataforma::Interrupcao interrupcao);
 
 // The program once main has prepared the console: `argumentos` as the system gave them,

@@ -5,6 +5,8 @@
 #include <string>
 #include <vector>
 
+#include "processor.hpp"
+
 namespace talvora {
 
 // The paths of a list, in order: one per line, or each ended by NUL when `separador_nul`
@@ -17,13 +19,15 @@ std::vector<std::string> ler_lista(std::istream& entrada, bool separador_nul);
 std::vector<std::string> ler_lista_de(const std::string& origem, bool separador_nul, std::istream& entrada_padrao);
 
 struct Entradas {
-    std::vector<std::string> arquivos;        // what the run converts, in order
+    std::vector<Entrada> arquivos;            // what the run converts, in order
     std::vector<std::string> pastas_sem_xml;  // folders given in which nothing was found
+    std::vector<std::string> zips_sem_xml;    // archives without any XML member
 };
 
 // Adds `caminhos` to `entradas`, in order: a folder becomes the files buscar_xmls finds
-// in it (sorted, as "Selecionar pasta" finds them); anything else, a missing path
-// included, is kept as a file, whose conversion then reports what is wrong with it.
+// in it (sorted, as "Selecionar pasta" finds them); a ZIP archive, named or found, becomes
+// its XML members (expandir_zips); anything else, a missing path included, is kept as a
+// file, whose conversion then reports what is wrong with it.
 void acrescentar_entradas(Entradas& entradas, const std::vector<std::string>& caminhos);
 
 }  // namespace talvora

@@ -21,14 +21,15 @@ public:
 struct OpcoesCli {
     enum class Pedido { converter, ajuda, versao };
     Pedido pedido = Pedido::converter;
-    std::vector<std::string> entradas;  // files and folders, in the order given
-    std::optional<std::string> lista;   // --lista: a file of paths; "-" is standard input
-    bool lista_nul = false;             // -0: the list's paths end with NUL, not a line break
-    std::optional<std::string> saida;   // -o/--saida: the output folder
-    std::optional<std::string> unir;    // --unir: the merged PDF
-    unsigned threads = 0;               // -j/--threads; 0: one per hardware thread
-    std::optional<Parte> parte;         // --parte I/N
-    bool json = false;                  // --json
+    std::vector<std::string> entradas;   // files and folders, in the order given
+    std::optional<std::string> lista;    // --lista: a file of paths; "-" is standard input
+    bool lista_nul = false;              // -0: the list's paths end with NUL, not a line break
+    std::optional<std::string> saida;    // -o/--saida: the output folder
+    std::optional<std::string> unir;     // --unir: the merged PDF
+    std::optional<std::string> relacao;  // --relacao: the listing of the invoices (CSV)
+    unsigned threads = 0;                // -j/--threads; 0: one per hardware thread
+    std::optional<Parte> parte;          // --parte I/N
+    bool json = false;                   // --json
 };
 
 // Reads the arguments that follow the program's name. Asking for help, or for the

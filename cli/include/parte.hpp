@@ -5,6 +5,8 @@
 #include <string>
 #include <vector>
 
+#include "processor.hpp"
+
 namespace talvora {
 
 // Share `indice` of `total`. indice runs from 1 to total; 0 names the same share as
@@ -14,11 +16,12 @@ struct Parte {
     std::size_t total = 1;
 };
 
-// The paths of share `parte`: the list is sorted by byte (code point) order, and the
+// The inputs of share `parte`: the list is sorted by byte (code point) order of the paths,
+// and of the members' names within an archive, and the
 // k-th path of the sorted list (counting from 0) belongs to the share with
 // k mod total == indice - 1 (mod total). The shares are disjoint, together they are the
 // whole list, and their sizes differ by at most one; files of one folder, which sort
 // together, are dealt out over all shares. Requires total >= 1 and indice <= total.
-std::vector<std::string> escolher_parte(std::vector<std::string> caminhos, const Parte& parte);
+std::vector<Entrada> escolher_parte(std::vector<Entrada> caminhos, const Parte& parte);
 
 }  // namespace talvora

@@ -10,25 +10,29 @@
 namespace talvora {
 
 struct Resumo {
-    std::size_t arquivos = 0;              // inputs of the run (of the share, with --parte)
-    std::size_t processados = 0;           // results reported
-    std::size_t gerados = 0;               // of those, the ones with a PDF
-    bool interrompido = false;             // stopped by Ctrl+C or SIGTERM
-    std::string pasta_saida;               // empty when the run had nothing to do
-    std::optional<std::string> pdf_unido;  // --unir's file, once written
-    std::optional<std::string> erro_unir;  // why --unir failed
-    double segundos = 0;                   // from the first conversion to the end
+    std::size_t arquivos = 0;                 // inputs of the run (of the share, with --parte)
+    std::size_t processados = 0;              // results reported
+    std::size_t gerados = 0;                  // of those, the ones with a PDF
+    bool interrompido = false;                // stopped by Ctrl+C or SIGTERM
+    std::string pasta_saida;                  // empty when the run had nothing to do
+    std::optional<std::string> pdf_unido;     // --unir's file, once written
+    std::optional<std::string> erro_unir;     // why --unir failed
+    std::optional<std::string> relacao;       // --relacao's file, once written
+    std::optional<std::string> erro_relacao;  // why --relacao failed
+    double segundos = 0;                      // from the first conversion to the end
 };
 
-// {"caminho": ..., "ok": ..., "mensagem": ..., "pdf": path or null}, without a line break.
+// {"caminho": ..., "membro": name in the archive or null, "ok": ..., "mensagem": ...,
+// "pdf": path or null}, without a line break.
 // Bytes that are not UTF-8 (a path in another encoding) become U+FFFD.
 std::string linha_json(const ResultadoItem& resultado);
 
 // {"resumo": {"arquivos", "processados", "gerados", "erros", "interrompido",
-// "pasta_saida", "pdf_unido", "erro_unir", "segundos"}}, without a line break.
+// "pasta_saida", "pdf_unido", "erro_unir", "relacao", "erro_relacao", "segundos"}}, without
+// a line break.
 std::string resumo_json(const Resumo& resumo);
 
-// "ERRO  <path>: <message>" for a failed file, on one line: control characters in the
+// "ERRO  <input>: <message>" for a failed file (the input as fmt_entrada gives it), on one line: control characters in the
 // path or message are written as escapes (\n, \t, \x01). No line break at the end.
 std::string linha_erro(const ResultadoItem& resultado);
 

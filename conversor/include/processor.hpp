@@ -1,20 +1,51 @@
 #pragma once
-// The batch converter: a list of XML files becomes PDFs in one output folder, one
-// result per input, never overwriting an existing file.
+// The batch converter: a list of XML files, or XML members of ZIP archives, becomes PDFs
+// in one output folder, one result per input, never overwriting an existing file.
 #include <atomic>
+#include <compare>
 #include <functional>
 #include <optional>
 #include <string>
 #include <vector>
 
+#include "arquivo_zip.hpp"
+#include "dados_nota.hpp"
+
 namespace talvora {
 
+// One input: an XML file, or an XML member of the ZIP archive `caminho`, read into memory
+// and never extracted. A ".zip" path without a member stands for an archive whose listing
+// failed (expandir_zips): its result tells why.
+struct Entrada {
+    std::string caminho;              // the file, as the caller spells it
+    std::optional<MembroZip> membro;  // the member, as listar_xmls_zip found it
+
+    Entrada() = default;
+    Entrada(std::string arquivo) : caminho(std::move(arquivo)) {}  // NOLINT: a file is an input
+    Entrada(const char* arquivo) : caminho(arquivo) {}             // NOLINT
+    Entrada(std::string arquivo_zip, MembroZip membro_zip)
+        : caminho(std::move(arquivo_zip)), membro(std::move(membro_zip)) {}
+    friend auto operator<=>(const Entrada&, const Entrada&) = default;
+};
+
+// Between an archive and its member wherever an input is named: "notas.zip › 2024/nota.xml".
+inline constexpr char SEPARADOR_MEMBRO[] = " › ";
+
 struct ResultadoItem {
-    std::string caminho;                  // the input path as the caller passed it
+    std::string caminho;                  // the input path as the caller passed it (the archive's, for a member)
     bool ok = false;                      // true when a PDF was written
     std::string mensagem;                 // the user-visible outcome
     std::optional<std::string> pdf_path;  // the written PDF; only when ok
+    std::optional<std::string> membro{};  // the member's name, for a member of an archive
+    std::optional<DadosNota> nota{};      // what the listing of invoices shows; when the document loaded
 };
+
+// Each path as one input, a file as it is (no archive is listed).
+std::vector<Entrada> entradas_de(const std::vector<std::string>& caminhos);
+
+// The input as a user reads it: the path, or "path › member" for a member of an archive.
+std::string fmt_entrada(const ResultadoItem& resultado);
+std::string fmt_entrada(const Entrada& entrada);
 
 // How a batch runs.
 struct OpcoesLote {
@@ -32,13 +63,13 @@ struct OpcoesLote {
 // that never replaces anything, so a final name only ever holds a complete PDF.
 // Throws when the folder cannot be created (before any callback) and passes on whatever
 // `on_progress` throws (no later input is written). A single input never fails it.
-std::vector<ResultadoItem> processar_lote(const std::vector<std::string>& caminhos_xml, const std::string& pasta_saida,
+std::vector<ResultadoItem> processar_lote(const std::vector<Entrada>& entradas, const std::string& pasta_saida,
                                           std::function<void(const ResultadoItem&)> on_progress = {});
-std::vector<ResultadoItem> processar_lote(const std::vector<std::string>& caminhos_xml, const std::string& pasta_saida,
+std::vector<ResultadoItem> processar_lote(const std::vector<Entrada>& entradas, const std::string& pasta_saida,
                                           const std::function<void(const ResultadoItem&)>& on_progress,
                                           const OpcoesLote& opcoes);
 
-// Converts one input; never throws.
-ResultadoItem processar_arquivo(const std::string& caminho_xml, const std::string& pasta_saida);
+// Converts one input; never throws. A member's PDF takes the member's base name.
+ResultadoItem processar_arquivo(const Entrada& entrada, const std::string& pasta_saida);
 
 }  // namespace talvora

@@ -142,4 +142,8 @@ inline constexpr std::uint64_t TAMANHO_MAXIMO_XML = 16u << 20;
 // not a regular file (a pipe, a device) or is larger than TAMANHO_MAXIMO_XML.
 DocumentoFiscal carregar_documento(const std::string& caminho);
 
+// carregar_documento of bytes already read (a member of an archive), recorded under
+// `caminho`. Throws what carregar_documento throws once the file is read.
+DocumentoFiscal carregar_documento_de_bytes(const std::string& caminho, std::string bytes);
+
 }  // namespace talvora

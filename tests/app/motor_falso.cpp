@@ -15,13 +15,14 @@ ConversorFalso::ConversorFalso() : _estado(std::make_shared<Estado>()) {}
 ConversorFalso::~ConversorFalso() { soltar(); }
 
 Motor::ConverterLote ConversorFalso::funcao() const {
-    return [estado = _estado](const std::vector<std::string>& arquivos, const std::string& pasta,
+    return [estado = _estado](const std::vector<Entrada>& arquivos, const std::string& pasta,
                               const std::function<void(const ResultadoItem&)>& ao_progredir, const OpcoesLote& opcoes) {
         {
             std::lock_guard trava(estado->trava);
             ++estado->chamadas;
             estado->pasta = pasta;
-            estado->arquivos = arquivos;
+            estado->arquivos.clear();
+            for (const Entrada& arquivo : arquivos) estado->arquivos.push_back(fmt_entrada(arquivo));
         }
         std::filesystem::create_directories(caminho_de_utf8(pasta));
         std::vector<ResultadoItem> resultados;
@@ -30,12 +31,13 @@ Motor::ConverterLote ConversorFalso::funcao() const {
             estado->mudou.wait(trava,
                                [&] { return !estado->segurar_depois || resultados.size() < *estado->segurar_depois; });
         };
-        for (const std::string& arquivo : arquivos) {
+        for (const Entrada& entrada : arquivos) {
+            const std::string& arquivo = entrada.caminho;
             segurar();
             if (opcoes.cancelar && opcoes.cancelar->load()) break;
             const std::string nome = nome_de(arquivo);
-            ResultadoItem resultado;
-            resultado.caminho = arquivo;
+            ResultadoItem resultado{arquivo, false, {}, std::nullopt};
+            if (entrada.membro) resultado.membro = entrada.membro->nome;
             if (nome.find("ruim") != std::string::npos) {
                 resultado.mensagem = "XML inválido: não é uma NF-e.";
             } else {

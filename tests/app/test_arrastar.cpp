@@ -35,7 +35,7 @@ TEST_F(Arrastar, PastaSolaSelecionaOQueSelecionarPastaSelecionaria) {
                 "notas/lote.xml/z.xml"});
     dialogos.pastas.push_back(em_tmp("notas"));
     janela->selecionar_pasta();
-    const std::vector<std::string> pelo_botao = janela->arquivos;
+    const std::vector<Entrada> pelo_botao = janela->arquivos;
     const QString saida_pelo_botao = janela->pasta_saida->text();
     ASSERT_EQ(pelo_botao.size(), 3u);
 
@@ -55,14 +55,13 @@ TEST_F(Arrastar, ArquivosEPastasNaOrdemEmQueVem) {
     const std::string notas = em_tmp("notas");
     // The folder's files sorted, as its search gives them; a file met twice, once; other
     // files than *.xml left out, as the file dialog's filter leaves them out.
-    EXPECT_EQ(janela->arquivos,
-              (std::vector<std::string>{em_tmp("c.xml"), utf8_de_caminho(caminho_de_utf8(notas) / "a.xml"),
-                                        utf8_de_caminho(caminho_de_utf8(notas) / "b.xml")}));
+    EXPECT_EQ(janela->arquivos, entradas_de({em_tmp("c.xml"), utf8_de_caminho(caminho_de_utf8(notas) / "a.xml"),
+                                             utf8_de_caminho(caminho_de_utf8(notas) / "b.xml")}));
 }
 
 TEST_F(Arrastar, SemXmlAvisaEMantemASelecao) {
     rodar({"a.xml", "ruim.xml"});
-    const std::vector<std::string> antes = janela->arquivos;
+    const std::vector<Entrada> antes = janela->arquivos;
     criar_xmls({"vazia/leia.txt", "outra/foto.png"});
     ASSERT_TRUE(soltar({url("vazia")}));
     ASSERT_TRUE(soltar({url("outra/foto.png")}));
@@ -87,7 +86,7 @@ TEST_F(Arrastar, SoArquivosLocaisEForaDeUmaTarefa) {
     janela->unir_em_pdf_unico();
     criar_xmls({"b.xml"});
     EXPECT_FALSE(soltar({url("b.xml")}));
-    EXPECT_EQ(janela->arquivos, std::vector<std::string>{em_tmp("a.xml")});
+    EXPECT_EQ(janela->arquivos, std::vector<Entrada>{em_tmp("a.xml")});
     comporta.abrir();
     dialogos.respostas.push_back(false);
     esperar_tarefa();

@@ -74,7 +74,7 @@ TEST_F(Cancelamento, MotorRealDeixaSoPdfsCompletos) {
         entradas.push_back(utf8_de_caminho(p));
     }
     Motor m = motor();
-    m.processar_lote = [](const std::vector<std::string>& caminhos, const std::string& pasta,
+    m.processar_lote = [](const std::vector<Entrada>& caminhos, const std::string& pasta,
                           const std::function<void(const ResultadoItem&)>& ao_progredir, const OpcoesLote& opcoes) {
         int feitos = 0;
         const auto segurar = [&](const ResultadoItem& r) {

@@ -2,7 +2,13 @@
 // CSV and read back as a spreadsheet program would read it.
 #include "janela_teste.hpp"
 
+#include "support/arquivos_zip.hpp"
+#include "support/fixtures.hpp"
+
+#include <QCheckBox>
 #include <QHeaderView>
+#include <QLabel>
+#include <QPushButton>
 #include <QTest>
 
 namespace talvora::teste {
@@ -141,6 +147,43 @@ TEST_F(Exportacao, SoDepoisDaRodadaEFalhaComMotivo) {
     // A new selection empties the table: nothing left to export.
     selecionar({em_tmp("a.xml")});
     EXPECT_FALSE(janela->btn_exportar->isEnabled());
+}
+
+// An archive chosen in the dialog: its XML members become the rows, named with the archive,
+// and the listing of the invoices lists every row, whatever the filter shows.
+TEST_F(Exportacao, ZipNoDialogoERelacaoDeNotas) {
+    abrir_janela(motor_padrao());
+    const fs::path zip = tmp / "notas.zip";
+    criar_zip(zip, {{"loja/a.xml", gerar_xml(NotaFixture{})}, {"leia.txt", "x"}, {"ruim.xml", "<nada/>"}});
+    janela->pasta_saida->setText(QString::fromStdString(em_tmp("saida")));
+    selecionar({zip.string()});
+    EXPECT_EQ(dialogos.filtros.back().padrao, "*.xml *.zip");
+    ASSERT_EQ(janela->arquivos.size(), 2u);
+    EXPECT_EQ(janela->lbl_selecionados->text(), QStringLiteral("2 arquivo(s) selecionado(s)"));
+    EXPECT_FALSE(janela->btn_relacao->isEnabled());
+    gerar_e_esperar();
+    const std::vector<Linha> l = linhas();
+    ASSERT_EQ(l.size(), 2u);
+    EXPECT_EQ(l[0].arquivo, "notas.zip › loja/a.xml");
+    EXPECT_EQ(l[0].status, "OK");
+    EXPECT_EQ(l[1].arquivo, "notas.zip › ruim.xml");
+    EXPECT_EQ(l[1].status, "ERRO");
+    EXPECT_TRUE(fs::exists(tmp / "saida" / "a.pdf"));
+
+    janela->chk_so_erros->setChecked(true);
+    ASSERT_TRUE(janela->btn_relacao->isEnabled());
+    EXPECT_EQ(janela->btn_relacao->text(), QString::fromUtf8("Exportar relação de &notas…"));
+    dialogos.destinos.push_back(em_tmp("relacao.csv"));
+    janela->exportar_relacao();
+    EXPECT_EQ(dialogos.pedidos_salvar.back().nome_proposto, "Relação de notas.csv");
+    const auto csv = ler_csv(ler_arquivo(tmp / "relacao.csv"));
+    ASSERT_EQ(csv.size(), 3u);
+    ASSERT_EQ(csv[1].size(), 14u);
+    EXPECT_EQ(csv[1][1], "65");
+    EXPECT_EQ(csv[1][11], zip.string() + " › loja/a.xml");
+    EXPECT_EQ(csv[1][12], "a.pdf");
+    EXPECT_EQ(csv[2][11], zip.string() + " › ruim.xml");
+    EXPECT_FALSE(csv[2][13].empty());
 }
 
 }  // namespace

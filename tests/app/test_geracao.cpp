@@ -241,7 +241,7 @@ TEST_F(Geracao, SelecionarDuranteARodada) {
     EXPECT_EQ(botoes(), (std::vector<bool>{true, true, true, true}));
     EXPECT_EQ(AcessoApp::pdfs_gerados(*janela),
               std::vector<std::string>{utf8_de_caminho(caminho_de_utf8(em_tmp("saida")) / "3.pdf")});
-    EXPECT_EQ(janela->arquivos, nova);  // what the next Gerar converts
+    EXPECT_EQ(janela->arquivos, entradas_de(nova));  // what the next Gerar converts
 }
 
 TEST_F(Geracao, LimparDuranteARodadaSemOkDepois) {

@@ -39,7 +39,8 @@ TEST(PontaAPonta, PastaDoCorpusConvertidaEUnida) {
     int ok = 0;
     for (int i = 0; i < linhas; ++i) {
         const QTreeWidgetItem* linha = janela.tree->topLevelItem(i);
-        EXPECT_EQ(linha->text(COLUNA_ARQUIVO).toStdString(), nome_de(janela.arquivos[static_cast<std::size_t>(i)]));
+        EXPECT_EQ(linha->text(COLUNA_ARQUIVO).toStdString(),
+                  nome_de(janela.arquivos[static_cast<std::size_t>(i)].caminho));
         const bool linha_ok = linha->text(COLUNA_STATUS) == QStringLiteral("OK");
         EXPECT_TRUE(linha_ok || linha->text(COLUNA_STATUS) == QStringLiteral("ERRO"));
         EXPECT_FALSE(linha->text(COLUNA_MENSAGEM).isEmpty()) << linha->text(COLUNA_ARQUIVO).toStdString();

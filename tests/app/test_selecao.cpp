@@ -109,16 +109,16 @@ TEST_F(Janela, SelecionarArquivosPreencheSaidaSoQuandoVazia) {
     selecionar(primeiros);
     EXPECT_EQ(dialogos.titulos, std::vector<std::string>{"Selecionar XML(s) de NFe/NFCe"});
     ASSERT_EQ(dialogos.filtros.size(), 1u);
-    EXPECT_EQ(dialogos.filtros[0].rotulo, "Arquivos XML");
-    EXPECT_EQ(dialogos.filtros[0].padrao, "*.xml");
-    EXPECT_EQ(janela->arquivos, primeiros);  // the dialog's order, not sorted
+    EXPECT_EQ(dialogos.filtros[0].rotulo, "Arquivos XML ou ZIP");
+    EXPECT_EQ(dialogos.filtros[0].padrao, "*.xml *.zip");
+    EXPECT_EQ(janela->arquivos, entradas_de(primeiros));  // the dialog's order, not sorted
     EXPECT_EQ(janela->lbl_selecionados->text(), QStringLiteral("3 arquivo(s) selecionado(s)"));
     const std::string danfe = utf8_de_caminho(caminho_de_utf8(em_tmp("notas")) / "DANFE");
     EXPECT_EQ(janela->pasta_saida->text().toStdString(), danfe);
 
     // Another folder's files move the folder the program filled in along with them...
     selecionar({em_tmp("outra/x.xml")});
-    EXPECT_EQ(janela->arquivos, std::vector<std::string>{em_tmp("outra/x.xml")});
+    EXPECT_EQ(janela->arquivos, std::vector<Entrada>{em_tmp("outra/x.xml")});
     EXPECT_EQ(janela->lbl_selecionados->text(), QStringLiteral("1 arquivo(s) selecionado(s)"));
     const std::string outra_danfe = utf8_de_caminho(caminho_de_utf8(em_tmp("outra")) / "DANFE");
     EXPECT_EQ(janela->pasta_saida->text().toStdString(), outra_danfe);
@@ -159,7 +159,7 @@ TEST_F(Janela, DialogosCanceladosNaoMudamNada) {
     janela->selecionar_pasta();
     dialogos.pastas.push_back(std::nullopt);
     janela->escolher_saida();
-    EXPECT_EQ(janela->arquivos, std::vector<std::string>{em_tmp("notas/a.xml")});
+    EXPECT_EQ(janela->arquivos, std::vector<Entrada>{em_tmp("notas/a.xml")});
     EXPECT_EQ(janela->lbl_selecionados->text(), QStringLiteral("1 arquivo(s) selecionado(s)"));
     EXPECT_EQ(janela->pasta_saida->text(), QStringLiteral("/algum/lugar"));
     EXPECT_TRUE(dialogos.caixas.empty());
@@ -173,7 +173,7 @@ TEST_F(Janela, SelecionarPastaOrdenaESugereASaidaDoPrimeiro) {
     const std::string notas = em_tmp("notas");
     const std::vector<std::string> esperados = {utf8_de_caminho(caminho_de_utf8(notas) / "a" / "x.xml"),
                                                 utf8_de_caminho(caminho_de_utf8(notas) / "b.xml")};
-    EXPECT_EQ(janela->arquivos, esperados);
+    EXPECT_EQ(janela->arquivos, entradas_de(esperados));
     EXPECT_EQ(janela->lbl_selecionados->text(), QStringLiteral("2 arquivo(s) selecionado(s)"));
     // The DANFE folder goes beside the first path in sorted order: inside notas/a.
     EXPECT_EQ(janela->pasta_saida->text().toStdString(), utf8_de_caminho(caminho_de_utf8(notas) / "a" / "DANFE"));
@@ -181,7 +181,7 @@ TEST_F(Janela, SelecionarPastaOrdenaESugereASaidaDoPrimeiro) {
 
 TEST_F(Janela, PastaSemXmlAvisaEMantemSelecaoETabela) {
     rodar({"a.xml", "ruim.xml"});
-    const std::vector<std::string> antes = janela->arquivos;
+    const std::vector<Entrada> antes = janela->arquivos;
     const std::vector<Linha> linhas_antes = linhas();
     const std::string resumo_antes = resumo();
     criar_xmls({"vazia/leia.txt", "vazia/lote.xml/nada.txt"});

@@ -64,7 +64,7 @@ TEST_F(Teclado, CadaLetraDeAtalhoEUnica) {
         if (rotulo->buddy()) letras.insert(letra(rotulo->text()));
     letras.erase(QChar());
     for (QChar c : letras) EXPECT_EQ(letras.count(c), 1u) << QString(c).toStdString();
-    EXPECT_EQ(letras.size(), 12u);  // every button, the filter and the output field
+    EXPECT_EQ(letras.size(), 13u);  // every button, the filter and the output field
 }
 
 TEST_F(Teclado, CtrlOSelecionaArquivos) {
@@ -72,7 +72,7 @@ TEST_F(Teclado, CtrlOSelecionaArquivos) {
     dialogos.arquivos.push_back(escolhidos);
     QTest::keyClick(janela.get(), Qt::Key_O, Qt::ControlModifier);
     EXPECT_EQ(dialogos.titulos, std::vector<std::string>{"Selecionar XML(s) de NFe/NFCe"});
-    EXPECT_EQ(janela->arquivos, escolhidos);
+    EXPECT_EQ(janela->arquivos, entradas_de(escolhidos));
 }
 
 TEST_F(Teclado, EnterNaLinhaAbreSeuPdf) {

@@ -22,6 +22,13 @@ namespace {
 
 using Args = std::vector<std::string>;
 
+// The inputs as paths (each of these is a file).
+Args _caminhos(const std::vector<Entrada>& entradas) {
+    Args caminhos;
+    for (const Entrada& e : entradas) caminhos.push_back(fmt_entrada(e));
+    return caminhos;
+}
+
 std::string erro_de(const Args& args) {
     try {
         ler_opcoes(args);
@@ -113,7 +120,7 @@ TEST(Parte, AsPartesSaoDisjuntasCobremTudoEEquilibradas) {
             std::multiset<std::string> uniao;
             std::size_t menor = n, maior = 0;
             for (std::size_t i = 1; i <= total; ++i) {
-                const auto parte = escolher_parte(caminhos, Parte{i, total});
+                const auto parte = _caminhos(escolher_parte(entradas_de(caminhos), Parte{i, total}));
                 EXPECT_TRUE(std::is_sorted(parte.begin(), parte.end()));
                 uniao.insert(parte.begin(), parte.end());
                 menor = std::min(menor, parte.size());
@@ -121,7 +128,8 @@ TEST(Parte, AsPartesSaoDisjuntasCobremTudoEEquilibradas) {
             }
             EXPECT_EQ(uniao, std::multiset<std::string>(caminhos.begin(), caminhos.end()));
             EXPECT_LE(maior - menor, 1u);
-            EXPECT_EQ(escolher_parte(caminhos, Parte{0, total}), escolher_parte(caminhos, Parte{total, total}));
+            EXPECT_EQ(escolher_parte(entradas_de(caminhos), Parte{0, total}),
+                      escolher_parte(entradas_de(caminhos), Parte{total, total}));
         }
     }
 }
@@ -130,14 +138,14 @@ TEST(Parte, OrdenaPorByteEDistribuiComoCartas) {
     // Byte order: digits before capitals before small letters before accented letters;
     // no numeric or case-folded order, so every machine gets the same list.
     const std::vector<std::string> lote = {"b.xml", "é.xml", "a.xml", "Z.xml", "2.xml", "10.xml", "a/x.xml"};
-    EXPECT_EQ(escolher_parte(lote, Parte{1, 1}),
+    EXPECT_EQ(_caminhos(escolher_parte(entradas_de(lote), Parte{1, 1})),
               (Args{"10.xml", "2.xml", "Z.xml", "a.xml", "a/x.xml", "b.xml", "é.xml"}));
-    EXPECT_EQ(escolher_parte(lote, Parte{1, 3}), (Args{"10.xml", "a.xml", "é.xml"}));
-    EXPECT_EQ(escolher_parte(lote, Parte{2, 3}), (Args{"2.xml", "a/x.xml"}));
-    EXPECT_EQ(escolher_parte(lote, Parte{3, 3}), (Args{"Z.xml", "b.xml"}));
+    EXPECT_EQ(_caminhos(escolher_parte(entradas_de(lote), Parte{1, 3})), (Args{"10.xml", "a.xml", "é.xml"}));
+    EXPECT_EQ(_caminhos(escolher_parte(entradas_de(lote), Parte{2, 3})), (Args{"2.xml", "a/x.xml"}));
+    EXPECT_EQ(_caminhos(escolher_parte(entradas_de(lote), Parte{3, 3})), (Args{"Z.xml", "b.xml"}));
     // A path listed twice is converted twice, as without --parte.
-    EXPECT_EQ(escolher_parte({"a.xml", "a.xml"}, Parte{1, 2}), (Args{"a.xml"}));
-    EXPECT_EQ(escolher_parte({"a.xml", "a.xml"}, Parte{2, 2}), (Args{"a.xml"}));
+    EXPECT_EQ(_caminhos(escolher_parte({"a.xml", "a.xml"}, Parte{1, 2})), (Args{"a.xml"}));
+    EXPECT_EQ(_caminhos(escolher_parte({"a.xml", "a.xml"}, Parte{2, 2})), (Args{"a.xml"}));
 }
 
 TEST(ListaEntradas, LinhasOuNul) {
@@ -182,8 +190,8 @@ TEST(ListaEntradas, PastasViramSeusXmlEOQueFaltaFicaComoArquivo) {
     const std::string lote = (pasta / "lote").string(), vazia = (pasta / "vazia").string();
     Entradas e;
     acrescentar_entradas(e, {"z.xml", lote, vazia, "falta/nota.xml"});
-    EXPECT_EQ(e.arquivos, (Args{"z.xml", (pasta / "lote" / "b.xml").string(),
-                                (pasta / "lote" / "sub" / "a.xml").string(), "falta/nota.xml"}));
+    EXPECT_EQ(_caminhos(e.arquivos), (Args{"z.xml", (pasta / "lote" / "b.xml").string(),
+                                           (pasta / "lote" / "sub" / "a.xml").string(), "falta/nota.xml"}));
     EXPECT_EQ(e.pastas_sem_xml, Args{vazia});
 }
 
@@ -219,15 +227,21 @@ TEST(Relatorio, LinhaDeErroNumaSoLinha) {
 
 TEST(Relatorio, JsonDeCadaArquivo) {
     const auto ok = nlohmann::json::parse(linha_json({"a ç\n.xml", true, "DANFE gerado", "saida/a ç\n.pdf"}));
-    EXPECT_EQ(ok,
-              (nlohmann::json{
-                  {"caminho", "a ç\n.xml"}, {"ok", true}, {"mensagem", "DANFE gerado"}, {"pdf", "saida/a ç\n.pdf"}}));
+    EXPECT_EQ(ok, (nlohmann::json{{"caminho", "a ç\n.xml"},
+                                  {"membro", nullptr},
+                                  {"ok", true},
+                                  {"mensagem", "DANFE gerado"},
+                                  {"pdf", "saida/a ç\n.pdf"}}));
     const std::string texto = linha_json({"lat\xE9.xml", false, "Erro", std::nullopt});
     EXPECT_EQ(texto.find('\n'), std::string::npos);
     const auto erro = nlohmann::json::parse(texto);
     EXPECT_EQ(erro["caminho"], "lat\xEF\xBF\xBD.xml");  // a Latin-1 byte becomes U+FFFD
     EXPECT_TRUE(erro["pdf"].is_null());
     EXPECT_EQ(erro["ok"], false);
+    // A member of an archive: the archive's path and the member's name apart.
+    ResultadoItem membro{"notas.zip", false, "Erro", std::nullopt, "2024/a.xml"};
+    EXPECT_EQ(nlohmann::json::parse(linha_json(membro))["membro"], "2024/a.xml");
+    EXPECT_EQ(linha_erro(membro), "ERRO  notas.zip › 2024/a.xml: Erro");
 }
 
 TEST(Relatorio, Resumo) {

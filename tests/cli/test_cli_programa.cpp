@@ -12,6 +12,7 @@
 #include <sstream>
 
 #include "caminhos.hpp"
+#include "support/arquivos_zip.hpp"
 #include "support/corpus.hpp"
 #include "support/leitura_pdf.hpp"
 #include "support/pasta_temporaria.hpp"
@@ -179,7 +180,7 @@ TEST(ProgramaCli, JsonDeCadaArquivoNaOrdemDaBuscaEUmResumo) {
         SCOPED_TRACE(a.dump());
         std::vector<std::string> chaves;
         for (const auto& [chave, valor] : a.items()) chaves.push_back(chave);
-        EXPECT_EQ(chaves, (Args{"caminho", "mensagem", "ok", "pdf"}));
+        EXPECT_EQ(chaves, (Args{"caminho", "membro", "mensagem", "ok", "pdf"}));
         EXPECT_FALSE(a["mensagem"].get<std::string>().empty());
         if (a["ok"].get<bool>()) {
             ++ok;
@@ -382,3 +383,38 @@ TEST(ProgramaCli, ProgressoSoNumTerminal) {
     // CodigosDeSaida checks that nothing at all goes to standard error when it is a pipe.
 }
 #endif
+
+// A ZIP archive named on the command line counts as its XML members; --relacao lists them.
+TEST(ProgramaCli, ZipValePelosXmlDentroDeleERelacaoListaAsNotas) {
+    PastaTemporaria pasta;
+    const fs::path zip = pasta / "janeiro.zip", relacao = pasta / "notas.csv";
+    criar_zip(zip, {{"loja/nfce.xml", ler_arquivo(NFCE)}, {"leia.txt", "x"}, {"nao.xml", ler_arquivo(NAO_E_NOTA)}});
+    escrever_arquivo(relacao, "antiga");
+    const Execucao e = cli({"--json", "-o", (pasta / "saida").string(), "--relacao", relacao.string(), zip.string()});
+    EXPECT_EQ(e.codigo, 1) << e.erros;
+    const SaidaJson s = ler_json(e.saida);
+    ASSERT_EQ(s.arquivos.size(), 2u);
+    EXPECT_EQ(s.arquivos[0]["caminho"], zip.string());
+    EXPECT_EQ(s.arquivos[0]["membro"], "loja/nfce.xml");
+    EXPECT_EQ(s.arquivos[0]["ok"], true);
+    EXPECT_EQ(fs::path(s.arquivos[0]["pdf"].get<std::string>()).filename(), "nfce.pdf");
+    EXPECT_EQ(s.arquivos[1]["membro"], "nao.xml");
+    EXPECT_EQ(s.resumo["relacao"], relacao.string());
+
+    // The old file replaced whole; one line per result after the heading.
+    const std::string csv = ler_arquivo(relacao);
+    EXPECT_EQ(csv.rfind("\xEF\xBB\xBF"
+                        "Chave de acesso;Modelo;",
+                        0),
+              0u)
+        << csv;
+    EXPECT_EQ(std::count(csv.begin(), csv.end(), '\n'), 3);
+    EXPECT_NE(csv.find(";65;"), std::string::npos);
+    EXPECT_NE(csv.find(zip.string() + " › nao.xml"), std::string::npos);
+
+    const Execucao texto = cli({"-o", (pasta / "saida").string(), zip.string()});
+    EXPECT_NE(texto.saida.find("ERRO  " + zip.string() + " › nao.xml: "), std::string::npos) << texto.saida;
+    const Execucao pasta_falta = cli({"--relacao", (pasta / "falta/n.csv").string(), zip.string()});
+    EXPECT_EQ(pasta_falta.codigo, 2);
+    EXPECT_NE(pasta_falta.erros.find("--relacao: a pasta"), std::string::npos) << pasta_falta.erros;
+}

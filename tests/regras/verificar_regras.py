@@ -34,6 +34,7 @@ BIBLIOTECAS = [
     (re.compile(r"zlib\.h"), {"pdf"}, "zlib"),
     (re.compile(r"libxml/"), {"documento"}, "libxml2"),
     (re.compile(r"qpdf/"), {"conversor"}, "qpdf"),
+    (re.compile(r"zip\.h$|zipconf\.h$"), {"conversor"}, "libzip"),
     (re.compile(r"curl/"), {"atualizacao"}, "libcurl"),
     (re.compile(r"nlohmann/"), {"atualizacao", "cli"}, "JSON"),
     (re.compile(r"CLI/"), {"cli"}, "CLI11"),
