@@ -42,7 +42,7 @@ std::vector<std::string> _nomes(const std::vector<Entrada>& entradas) {
 std::vector<std::string> _arquivos_em(const fs::path& pasta) {
     std::vector<std::string> nomes;
     for (const auto& e : fs::recursive_directory_iterator(pasta))
-        nomes.push_back(fs::relative(e.path(), pasta).string());
+        nomes.push_back(fs::relative(e.path(), pasta).generic_string());
     std::sort(nomes.begin(), nomes.end());
     return nomes;
 }
@@ -277,7 +277,8 @@ TEST(Zip, BuscaNaPastaAchaZips) {
     const std::vector<Entrada> entradas = expandir_zips(buscar_xmls((pasta / "lote").string()));
     std::vector<std::string> vistos;
     for (const Entrada& e : entradas) vistos.push_back(fmt_entrada(e));
-    const std::string lote = (pasta / "lote").string();
-    EXPECT_EQ(vistos, (std::vector<std::string>{lote + "/a.xml", lote + "/b.zip › x.xml", lote + "/b.zip › y.xml",
-                                                lote + "/c.xml"}));
+    const fs::path lote = pasta / "lote";
+    const std::string zip = (lote / "b.zip").string();
+    EXPECT_EQ(vistos, (std::vector<std::string>{(lote / "a.xml").string(), zip + " › x.xml", zip + " › y.xml",
+                                                (lote / "c.xml").string()}));
 }

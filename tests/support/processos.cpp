@@ -150,38 +150,10 @@ Saida executar(const std::vector<std::string>& argv) {
     Saida saida;
     if (argv.empty()) return saida;
     if (sob_wine()) return _executar_unix(argv);
-    std::wstring linha;
-    for (const auto& a : argv) _anexar_argumento(linha, _largo(a));
-
-    SECURITY_ATTRIBUTES herdavel{sizeof herdavel, nullptr, TRUE};
-    HANDLE leitura = nullptr, escrita = nullptr;
-    if (!CreatePipe(&leitura, &escrita, &herdavel, 0)) throw std::runtime_error("CreatePipe falhou");
-    SetHandleInformation(leitura, HANDLE_FLAG_INHERIT, 0);
-    HANDLE nulo = CreateFileW(L"NUL", GENERIC_WRITE, FILE_SHARE_WRITE, &herdavel, OPEN_EXISTING, 0, nullptr);
-    STARTUPINFOW si{};
-    si.cb = sizeof si;
-    si.dwFlags = STARTF_USESTDHANDLES;
-    si.hStdInput = nulo;
-    si.hStdOutput = escrita;
-    si.hStdError = nulo;
-    PROCESS_INFORMATION pi{};
-    const BOOL iniciou =
-        CreateProcessW(nullptr, linha.data(), nullptr, nullptr, TRUE, CREATE_NO_WINDOW, nullptr, nullptr, &si, &pi);
-    CloseHandle(escrita);
-    CloseHandle(nulo);
-    if (!iniciou) {
-        CloseHandle(leitura);
-        return saida;
-    }
-    char buf[65536];
-    DWORD n = 0;
-    while (ReadFile(leitura, buf, sizeof buf, &n, nullptr) && n > 0) saida.texto.append(buf, n);
-    CloseHandle(leitura);
-    WaitForSingleObject(pi.hProcess, INFINITE);
-    DWORD codigo = 0;
-    if (GetExitCodeProcess(pi.hProcess, &codigo)) saida.codigo = static_cast<int>(codigo);
-    CloseHandle(pi.hThread);
-    CloseHandle(pi.hProcess);
+    try {
+        Execucao e = Processo(argv).terminar();
+        saida = {e.codigo, std::move(e.saida)};
+    } catch (const std::runtime_error&) {}  // it could not start
     return saida;
 }
 
