@@ -99,7 +99,7 @@ void App::_processar_em_thread(std::shared_ptr<FilaResultados> fila, Motor::Conv
     try {
         converter(
             arquivos, pasta_saida, [&fila](const ResultadoItem& resultado) { fila->colocar(resultado); },
-            OpcoesLote{.cancelar = cancelado.get()});
+            OpcoesLote{.cancelar = cancelado.get(), .dados_das_notas = true});
     } catch (const std::exception& e) {
         // Only the output folder's creation fails a batch.
         fim.falha = e.what();

@@ -88,7 +88,7 @@ Resumo executar(const OpcoesCli& opcoes, const Console& console) {
                 progresso.avancar(resumo.processados);
                 if (opcoes.relacao) resultados.push_back(r);
             },
-            OpcoesLote{opcoes.threads, console.cancelar});
+            OpcoesLote{opcoes.threads, console.cancelar, opcoes.relacao.has_value()});
         progresso.apagar();
         resumo.segundos = std::chrono::duration<double>(std::chrono::steady_clock::now() - inicio).count();
     }

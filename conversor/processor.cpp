@@ -277,6 +277,7 @@ std::vector<ResultadoItem> _processar_lote(const std::vector<Entrada>& caminhos_
     resultados.reserve(caminhos_xml.size());
     _Nomeador nomeador(pasta_saida);
     const auto concluir = [&](std::size_t i, _Preparado preparado) {
+        if (!opcoes.dados_das_notas) preparado.nota.reset();
         resultados.push_back(_concluir(caminhos_xml[i], std::move(preparado), nomeador));
         if (on_progress) on_progress(resultados.back());
     };

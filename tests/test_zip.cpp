@@ -132,11 +132,13 @@ TEST(Zip, CorpusZipadoDaOMesmoQueOsArquivos) {
     criar_zip(zip, membros);
     const std::vector<ResultadoItem> dos_arquivos =
         processar_lote(entradas_de(arquivos), (pasta / "arquivos").string());
-    const std::vector<ResultadoItem> do_zip = processar_lote(expandir_zips({zip.string()}), (pasta / "zip").string());
+    const std::vector<ResultadoItem> do_zip = processar_lote(expandir_zips({zip.string()}), (pasta / "zip").string(),
+                                                             {}, OpcoesLote{.dados_das_notas = true});
     ASSERT_EQ(do_zip.size(), dos_arquivos.size());
     for (std::size_t i = 0; i < do_zip.size(); ++i) {
         SCOPED_TRACE(arquivos[i]);
         EXPECT_EQ(do_zip[i].membro, membros[i].nome);
+        EXPECT_FALSE(dos_arquivos[i].nota) << "guardou os dados da nota sem que fossem pedidos";
         EXPECT_EQ(do_zip[i].ok, dos_arquivos[i].ok);
         EXPECT_EQ(do_zip[i].mensagem, dos_arquivos[i].mensagem);
         EXPECT_EQ(do_zip[i].pdf_path.has_value(), dos_arquivos[i].pdf_path.has_value());

@@ -54,6 +54,9 @@ struct OpcoesLote {
     // When it becomes true no further input is reported or written: the batch returns the
     // results it has, and every PDF it wrote is complete. Checked before each input.
     const std::atomic<bool>* cancelar = nullptr;
+    // Keeps each loaded document's data in its result (ResultadoItem::nota), for a listing of
+    // the invoices; without it a batch of tens of thousands of files holds half the memory.
+    bool dados_das_notas = false;
 };
 
 // Creates `pasta_saida` with its parents, then converts every input in order and calls
