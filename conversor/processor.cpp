@@ -244,8 +244,8 @@ _Preparado _preparar(const Entrada& entrada, const std::string& pasta_saida, Lei
 }
 
 ResultadoItem _concluir(const Entrada& entrada, _Preparado preparado, _Nomeador& nomeador) noexcept {
-    ResultadoItem resultado{entrada.caminho, false,        std::move(preparado.mensagem),
-                            std::nullopt,    std::nullopt, std::move(preparado.nota)};
+    ResultadoItem resultado{entrada.caminho, false, std::move(preparado.mensagem), std::nullopt};
+    if (preparado.nota) resultado.nota = std::make_shared<const DadosNota>(std::move(*preparado.nota));
     if (entrada.membro) resultado.membro = entrada.membro->nome;
     if (!preparado.ok) return resultado;
     assert(preparado.arquivo);

@@ -72,17 +72,9 @@ TEST(ResumoLote, ProgressoComMilharesAgrupados) {
 // comma, no text run as a formula, the message only of a failed row.
 TEST(RelacaoNotas, ValoresComoUmaPlanilhaBrasileiraOsLe) {
     ResultadoItem ok{"/n/notas.zip", true, "DANFE gerado", "/p/a.pdf", "2024/a.xml"};
-    ok.nota = DadosNota{"35240312345678000195550010000001231000001234",
-                        "55",
-                        "1",
-                        "123",
-                        "2024-03-05T14:07:09-03:00",
-                        "01234567000189",
-                        "=HIPERLINK(\"x\")",
-                        "12345678909",
-                        "Fulano; Cia",
-                        "1234.50",
-                        "cancelada"};
+    ok.nota = std::make_shared<const DadosNota>(
+        DadosNota{"35240312345678000195550010000001231000001234", "55", "1", "123", "2024-03-05T14:07:09-03:00",
+                  "01234567000189", "=HIPERLINK(\"x\")", "12345678909", "Fulano; Cia", "1234.50", "cancelada"});
     ResultadoItem falhou{"/n/ruim.xml", false, "Erro ao ler XML: vazio", std::nullopt};
     const std::string csv = montar_relacao_notas({ok, falhou});
     EXPECT_EQ(csv,

@@ -4,6 +4,7 @@
 #include <atomic>
 #include <compare>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -37,7 +38,9 @@ struct ResultadoItem {
     std::string mensagem;                 // the user-visible outcome
     std::optional<std::string> pdf_path;  // the written PDF; only when ok
     std::optional<std::string> membro{};  // the member's name, for a member of an archive
-    std::optional<DadosNota> nota{};      // what the listing of invoices shows; when the document loaded
+    // What the listing of invoices shows, when the document loaded and the batch was asked to
+    // keep it. Held apart: a result without it stays small.
+    std::shared_ptr<const DadosNota> nota{};
 };
 
 // Each path as one input, a file as it is (no archive is listed).
