@@ -291,13 +291,6 @@ TEST_F(ImpressoraCups, UmTrabalhoNaImpressoraPadraoComOArquivoInteiro) {
 
 #endif
 
-// The variable that names the temporary folder.
-#ifdef _WIN32
-constexpr const char* VARIAVEL_TEMPORARIOS = "TMP";
-#else
-constexpr const char* VARIAVEL_TEMPORARIOS = "TMPDIR";
-#endif
-
 TEST(CriarTemporarioExclusivo, NovoVazioNaPastaTemporaria) {
     PastaTemporaria tmp;
     VariavelTemporaria tmpdir(VARIAVEL_TEMPORARIOS, tmp.caminho().string());

@@ -440,11 +440,7 @@ public:
 
 private:
     PastaTemporaria _pasta;
-#ifdef _WIN32
-    VariavelTemporaria _variavel{"TMP", _pasta.caminho().string()};
-#else
-    VariavelTemporaria _variavel{"TMPDIR", _pasta.caminho().string()};
-#endif
+    VariavelTemporaria _variavel{VARIAVEL_TEMPORARIOS, _pasta.caminho().string()};
 };
 
 std::string mensagem_de_impressao(const std::vector<std::string>& entradas) {

@@ -22,11 +22,7 @@ protected:
     std::optional<VariavelTemporaria> tmpdir;
 
     void abrir_com_impressao_real() {
-#ifdef _WIN32
-        tmpdir.emplace("TMP", temporaria.caminho().string());
-#else
-        tmpdir.emplace("TMPDIR", temporaria.caminho().string());
-#endif
+        tmpdir.emplace(VARIAVEL_TEMPORARIOS, temporaria.caminho().string());
         Motor m = motor();
         m.impressora_padrao = &plataforma::impressora_padrao;
         m.imprimir_varios = &talvora::imprimir_varios;

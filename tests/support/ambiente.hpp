@@ -6,6 +6,13 @@
 
 namespace talvora::teste {
 
+// The variable that names the system's temporary folder.
+#ifdef _WIN32
+inline constexpr const char* VARIAVEL_TEMPORARIOS = "TMP";
+#else
+inline constexpr const char* VARIAVEL_TEMPORARIOS = "TMPDIR";
+#endif
+
 // Sets (or, given nothing, unsets) an environment variable and puts the old value back.
 class VariavelTemporaria {
 public:
