@@ -326,8 +326,10 @@ public:
     std::string https(const std::string& caminho) const {
         return "https://" + HOST + ":" + std::to_string(_porta_https) + caminho;
     }
+    // No certificate to match: the address itself, so that no lookup of a name comes between
+    // (the proxy's own address, a plain HTTP hop).
     std::string http(const std::string& caminho) const {
-        return "http://" + HOST + ":" + std::to_string(_porta_http) + caminho;
+        return "http://127.0.0.1:" + std::to_string(_porta_http) + caminho;
     }
     // A connection to this port is completed by the system, and nothing ever comes back.
     std::string muda(const std::string& caminho) const {
