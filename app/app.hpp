@@ -5,7 +5,7 @@
 // results and the update banner. Every member is owned and touched by the GUI thread; the
 // run's worker reaches the window only through `fila_resultados`, the other threads only
 // through one queued call each.
-#include <atomic>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -97,6 +97,10 @@ private:
     std::optional<std::string> _motivo_para_recusar_saida(const std::string& pasta) const;
     void _mostrar_progresso(std::size_t feitos, std::size_t total);
     void _atualizar_exportar();
+    // Asks where to save a CSV (proposing `nome_proposto`) and writes what `montar` gives; a
+    // failure is told as "Não foi possível exportar <o_que>".
+    void _exportar(const std::string& titulo, const std::string& nome_proposto, const std::string& o_que,
+                   const std::function<std::string()>& montar);
 
     // Body of the run's worker thread: touches nothing but what it is given.
     static void _processar_em_thread(std::shared_ptr<FilaResultados> fila, Motor::ConverterLote converter,

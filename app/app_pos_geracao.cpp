@@ -93,19 +93,8 @@ void App::exportar_csv() {
     if (linhas.empty()) return;
     // What the table shows: every row, or the errors only under the filter.
     const bool so_erros = chk_so_erros->isChecked();
-    const std::optional<std::string> destino = _dialogos.salvar_arquivo(PedidoSalvar{
-        .titulo = "Exportar resultados",
-        .pasta_inicial = _pasta_saida_aparada(),
-        .nome_proposto = so_erros ? "Resultados - erros.csv" : "Resultados.csv",
-        .extensao = ".csv",
-        .filtro = {"Arquivo CSV", "*.csv"},
-    });
-    if (!destino) return;
-    try {
-        gravar_arquivo(*destino, montar_csv_resultados(linhas));
-    } catch (const std::exception& falha) {
-        _dialogos.erro(APP_TITLE, std::string("Não foi possível exportar os resultados:\n") + falha.what());
-    }
+    _exportar("Exportar resultados", so_erros ? "Resultados - erros.csv" : "Resultados.csv", "os resultados",
+              [&] { return montar_csv_resultados(linhas); });
 }
 
 void App::exportar_relacao() {
@@ -114,18 +103,24 @@ void App::exportar_relacao() {
     std::vector<ResultadoItem> linhas;
     for (const ResultadoItem* resultado : tree->resultados_na_chegada()) linhas.push_back(*resultado);
     if (linhas.empty()) return;
+    _exportar("Exportar relação de notas", "Relação de notas.csv", "a relação de notas",
+              [&] { return montar_relacao_notas(linhas); });
+}
+
+void App::_exportar(const std::string& titulo, const std::string& nome_proposto, const std::string& o_que,
+                    const std::function<std::string()>& montar) {
     const std::optional<std::string> destino = _dialogos.salvar_arquivo(PedidoSalvar{
-        .titulo = "Exportar relação de notas",
+        .titulo = titulo,
         .pasta_inicial = _pasta_saida_aparada(),
-        .nome_proposto = "Relação de notas.csv",
+        .nome_proposto = nome_proposto,
         .extensao = ".csv",
         .filtro = {"Arquivo CSV", "*.csv"},
     });
     if (!destino) return;
     try {
-        gravar_arquivo(*destino, montar_relacao_notas(linhas));
+        gravar_arquivo(*destino, montar());
     } catch (const std::exception& falha) {
-        _dialogos.erro(APP_TITLE, std::string("Não foi possível exportar a relação de notas:\n") + falha.what());
+        _dialogos.erro(APP_TITLE, "Não foi possível exportar " + o_que + ":\n" + falha.what());
     }
 }
 
