@@ -5,6 +5,7 @@
 // results and the update banner. Every member is owned and touched by the GUI thread; the
 // run's worker reaches the window only through `fila_resultados`, the other threads only
 // through one queued call each.
+#include <atomic>
 #include <functional>
 #include <memory>
 #include <optional>
