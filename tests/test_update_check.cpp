@@ -252,46 +252,32 @@ TEST(ArquivoVersao, CorposRecusados) {
 
 // ---- Test servers ----
 
-void rodar(const std::vector<std::string>& argv) {
-    if (teste::executar(argv).codigo != 0) throw std::runtime_error("falhou: " + argv[0] + " " + argv[1]);
+// `openssl req -x509` with a new key. Under Wine, an RSA key: Wine's certificate check joins an
+// ECDSA signature's r and s at their encoded lengths, so a chain whose signature has a shorter
+// one (about one in a hundred) fails there.
+void openssl_req(const std::vector<std::string>& argumentos) {
+    std::vector<std::string> argv{"openssl", "req", "-x509", "-newkey"};
+    if (teste::sob_wine())
+        argv.emplace_back("rsa:2048");
+    else
+        argv.insert(argv.end(), {"ec", "-pkeyopt", "ec_paramgen_curve:P-256"});
+    argv.insert(argv.end(), argumentos.begin(), argumentos.end());
+    if (teste::executar(argv).codigo != 0) throw std::runtime_error("o openssl não criou o certificado");
 }
 
 // A self-signed CA: `nome`.key and `nome`.pem in `pasta`.
 void criar_ca(const fs::path& pasta, const std::string& nome) {
-    rodar({"openssl", "req", "-x509", "-newkey", "ec", "-pkeyopt", "ec_paramgen_curve:P-256", "-nodes", "-keyout",
-           (pasta / (nome + ".key")).string(), "-out", (pasta / (nome + ".pem")).string(), "-days", "2", "-subj",
-           "/CN=" + nome});
+    openssl_req({"-nodes", "-keyout", (pasta / (nome + ".key")).string(), "-out", (pasta / (nome + ".pem")).string(),
+                 "-days", "2", "-subj", "/CN=" + nome});
 }
 
 // A server certificate for `nomes` (subjectAltName entries) signed by the CA `ca`.
 void criar_certificado(const fs::path& pasta, const std::string& nome, const std::string& ca,
                        const std::string& nomes) {
-    rodar({"openssl",
-           "req",
-           "-x509",
-           "-CA",
-           (pasta / (ca + ".pem")).string(),
-           "-CAkey",
-           (pasta / (ca + ".key")).string(),
-           "-newkey",
-           "ec",
-           "-pkeyopt",
-           "ec_paramgen_curve:P-256",
-           "-nodes",
-           "-keyout",
-           (pasta / (nome + ".key")).string(),
-           "-out",
-           (pasta / (nome + ".pem")).string(),
-           "-days",
-           "2",
-           "-subj",
-           "/CN=" + nome,
-           "-addext",
-           "subjectAltName=" + nomes,
-           "-addext",
-           "basicConstraints=critical,CA:FALSE",
-           "-addext",
-           "extendedKeyUsage=serverAuth"});
+    openssl_req({"-CA", (pasta / (ca + ".pem")).string(), "-CAkey", (pasta / (ca + ".key")).string(), "-nodes",
+                 "-keyout", (pasta / (nome + ".key")).string(), "-out", (pasta / (nome + ".pem")).string(), "-days",
+                 "2", "-subj", "/CN=" + nome, "-addext", "subjectAltName=" + nomes, "-addext",
+                 "basicConstraints=critical,CA:FALSE", "-addext", "extendedKeyUsage=serverAuth"});
 }
 
 // The host name the tests ask for. libcurl's Schannel back end does not match an address
