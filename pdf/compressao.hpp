@@ -5,9 +5,10 @@
 
 namespace talvora {
 
-// Appends the zlib stream of `dados` to `saida`. Each thread keeps one compressor for its
-// whole life, allocated on its first call, so a batch pays for it once per thread instead of
-// once per stream. Throws std::bad_alloc when the compressor cannot be allocated.
+// Appends the zlib stream of `dados` to `saida`. Safe to call from any thread: each call
+// borrows a compressor from one reserve the whole program shares and gives it back, so a
+// batch allocates about as many as streams are compressed at once, not one a stream.
+// Throws std::bad_alloc when a compressor or the output cannot be allocated.
 void anexar_comprimido(std::string& saida, std::string_view dados);
 
 }  // namespace talvora

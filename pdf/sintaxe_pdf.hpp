@@ -1,8 +1,8 @@
 #pragma once
 // The tokens of a PDF file as this layer writes them, appended to a buffer: numbers, names of
-// operators, literal strings and text strings. Locale-free; nothing here allocates beyond
-// growing the buffer. Building a page's content goes through these on every operator, so
-// they are written for speed.
+// operators, literal strings and text strings. Locale-free. Building a page's content goes
+// through these on every operator, so they are written for speed: none allocates beyond
+// growing the buffer but anexar_texto_metadado, which runs once a document.
 #include <cstdint>
 #include <initializer_list>
 #include <string>
@@ -20,6 +20,7 @@ void anexar_real(std::string& saida, double valor);
 void anexar_inteiro(std::string& saida, std::int64_t valor);
 
 // The operands, each followed by a blank, then the operator and a line feed: "1 0 0 rg\n".
+// At most six operands and an operator of at most three characters (asserted).
 void anexar_operacao(std::string& saida, std::initializer_list<double> operandos, std::string_view operador);
 
 // `bytes` as a literal string, parentheses included: '(', ')' and '\' are escaped, and every
