@@ -110,7 +110,7 @@ void Danfce::_linha(std::string texto, double x, double largura, Alinhamento ali
 
 void Danfce::_mc(std::string_view text, double size, Alinhamento align, bool bold, double h, Fonte font) {
     const Fonte f = _variante(font, bold);
-    for (std::string& linha : _pdf.quebrar_linhas(text, CONTENT_WIDTH, f, size)) {
+    for (std::string& linha : quebrar_linhas(text, CONTENT_WIDTH, f, size)) {
         _linha(std::move(linha), MARGIN_MM, CONTENT_WIDTH, align, f, size, h);
         _y += h;
     }
@@ -123,12 +123,12 @@ void Danfce::_row(std::string_view esquerda, std::string_view direita, double si
            f, size, ALTURA_ROW_MM);
     // Nearly every row fits on one line: only a wider text is broken.
     if (esquerda.find('\n') == std::string_view::npos &&
-        _pdf.largura_texto(esquerda, f, size) <= largura_esquerda + _EPSILON_MM) {
+        largura_texto(esquerda, f, size) <= largura_esquerda + _EPSILON_MM) {
         _linha(std::string(esquerda), MARGIN_MM, largura_esquerda, Alinhamento::Esquerda, f, size, ALTURA_ROW_MM);
         _y += ALTURA_ROW_MM;
         return;
     }
-    for (std::string& linha : _pdf.quebrar_linhas(esquerda, largura_esquerda, f, size)) {
+    for (std::string& linha : quebrar_linhas(esquerda, largura_esquerda, f, size)) {
         _linha(std::move(linha), MARGIN_MM, largura_esquerda, Alinhamento::Esquerda, f, size, ALTURA_ROW_MM);
         _y += ALTURA_ROW_MM;
     }

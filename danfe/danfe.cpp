@@ -38,7 +38,7 @@ std::string Danfe::renderizar() const {
     const danfe::Nota& nota = _dados->nota;
     DocumentoPdf pdf;
     pdf.definir_titulo("DANFE - NF-e " + nota.numero + " série " + nota.serie);
-    const danfe::Medidor medidor(pdf);
+    const danfe::Medidor medidor;
     danfe::Diagramacao d = danfe::montar_blocos(nota, medidor);
     danfe::paginar(d, medidor);
     danfe::desenhar(d, nota, pdf);

@@ -74,7 +74,7 @@ public:
     }
 
     void texto(double u, double largura, double v_base, std::string_view texto, Alinhamento a, Fonte f, double tam) {
-        const double folga = largura - _pdf.largura_texto(texto, f, tam);
+        const double folga = largura - largura_texto(texto, f, tam);
         const double desloc = a == Alinhamento::Esquerda ? 0 : a == Alinhamento::Centro ? folga / 2 : folga;
         if (_girado)
             _pdf.texto_rotacionado(_x0 + v_base, _y0 + _comprimento - u - desloc, 90, texto, f, tam);
@@ -206,7 +206,7 @@ void _marcas(DocumentoPdf& pdf, const Diagramacao& d) {
     std::vector<double> tamanhos;
     double maior = 0;
     for (const Marca& m : d.marcas) {
-        const double por_ponto = pdf.largura_texto(m.texto, Fonte::TimesBold, 1);
+        const double por_ponto = largura_texto(m.texto, Fonte::TimesBold, 1);
         tamanhos.push_back(std::min(TAMANHO_MAXIMO_MARCA, 0.75 * diagonal / std::max(por_ponto, 1e-6)));
         maior = std::max(maior, tamanhos.back());
     }
@@ -214,7 +214,7 @@ void _marcas(DocumentoPdf& pdf, const Diagramacao& d) {
     const double meio = (static_cast<double>(d.marcas.size()) - 1) / 2;
     for (std::size_t i = 0; i < d.marcas.size(); ++i) {
         const Marca& m = d.marcas[i];
-        const double largura = pdf.largura_texto(m.texto, Fonte::TimesBold, tamanhos[i]);
+        const double largura = largura_texto(m.texto, Fonte::TimesBold, tamanhos[i]);
         // Baseline half a cap height below the centre line, so the letters sit on it.
         const double desloc = (static_cast<double>(i) - meio) * passo + 0.33 * tamanhos[i] / PT_POR_MM;
         const double cx = W / 2 + nx * desloc, cy = H / 2 + ny * desloc;

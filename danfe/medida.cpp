@@ -129,13 +129,13 @@ Texto Medidor::quebrar(std::string_view texto, double largura, Fonte fonte, doub
     t.alinhamento = alinhamento;
     const bool limpo = texto.find_first_of("\t\r") == std::string_view::npos;
     const double util = std::max(largura, 1.0);
-    t.linhas = _pdf.quebrar_linhas(limpo ? texto : std::string_view(_normalizar(texto)), util, fonte, tamanho);
+    t.linhas = quebrar_linhas(limpo ? texto : std::string_view(_normalizar(texto)), util, fonte, tamanho);
     if (max_linhas > 0 && t.linhas.size() > static_cast<std::size_t>(max_linhas)) {
         t.linhas.resize(static_cast<std::size_t>(max_linhas));
         std::string& ultima = t.linhas.back();
         // Drop whole code points from the end until the ellipsis fits.
         while (!ultima.empty() &&
-               _pdf.largura_texto(std::string(ultima) + std::string(RETICENCIAS), fonte, tamanho) > largura) {
+               largura_texto(std::string(ultima) + std::string(RETICENCIAS), fonte, tamanho) > largura) {
             std::size_t fim = ultima.size() - 1;
             while (fim > 0 && (static_cast<unsigned char>(ultima[fim]) & 0xC0) == 0x80) --fim;
             ultima.resize(fim);
@@ -213,7 +213,7 @@ Texto Medidor::codigo(std::string_view texto, double largura, Fonte fonte, doubl
     for (std::size_t i = 0; i < t.linhas.size(); ++i) {
         if (cabe_na_linha(t.linhas[i])) continue;
         // A piece wider than the line even at the smallest size: cut, the last resort.
-        std::vector<std::string> partes = _pdf.quebrar_linhas(t.linhas[i], std::max(largura, 1.0), fonte, t.tamanho);
+        std::vector<std::string> partes = quebrar_linhas(t.linhas[i], std::max(largura, 1.0), fonte, t.tamanho);
         t.linhas.erase(t.linhas.begin() + static_cast<std::ptrdiff_t>(i));
         t.linhas.insert(t.linhas.begin() + static_cast<std::ptrdiff_t>(i), partes.begin(), partes.end());
         i += partes.size() - 1;

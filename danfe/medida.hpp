@@ -1,11 +1,13 @@
 #pragma once
 // The measured pieces the DANFE is built from: text already wrapped into lines, field
-// cells (label over value) and rows of cells. Everything is measured once, with the same
-// DocumentoPdf that later draws it, so what is placed is exactly what is drawn.
+// cells (label over value) and rows of cells. Everything is measured once, with the fonts'
+// metrics DocumentoPdf draws with (medida_texto.hpp), so what is placed is exactly what is
+// drawn.
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "medida_texto.hpp"
 #include "pdf_doc.hpp"
 
 namespace talvora::danfe {
@@ -69,14 +71,12 @@ struct Campo {
 
 class Medidor {
 public:
-    explicit Medidor(const DocumentoPdf& pdf) : _pdf(pdf) {}
-
     // `texto` wrapped into `largura` mm; with `max_linhas` > 0 the lines beyond it are
     // dropped and the last kept one ends in "...".
     Texto quebrar(std::string_view texto, double largura, Fonte fonte, double tamanho,
                   Alinhamento alinhamento = Alinhamento::Esquerda, int max_linhas = 0) const;
     double largura(std::string_view texto, Fonte fonte, double tamanho) const {
-        return _pdf.largura_texto(texto, fonte, tamanho);
+        return largura_texto(texto, fonte, tamanho);
     }
 
     // A formatted number ("1.234,5600") on one line of `largura` mm, never broken: at the
@@ -110,9 +110,6 @@ public:
     // The same row with the cells' widths already chosen (one per field).
     LinhaCampos linha(const std::vector<Campo>& campos, double x, const std::vector<double>& larguras,
                       double tamanho_valor = TAM_VALOR) const;
-
-private:
-    const DocumentoPdf& _pdf;
 };
 
 // True when `texto` is a formatted number: digits with the separators . , and a minus.

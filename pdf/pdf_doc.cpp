@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <new>
 #include <numbers>
 
 #include "arquivo_pdf.hpp"
@@ -25,98 +26,43 @@ double _pt(double mm) { return mm * PT_POR_MM; }
 
 bool _mesma_cor(const Cor& a, const Cor& b) { return a.r == b.r && a.g == b.g && a.b == b.b; }
 
-// Printable ASCII reads the same in UTF-8 and in Windows-1252, byte for byte: such text
-// (nearly every field of an NF-e) is measured and broken without transcoding it.
-bool _ascii_imprimivel(std::string_view texto) {
-    return std::all_of(texto.begin(), texto.end(), [](char c) { return c >= 0x20 && c < 0x7F; });
-}
-
-// Width in 1/1000 em of UTF-8 text that reads the same in Windows-1252 once each code point
-// is written as one byte: printable ASCII and the Latin-1 characters U+00A0..U+00FF (two
-// bytes each; the accented letters of Portuguese) but the soft hyphen, which is dropped, and
-// nothing that combines with them. False for other text, which has to be transcoded.
-bool _largura_latin1(std::string_view utf8, Fonte f, long& total) {
-    total = 0;
-    for (std::size_t i = 0; i < utf8.size(); ++i) {
-        const auto b = static_cast<unsigned char>(utf8[i]);
-        if (b >= 0x20 && b < 0x7F) {
-            total += largura_glifo(f, b);
-            continue;
-        }
-        if ((b != 0xC2 && b != 0xC3) || i + 1 == utf8.size()) return false;
-        const auto c = static_cast<unsigned char>(utf8[i + 1]);
-        if ((c & 0xC0) != 0x80) return false;
-        const unsigned cp = ((b & 0x1Fu) << 6) | (c & 0x3Fu);
-        if (cp < 0xA0 || cp == 0xAD) return false;
-        total += largura_glifo(f, static_cast<unsigned char>(cp));
-        ++i;
-    }
-    return true;
-}
-
-// Width in points of Windows-1252 text.
-double _largura_pt(std::string_view cp1252, Fonte f, double tamanho_pt) {
-    long total = 0;
-    for (char c : cp1252) total += largura_glifo(f, static_cast<unsigned char>(c));
-    return static_cast<double>(total) * tamanho_pt / 1000.0;
-}
-
-// The lines of one paragraph of Windows-1252 text, handed to `linha` as [begin, end) byte
-// ranges: each breaks at its last blank that fits, blanks at a break fall away, and a word
-// wider than the line is cut. At least one character a line; one empty line for no text.
-template <typename Linha>
-void _quebrar_paragrafo(std::string_view cp, double largura_pt, Fonte f, double tamanho_pt, Linha&& linha) {
-    // In 1/1000 em; the slack lets text exactly as wide as the line fit despite rounding.
-    const double limite = largura_pt * 1000.0 / tamanho_pt + 1e-6;
-    const std::size_t n = cp.size();
-    if (n == 0) linha(0, 0);
-    for (std::size_t i = 0; i < n;) {
-        double w = 0;
-        std::size_t j = i;
-        std::size_t espaco = n;  // the last blank after the line's first character
-        for (; j < n; ++j) {
-            if (cp[j] == ' ' && j > i) espaco = j;
-            const int cw = largura_glifo(f, static_cast<unsigned char>(cp[j]));
-            if (j > i && w + cw > limite) break;
-            w += cw;
-        }
-        if (j == n) {
-            linha(i, n);
-            break;
-        }
-        if (espaco == n) {
-            linha(i, j);  // a word wider than the line
-            i = j;
-            continue;
-        }
-        std::size_t fim = espaco;
-        while (fim > i + 1 && cp[fim - 1] == ' ') --fim;
-        linha(i, fim);
-        for (i = espaco + 1; i < n && cp[i] == ' ';) ++i;
-    }
-}
-
 }  // namespace
 
 struct DocumentoPdf::_Estado {
-    // The page being drawn: its size, its content so far and what its graphics state holds,
-    // so that each setting is written only when it changes. Pages are drawn one after the
-    // other; a new page compresses the one before, which is never touched again.
-    struct Pagina {
-        bool aberta = false;  // false before the first page
-        double largura_mm = 0, altura_mm = 0;
-        std::string conteudo;
+    // What the page's graphics state holds, so that each setting is written only when it
+    // changes.
+    struct Grafico {
         Cor preenchimento, linha;
         double espessura_pt = 1.0;  // the initial line width of a PDF page
         int fonte = -1;
         double tamanho_pt = 0;
     };
+    // The page being drawn: its size, its content so far and its graphics state. Pages are
+    // drawn one after the other; a new page compresses the one before, which is never
+    // touched again.
+    struct Pagina {
+        bool aberta = false;  // false before the first page
+        double largura_mm = 0, altura_mm = 0;
+        std::string conteudo;
+        Grafico grafico;
+    };
     Pagina atual;
     ConteudoPdf conteudo;  // the finished pages, fonts, images and title
 
     // What the caller asked for.
-    Cor texto, preenchimento, linha;
-    double espessura_mm = ESPESSURA_LINHA_PADRAO_MM;
+    struct Pedido {
+        Cor texto, preenchimento, linha;
+        double espessura_mm = ESPESSURA_LINHA_PADRAO_MM;
+    };
+    Pedido pedido;
+
+    // One entry a live EstadoGraficoSalvo, innermost last: what its `Q` brings back.
+    struct Salvo {
+        Grafico grafico;
+        Pedido pedido;
+    };
+    std::vector<Salvo> salvos;
+    bool q_perdido = false;  // a `Q` could not be written for want of memory
 
     Pagina& pagina(std::string_view operacao) {
         if (!atual.aberta) throw Erro("documento PDF sem página ao " + std::string(operacao));
@@ -133,33 +79,34 @@ struct DocumentoPdf::_Estado {
     double y_pt(const Pagina& p, double y_mm) const { return _pt(p.altura_mm - y_mm); }
 
     void aplicar_preenchimento(Pagina& p, const Cor& c) {
-        if (_mesma_cor(p.preenchimento, c)) return;
+        if (_mesma_cor(p.grafico.preenchimento, c)) return;
         anexar_operacao(p.conteudo, {c.r, c.g, c.b}, "rg");
-        p.preenchimento = c;
+        p.grafico.preenchimento = c;
     }
 
     void aplicar_linha(Pagina& p) {
-        if (!_mesma_cor(p.linha, linha)) {
+        const Cor& linha = pedido.linha;
+        if (!_mesma_cor(p.grafico.linha, linha)) {
             anexar_operacao(p.conteudo, {linha.r, linha.g, linha.b}, "RG");
-            p.linha = linha;
+            p.grafico.linha = linha;
         }
-        const double pt = _pt(espessura_mm);
-        if (p.espessura_pt != pt) {
+        const double pt = _pt(pedido.espessura_mm);
+        if (p.grafico.espessura_pt != pt) {
             anexar_operacao(p.conteudo, {pt}, "w");
-            p.espessura_pt = pt;
+            p.grafico.espessura_pt = pt;
         }
     }
 
     void aplicar_fonte(Pagina& p, Fonte f, double tamanho_pt) {
         const int i = static_cast<int>(f);
-        if (p.fonte == i && p.tamanho_pt == tamanho_pt) return;
+        if (p.grafico.fonte == i && p.grafico.tamanho_pt == tamanho_pt) return;
         conteudo.fontes_usadas[static_cast<std::size_t>(i)] = true;
         std::string& s = p.conteudo;
         s += NOME_RECURSO_FONTE[static_cast<std::size_t>(i)];
         s.push_back(' ');
         anexar_operacao(s, {tamanho_pt}, "Tf");
-        p.fonte = i;
-        p.tamanho_pt = tamanho_pt;
+        p.grafico.fonte = i;
+        p.grafico.tamanho_pt = tamanho_pt;
     }
 
     // One text object. Plain text is placed with a move from the object's origin (Td);
@@ -168,7 +115,7 @@ struct DocumentoPdf::_Estado {
                   double b = 0, double c = 0, double d = 1) {
         Pagina& p = pagina("escrever texto");
         if (cp1252.empty()) return;
-        aplicar_preenchimento(p, texto);
+        aplicar_preenchimento(p, pedido.texto);
         aplicar_fonte(p, f, tamanho_pt);
         const double x = _pt(x_mm);
         const double y = y_pt(p, y_base_mm);
@@ -193,6 +140,7 @@ struct DocumentoPdf::_Estado {
 
     const std::string& tracos(double comprimento, double traco, double espaco) {
         Tracos& t = tracos_anteriores;
+        const double espessura_mm = pedido.espessura_mm;
         if (t.comprimento == comprimento && t.traco == traco && t.espaco == espaco && t.espessura == espessura_mm)
             return t.operadores;
         t = {comprimento, traco, espaco, espessura_mm, {}};
@@ -219,59 +167,32 @@ void DocumentoPdf::definir_titulo(std::string_view titulo) { _e->conteudo.titulo
 void DocumentoPdf::nova_pagina(double largura_mm, double altura_mm) {
     if (!(largura_mm > 0 && altura_mm > 0 && std::isfinite(largura_mm) && std::isfinite(altura_mm)))
         throw Erro("tamanho de página inválido no documento PDF");
+    if (!_e->salvos.empty()) throw Erro("nova página no documento PDF com o estado gráfico salvo");
     _Estado::Pagina& p = _e->atual;
     if (p.aberta) _e->conteudo.paginas.push_back(_e->fechada());
     std::string conteudo = std::move(p.conteudo);
     conteudo.clear();
     if (conteudo.capacity() < _RESERVA_CONTEUDO) conteudo.reserve(_RESERVA_CONTEUDO);
-    p = {true, largura_mm, altura_mm, std::move(conteudo), {}, {}, 1.0, -1, 0};
+    p = {true, largura_mm, altura_mm, std::move(conteudo), {}};
 }
 
 int DocumentoPdf::numero_paginas() const {
     return static_cast<int>(_e->conteudo.paginas.size()) + (_e->atual.aberta ? 1 : 0);
 }
 
-double DocumentoPdf::largura_texto(std::string_view texto, Fonte fonte, double tamanho_pt) const {
-    long milesimos = 0;
-    if (_largura_latin1(texto, fonte, milesimos))
-        return static_cast<double>(milesimos) * tamanho_pt / 1000.0 / PT_POR_MM;
-    return _largura_pt(utf8_para_cp1252(texto), fonte, tamanho_pt) / PT_POR_MM;
-}
-
-std::vector<std::string> DocumentoPdf::quebrar_linhas(std::string_view texto, double largura_mm, Fonte fonte,
-                                                      double tamanho_pt) const {
-    std::vector<std::string> linhas;
-    for (std::size_t ini = 0;;) {
-        const std::size_t nl = texto.find('\n', ini);
-        const std::string_view paragrafo = texto.substr(ini, nl == std::string_view::npos ? nl : nl - ini);
-        // Other text is broken as the Windows-1252 bytes it is drawn with, and its lines
-        // come back from those bytes: folded, as they will be drawn.
-        const bool ascii = _ascii_imprimivel(paragrafo);
-        const std::string convertido = ascii ? std::string() : utf8_para_cp1252(paragrafo);
-        const std::string_view cp = ascii ? paragrafo : std::string_view(convertido);
-        _quebrar_paragrafo(cp, largura_mm * PT_POR_MM, fonte, tamanho_pt, [&](std::size_t de, std::size_t ate) {
-            const std::string_view linha = cp.substr(de, ate - de);
-            linhas.push_back(ascii ? std::string(linha) : cp1252_para_utf8(linha));
-        });
-        if (nl == std::string_view::npos) break;
-        ini = nl + 1;
-    }
-    return linhas;
-}
-
 void DocumentoPdf::texto(double x_mm, double y_base_mm, std::string_view texto, Fonte fonte, double tamanho_pt) {
-    if (_ascii_imprimivel(texto)) return _e->escrever(x_mm, y_base_mm, texto, fonte, tamanho_pt);
+    if (ascii_imprimivel(texto)) return _e->escrever(x_mm, y_base_mm, texto, fonte, tamanho_pt);
     _e->escrever(x_mm, y_base_mm, utf8_para_cp1252(texto), fonte, tamanho_pt);
 }
 
 void DocumentoPdf::texto_alinhado(double x_mm, double largura_mm, double y_base_mm, std::string_view texto,
                                   Alinhamento alinhamento, Fonte fonte, double tamanho_pt) {
-    const bool ascii = _ascii_imprimivel(texto);
+    const bool ascii = ascii_imprimivel(texto);
     const std::string convertido = ascii ? std::string() : utf8_para_cp1252(texto);
     const std::string_view cp = ascii ? texto : std::string_view(convertido);
     double x = x_mm;
     if (alinhamento != Alinhamento::Esquerda) {
-        const double folga = largura_mm - _largura_pt(cp, fonte, tamanho_pt) / PT_POR_MM;
+        const double folga = largura_mm - largura_cp1252_pt(cp, fonte, tamanho_pt) / PT_POR_MM;
         x += alinhamento == Alinhamento::Centro ? folga / 2 : folga;
     }
     _e->escrever(x, y_base_mm, cp, fonte, tamanho_pt);
@@ -284,11 +205,11 @@ void DocumentoPdf::texto_rotacionado(double x_mm, double y_base_mm, double graus
     _e->escrever(x_mm, y_base_mm, utf8_para_cp1252(texto), fonte, tamanho_pt, c, s, -s, c);
 }
 
-void DocumentoPdf::cor_texto(Cor cor) { _e->texto = cor; }
-void DocumentoPdf::cor_linha(Cor cor) { _e->linha = cor; }
-void DocumentoPdf::cor_preenchimento(Cor cor) { _e->preenchimento = cor; }
-Cor DocumentoPdf::cor_preenchimento_atual() const { return _e->preenchimento; }
-void DocumentoPdf::espessura_linha(double mm) { _e->espessura_mm = mm; }
+void DocumentoPdf::cor_texto(Cor cor) { _e->pedido.texto = cor; }
+void DocumentoPdf::cor_linha(Cor cor) { _e->pedido.linha = cor; }
+void DocumentoPdf::cor_preenchimento(Cor cor) { _e->pedido.preenchimento = cor; }
+Cor DocumentoPdf::cor_preenchimento_atual() const { return _e->pedido.preenchimento; }
+void DocumentoPdf::espessura_linha(double mm) { _e->pedido.espessura_mm = mm; }
 
 void DocumentoPdf::linha(double x1_mm, double y1_mm, double x2_mm, double y2_mm) {
     auto& p = _e->pagina("desenhar linha");
@@ -308,12 +229,15 @@ void DocumentoPdf::linha_tracejada(double x1_mm, double x2_mm, double y_mm, doub
     // Drawn in a millimetre space whose origin is the line's start, so that the many dash
     // ends are short numbers (whole ones for whole-millimetre dashes) in the content, and a
     // separator drawn again at another height repeats the same dashes.
-    s += "q\n"sv;
+    const EstadoGraficoSalvo salvo(*this);
     anexar_operacao(s, {PT_POR_MM, 0, 0, PT_POR_MM, _pt(x1_mm), _e->y_pt(p, y_mm)}, "cm");
-    const Cor& cor = _e->linha;
+    // The dashes are filled in the line's colour, written whatever the fill holds; `Q`
+    // brings the tracked fill colour back.
+    const Cor& cor = _e->pedido.linha;
     anexar_operacao(s, {cor.r, cor.g, cor.b}, "rg");
+    p.grafico.preenchimento = cor;
     s += _e->tracos(comprimento, traco_mm, espaco_mm);
-    s += "f\nQ\n"sv;  // back to the tracked fill colour
+    s += "f\n"sv;
 }
 
 void DocumentoPdf::retangulo(double x_mm, double y_mm, double largura_mm, double altura_mm) {
@@ -325,7 +249,7 @@ void DocumentoPdf::retangulo(double x_mm, double y_mm, double largura_mm, double
 
 void DocumentoPdf::retangulo_preenchido(double x_mm, double y_mm, double largura_mm, double altura_mm) {
     auto& p = _e->pagina("desenhar retângulo");
-    _e->aplicar_preenchimento(p, _e->preenchimento);
+    _e->aplicar_preenchimento(p, _e->pedido.preenchimento);
     _e->retangulo(p, x_mm, y_mm, largura_mm, altura_mm);
     p.conteudo += "f\n"sv;
 }
@@ -342,14 +266,39 @@ void DocumentoPdf::imagem(const Imagem1Bit& img, double x_mm, double y_mm, doubl
     _e->conteudo.imagens.push_back(std::move(imagem));
 
     std::string& s = p.conteudo;
-    s += "q\n"sv;
+    const EstadoGraficoSalvo salvo(*this);
     anexar_operacao(s, {_pt(largura_mm), 0, 0, _pt(altura_mm), _pt(x_mm), _e->y_pt(p, y_mm + altura_mm)}, "cm");
     s += "/Im"sv;
     anexar_inteiro(s, static_cast<std::int64_t>(_e->conteudo.imagens.size()));
-    s += " Do\nQ\n"sv;
+    s += " Do\n"sv;
+}
+
+void DocumentoPdf::_salvar_estado() {
+    _Estado::Pagina& p = _e->pagina("salvar o estado gráfico");
+    _e->salvos.push_back({p.grafico, _e->pedido});
+    try {
+        p.conteudo += "q\n"sv;
+    } catch (...) {
+        _e->salvos.pop_back();
+        throw;
+    }
+}
+
+void DocumentoPdf::_restaurar_estado() noexcept {
+    _Estado::Pagina& p = _e->atual;
+    try {
+        p.conteudo += "Q\n"sv;
+    } catch (...) {
+        _e->q_perdido = true;  // the content is unbalanced now: para_bytes refuses it
+    }
+    p.grafico = _e->salvos.back().grafico;
+    _e->pedido = _e->salvos.back().pedido;
+    _e->salvos.pop_back();
 }
 
 std::string DocumentoPdf::para_bytes() {
+    if (_e->q_perdido) throw std::bad_alloc();
+    if (!_e->salvos.empty()) throw Erro("documento PDF terminado com o estado gráfico salvo");
     ConteudoPdf& c = _e->conteudo;
     if (!_e->atual.aberta) return montar_arquivo_pdf(c);
     // The page being drawn goes in compressed as it stands now, and stays open for drawing.

@@ -53,8 +53,7 @@ std::string digitos(std::string_view s) {
 // Whatever the width, a formatted number comes back as one line that fits (at the minimum
 // size or above whenever anything allows it), with the same value.
 TEST(MedidaDanfe, NumeroNuncaSeParteEmNenhumaLargura) {
-    DocumentoPdf pdf;
-    const danfe::Medidor m(pdf);
+    const danfe::Medidor m;
     const char* valores[] = {
         "0,00",           "16,9100000000",    "6.522,9200000000",     "23.942,1312",
         "1.950,00",       "1.950,0000000000", "1.234.567,1234567891", "99.999.999.999,9999",
@@ -90,8 +89,7 @@ TEST(MedidaDanfe, NumeroNuncaSeParteEmNenhumaLargura) {
 // A code stays whole at a smaller size when it can; otherwise it breaks only right after
 // a separator, and every piece fits.
 TEST(MedidaDanfe, CodigoSoSeQuebraDepoisDeUmSeparador) {
-    DocumentoPdf pdf;
-    const danfe::Medidor m(pdf);
+    const danfe::Medidor m;
     struct Caso {
         const char* codigo;
         double largura;

@@ -59,50 +59,6 @@ TEST(PdfDoc, DesenhoSemPaginaFalha) {
     EXPECT_THROW(pdf.texto(3, 3, "x", Fonte::Helvetica, 7), Erro);
 }
 
-TEST(PdfDoc, LarguraDoTextoVemDasMetricasDaFonte) {
-    DocumentoPdf pdf;
-    // Core font metrics in 1/1000 em: Helvetica a = 556, Helvetica-Bold W = 944, Courier = 600.
-    struct Caso {
-        std::string texto;
-        Fonte fonte;
-        double unidades;
-    } casos[] = {
-        {"aaaa", Fonte::Helvetica, 4 * 556}, {"W", Fonte::HelveticaBold, 944}, {"1234 5678", Fonte::Courier, 9 * 600},
-        {"ç", Fonte::Helvetica, 500},  // one Windows-1252 byte, not two UTF-8 bytes
-        {"😀", Fonte::Helvetica, 556},  // printed as '?'
-        {"", Fonte::TimesRoman, 0},
-    };
-    for (const auto& c : casos)
-        EXPECT_NEAR(pdf.largura_texto(c.texto, c.fonte, 10), c.unidades * 10 / 1000 / PT_POR_MM, 1e-9) << c.texto;
-}
-
-TEST(PdfDoc, QuebraDeLinhas) {
-    DocumentoPdf pdf;
-    const auto largura = [&](std::string_view t) { return pdf.largura_texto(t, Fonte::Helvetica, 10); };
-    const double quatro = largura("aaaa") + 0.01;
-    struct Caso {
-        std::string texto;
-        double largura_mm;
-        std::vector<std::string> linhas;
-    } casos[] = {
-        {"", 50, {""}},
-        {"aaaa aaaa", largura("aaaa aaaa"), {"aaaa aaaa"}},  // exactly as wide as the line
-        {"aaaa aaaa", quatro, {"aaaa", "aaaa"}},
-        {"aaaa   aaaa", quatro, {"aaaa", "aaaa"}},  // blanks at the break fall away
-        {"aa aa aaaa", largura("aa aa") + 0.01, {"aa aa", "aaaa"}},
-        {"aaaaaaaaaa", quatro, {"aaaa", "aaaa", "aa"}},  // a word wider than the line is cut
-        {"a aaaaaaaaaa", quatro, {"a", "aaaa", "aaaa", "aa"}},
-        {"a\nb", 50, {"a", "b"}},
-        {"a\n\nb\n", 50, {"a", "", "b", ""}},
-        {"ÇÃO ÇÃO", largura("ÇÃO") + 0.01, {"ÇÃO", "ÇÃO"}},  // lines stay UTF-8
-        {"😀😀 x", largura("??") + 0.01, {"??", "x"}},         // lines come back folded, as drawn
-        {"Cafe\u0301 Cafe\u0301", largura("Café") + 0.01, {"Café", "Café"}},
-        {"W", 0.1, {"W"}},  // at least one character a line
-    };
-    for (const auto& c : casos)
-        EXPECT_EQ(pdf.quebrar_linhas(c.texto, c.largura_mm, Fonte::Helvetica, 10), c.linhas) << c.texto;
-}
-
 TEST(PdfDoc, TextoEmWindows1252) {
     DocumentoPdf pdf;
     pdf.nova_pagina(80, 297);
@@ -176,6 +132,101 @@ TEST(PdfDoc, TracejadoEmSegmentosDeUmMilimetro) {
         EXPECT_NEAR(segmentos[i].second, 4.0 + 2.0 * static_cast<double>(i), 0.001);
     }
     EXPECT_EQ(qdf.find(" d\n"), std::string::npos);  // no dash pattern operator
+}
+
+// The operator of each line of page 1's content, in order ("q", "RG", "Tj", ...).
+std::vector<std::string> nomes_operadores(const std::string& qdf) {
+    const std::size_t inicio = qdf.find("stream\n", qdf.find("%% Contents for page 1"));
+    const std::size_t fim = qdf.find("endstream", inicio);
+    std::vector<std::string> nomes;
+    std::istringstream linhas(qdf.substr(inicio + 7, fim - inicio - 7));
+    for (std::string linha; std::getline(linhas, linha);)
+        if (!linha.empty()) nomes.push_back(linha.substr(linha.find_last_of(' ') + 1));
+    return nomes;
+}
+
+// Whatever a scope sets, what follows it is written as if the scope had not been there:
+// settings in force before it are not repeated, and those it changed come back.
+TEST(PdfDoc, EstadoGraficoSalvoDevolveOQueODocumentoAcompanha) {
+    DocumentoPdf pdf;
+    pdf.nova_pagina(80, 297);
+    pdf.cor_linha(Cor{0, 0, 1});
+    pdf.espessura_linha(0.5);
+    pdf.cor_texto(Cor{0.7, 0, 0});
+    pdf.cor_preenchimento(Cor{0.9, 0.9, 0.9});
+    pdf.linha(3, 10, 77, 10);
+    pdf.texto(3, 20, "antes", Fonte::Helvetica, 8);
+    pdf.retangulo_preenchido(3, 30, 10, 5);
+    {
+        const EstadoGraficoSalvo fora(pdf);
+        pdf.cor_linha(Cor{0.5, 0.5, 0.5});
+        pdf.espessura_linha(0.1);
+        pdf.linha(3, 40, 77, 40);
+        {
+            const EstadoGraficoSalvo dentro(pdf);
+            pdf.cor_texto(Cor{0, 0.6, 0});
+            pdf.texto(3, 50, "dentro", Fonte::CourierBold, 12);
+        }
+        pdf.texto(3, 60, "fora", Fonte::Helvetica, 8);  // the outer scope's font: not set again
+        EXPECT_DOUBLE_EQ(pdf.cor_preenchimento_atual().r, 0.9);
+        pdf.cor_preenchimento(Cor{0, 0, 0});
+    }
+    EXPECT_DOUBLE_EQ(pdf.cor_preenchimento_atual().r, 0.9);  // the caller's fill comes back
+    pdf.linha(3, 70, 77, 70);
+    pdf.texto(3, 80, "depois", Fonte::Helvetica, 8);
+    pdf.retangulo_preenchido(3, 90, 10, 5);
+    pdf.linha_tracejada(3, 77, 100, 1, 1);  // saves and restores on its own
+    pdf.retangulo_preenchido(3, 110, 10, 5);
+    pdf.cor_linha(Cor{0.5, 0.5, 0.5});
+    pdf.linha(3, 120, 77, 120);
+
+    PastaTemporaria pasta;
+    const fs::path caminho = salvar(pdf, pasta);
+    const std::vector<std::string> esperados = {
+        "RG", "w",  "m",  "l",  "S",                    // blue, 0.5 mm
+        "rg", "Tf", "BT", "Td", "Tj", "ET",             // red Helvetica 8
+        "rg", "re", "f",                                // light grey fill
+        "q",  "RG", "w",  "m",  "l",  "S",              // grey, 0.1 mm
+        "q",  "rg", "Tf", "BT", "Td", "Tj", "ET", "Q",  // green Courier-Bold 12
+        "rg", "BT", "Td", "Tj", "ET",                   // red (the fill was grey), Helvetica 8 as before
+        "Q",  "m",  "l",  "S",                          // blue, 0.5 mm again
+        "rg", "BT", "Td", "Tj", "ET",                   // red
+        "rg", "re", "f",                                // light grey
+        "q",  "cm", "rg", "re", "re", "f",  "Q",        // the dashes, in the line's colour
+        "re", "f",                                      // light grey once more
+        "RG", "m",  "l",  "S",                          // a line colour differing from the page's state
+    };
+    std::vector<std::string> obtidos = nomes_operadores(operadores(caminho, pasta));
+    // The dashes' bars, however many, read as two.
+    const auto primeiro_cm = std::find(obtidos.begin(), obtidos.end(), "cm");
+    ASSERT_NE(primeiro_cm, obtidos.end());
+    const auto bar = primeiro_cm + 2;
+    const auto apos = std::find_if(bar, obtidos.end(), [](const std::string& o) { return o != "re"; });
+    obtidos.erase(bar + 2, apos);
+    EXPECT_EQ(obtidos, esperados);
+    const std::string texto = teste::texto_pdf(caminho);
+    for (const char* t : {"antes", "dentro", "fora", "depois"}) EXPECT_NE(texto.find(t), std::string::npos) << t;
+    EXPECT_TRUE(teste::qpdf_ok(caminho));
+}
+
+// A saved state belongs to one page: it cannot be made before the first one, and no page
+// begins nor does the document end while it lives. The document carries on afterwards.
+TEST(PdfDoc, EstadoGraficoSalvoNaoAtravessaPaginas) {
+    DocumentoPdf pdf;
+    EXPECT_THROW(EstadoGraficoSalvo{pdf}, Erro);
+    pdf.nova_pagina(80, 297);
+    {
+        const EstadoGraficoSalvo salvo(pdf);
+        EXPECT_THROW(pdf.nova_pagina(80, 297), Erro);
+        EXPECT_THROW(pdf.para_bytes(), Erro);
+        EXPECT_EQ(pdf.numero_paginas(), 1);
+    }
+    pdf.nova_pagina(80, 297);
+    pdf.texto(3, 10, "segunda", Fonte::Helvetica, 8);
+    PastaTemporaria pasta;
+    const fs::path caminho = salvar(pdf, pasta);
+    EXPECT_EQ(teste::info_pdf(caminho).paginas, 2);
+    EXPECT_TRUE(teste::qpdf_ok(caminho));
 }
 
 TEST(PdfDoc, QrCodeLegivel) {

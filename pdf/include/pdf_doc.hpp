@@ -5,11 +5,14 @@
 // the top-left corner of the page, y growing downwards; the conversion to PDF points (origin
 // bottom-left) happens inside this module only. Text is UTF-8 and is transcoded to
 // Windows-1252 here (utf8_para_cp1252). Fonts are the standard core fonts with
-// WinAnsiEncoding: nothing is embedded, and text is measured with their published metrics.
+// WinAnsiEncoding: nothing is embedded, and text is measured with their published metrics
+// (medida_texto.hpp, which needs no document). Colours, line width and font are tracked,
+// so each is written only when it changes; EstadoGraficoSalvo scopes changes to them.
 //
 // Misuse (drawing before the first page, a page size that is not positive, an image whose
-// bytes do not match its size) throws Erro and leaves the document as it was; memory
-// exhaustion throws std::bad_alloc. One DocumentoPdf belongs to one thread; two documents can be drawn on two
+// bytes do not match its size, a new page or the finished document while a graphics state
+// is saved) throws Erro and leaves the document as it was; memory exhaustion throws
+// std::bad_alloc. One DocumentoPdf belongs to one thread; two documents can be drawn on two
 // threads.
 #include <memory>
 #include <string>
@@ -17,14 +20,13 @@
 #include <vector>
 
 #include "erro.hpp"
+#include "medida_texto.hpp"
 
 namespace talvora {
 
-inline constexpr double PT_POR_MM = 72.0 / 25.4;
 // Line width of a new document until espessura_linha changes it.
 inline constexpr double ESPESSURA_LINHA_PADRAO_MM = 0.2;
 
-enum class Fonte { Helvetica, HelveticaBold, TimesRoman, TimesBold, Courier, CourierBold };
 enum class Alinhamento { Esquerda, Centro, Direita };
 
 struct Cor {
@@ -49,14 +51,6 @@ public:
     // Adds a page and draws on it from now on: pages are drawn in order, never revisited.
     void nova_pagina(double largura_mm, double altura_mm);
     int numero_paginas() const;
-
-    // Width of the text in this font and size, in millimetres.
-    double largura_texto(std::string_view texto, Fonte fonte, double tamanho_pt) const;
-    // Splits the text into lines no wider than `largura_mm`: a line break starts a new
-    // line, lines wrap at word boundaries, and a word longer than a line is cut. Text
-    // outside printable ASCII comes back folded as utf8_para_cp1252 draws it.
-    std::vector<std::string> quebrar_linhas(std::string_view texto, double largura_mm, Fonte fonte,
-                                            double tamanho_pt) const;
 
     // One line of text with its baseline at y_base_mm, starting at x_mm.
     void texto(double x_mm, double y_base_mm, std::string_view texto, Fonte fonte, double tamanho_pt);
@@ -88,8 +82,29 @@ public:
     std::string para_bytes();
 
 private:
+    friend class EstadoGraficoSalvo;
+    void _salvar_estado();
+    void _restaurar_estado() noexcept;
+
     struct _Estado;
     std::unique_ptr<_Estado> _e;
+};
+
+// The graphics state saved for a scope, balanced by construction: `q` on the current page
+// when made, `Q` when it goes, and everything the document tracks (the colours and line
+// width asked for, and the colours, line width, font and size the page's state holds) put
+// back as it was, so the next operator is written exactly as without the scope. Scopes nest.
+// Made before the first page, it throws Erro; no page may be added nor the document
+// finished while one lives (both throw Erro).
+class EstadoGraficoSalvo {
+public:
+    explicit EstadoGraficoSalvo(DocumentoPdf& pdf) : _pdf(pdf) { _pdf._salvar_estado(); }
+    ~EstadoGraficoSalvo() { _pdf._restaurar_estado(); }
+    EstadoGraficoSalvo(const EstadoGraficoSalvo&) = delete;
+    EstadoGraficoSalvo& operator=(const EstadoGraficoSalvo&) = delete;
+
+private:
+    DocumentoPdf& _pdf;
 };
 
 }  // namespace talvora
