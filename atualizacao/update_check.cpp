@@ -1,4 +1,4 @@
-#include "update_check.hpp"
+#include "update_check_interno.hpp"
 
 #include <algorithm>
 #include <cassert>
@@ -9,6 +9,7 @@
 #include <mutex>
 
 #include <curl/curl.h>
+#include <nlohmann/json.hpp>
 
 #include "text_utils.hpp"
 
@@ -267,12 +268,15 @@ std::optional<InfoAtualizacao> _ler_arquivo_versao(std::string_view corpo) {
     _LeitorArquivoVersao leitor;
     if (!json::sax_parse(corpo.begin(), corpo.end(), &leitor)) return std::nullopt;
     // The same parser again, now building the tree: it accepts what the first pass accepted.
-    InfoAtualizacao info;
-    info.objeto = json::parse(corpo.begin(), corpo.end(), nullptr, false);
-    if (!info.objeto.is_object()) return std::nullopt;
+    const json objeto = json::parse(corpo.begin(), corpo.end(), nullptr, false);
+    if (!objeto.is_object()) return std::nullopt;
 
-    const auto versao = info.objeto.find("versao");
-    if (versao == info.objeto.end()) return info;  // no "versao": empty text
+    InfoAtualizacao info;
+    info.arquivo = std::string(corpo);
+    if (const auto url = objeto.find("url"); url != objeto.end() && url->is_string())
+        info.url = url->get<std::string>();
+    const auto versao = objeto.find("versao");
+    if (versao == objeto.end()) return info;  // no "versao": empty text
     if (versao->is_string())
         info.versao = versao->get<std::string>();
     else if (versao->is_number())
@@ -290,8 +294,8 @@ std::string versao_para_exibir(std::string_view versao) {
         if (!_invisivel_ou_quebra(c)) limpa.append(versao.substr(inicio, pos - inicio));
     }
     const std::string_view aparada = aparar(limpa);
-    if (contar_codepoints(aparada) <= VERSAO_EXIBIDA_MAXIMA) return std::string(aparada);
-    return std::string(aparar(primeiros_codepoints(aparada, VERSAO_EXIBIDA_MAXIMA - 1))) + "…";
+    if (contar_codepoints(aparada) <= CARACTERES_VERSAO_EXIBIDA) return std::string(aparada);
+    return std::string(aparar(primeiros_codepoints(aparada, CARACTERES_VERSAO_EXIBIDA - 1))) + "…";
 }
 
 std::optional<InfoAtualizacao> _verificar_atualizacao_em(const std::string& url, const std::string& versao_atual,
@@ -310,10 +314,7 @@ std::optional<InfoAtualizacao> _verificar_atualizacao_em(const std::string& url,
 }
 
 std::string pagina_atualizacao(const InfoAtualizacao& info) {
-    const auto url = info.objeto.find("url");  // end() also when objeto is not an object
-    if (url != info.objeto.end() && url->is_string() && !url->get_ref<const std::string&>().empty())
-        return url->get<std::string>();
-    return std::string(UPDATE_HOST);
+    return info.url.empty() ? std::string(UPDATE_HOST) : info.url;
 }
 
 std::optional<InfoAtualizacao> verificar_atualizacao(const std::string& versao_atual) {

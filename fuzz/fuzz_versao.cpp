@@ -4,11 +4,13 @@
 #include <algorithm>
 #include <string>
 
+#include <nlohmann/json.hpp>
+
 #include "campos_fuzz.hpp"
 #include "exigir.hpp"
 #include "formatting.hpp"
 #include "text_utils.hpp"
-#include "update_check.hpp"
+#include "update_check_interno.hpp"
 
 namespace {
 
@@ -39,9 +41,13 @@ void _conferir_arquivo(std::string_view corpo) {
         return;  // the check turns any failure into "no update"
     }
     if (!info) return;
-    exigir(info->objeto.is_object(), "o arquivo é um objeto");
-    const auto versao = info->objeto.find("versao");
-    if (versao != info->objeto.end() && versao->is_number_float()) {
+    exigir(info->arquivo == corpo, "o arquivo inteiro");
+    const auto objeto = nlohmann::json::parse(info->arquivo);
+    exigir(objeto.is_object(), "o arquivo é um objeto");
+    const auto versao = objeto.find("versao");
+    const auto url = objeto.find("url");
+    exigir(info->url == (url != objeto.end() && url->is_string() ? url->get<std::string>() : ""), "url do arquivo");
+    if (versao != objeto.end() && versao->is_number_float()) {
         // Plain decimal that reads back as the same value: the shortest digits with a point,
         // or the digits of an integer too long for 64 bits.
         const auto lido = talvora::ler_numero(info->versao);
@@ -53,7 +59,7 @@ void _conferir_arquivo(std::string_view corpo) {
     // The banner's text: one short line of valid UTF-8 without controls or separators.
     const std::string exibida = talvora::versao_para_exibir(info->versao);
     exigir(talvora::utf8_valido(exibida), "versão exibida em UTF-8");
-    exigir(talvora::contar_codepoints(exibida) <= talvora::VERSAO_EXIBIDA_MAXIMA, "versão exibida curta");
+    exigir(talvora::contar_codepoints(exibida) <= talvora::CARACTERES_VERSAO_EXIBIDA, "versão exibida curta");
     for (std::size_t pos = 0; pos < exibida.size();) {
         const char32_t c = talvora::ler_codepoint(exibida, pos);
         exigir(c >= 0x20 && c != 0x7F && c != 0x2028 && c != 0x2029 && !(c >= 0x80 && c <= 0x9F),

@@ -2,7 +2,7 @@
 // decoding of the version file, and the whole check against real HTTPS servers on
 // loopback with certificates from a CA made for the test. Nothing here reaches the
 // real update host.
-#include "update_check.hpp"
+#include "update_check_interno.hpp"
 
 #include <array>
 #include <charconv>
@@ -16,6 +16,7 @@
 #include <vector>
 
 #include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
 
 #include "support/ambiente.hpp"
 #include "support/pasta_temporaria.hpp"
@@ -188,8 +189,8 @@ TEST(ArquivoVersao, ObjetoInteiroDecodificado) {
         "2.5]}}\n";
     const auto info = _ler_arquivo_versao(corpo);
     ASSERT_TRUE(info);
-    EXPECT_EQ(info->objeto, nlohmann::json::parse(corpo));
-    EXPECT_EQ(info->objeto.at("notas"), "Correção de cálculo");
+    EXPECT_EQ(info->arquivo, corpo);
+    EXPECT_EQ(nlohmann::json::parse(info->arquivo).at("notas"), "Correção de cálculo");
 }
 
 TEST(ArquivoVersao, PaginaDaNovaVersao) {
@@ -443,7 +444,7 @@ TEST_F(VerificacaoAtualizacao, SoUmArquivoValidoComVersaoMaiorAnuncia) {
 TEST_F(VerificacaoAtualizacao, DevolveOArquivoInteiro) {
     const auto info = verificar(amb().servidor->https("/nova.json"));
     ASSERT_TRUE(info);
-    EXPECT_EQ(info->objeto, nlohmann::json::parse(NOVA));
+    EXPECT_EQ(nlohmann::json::parse(info->arquivo), nlohmann::json::parse(NOVA));
 }
 
 TEST_F(VerificacaoAtualizacao, CorpoGrandeLidoAteOFim) {
@@ -452,7 +453,7 @@ TEST_F(VerificacaoAtualizacao, CorpoGrandeLidoAteOFim) {
     const auto info = verificar(amb().servidor->https("/grande.json"));
     ASSERT_TRUE(info);
     EXPECT_EQ(info->versao, "2.0");
-    EXPECT_EQ(info->objeto.at("notas"), notas);
+    EXPECT_EQ(nlohmann::json::parse(info->arquivo).at("notas"), notas);
 }
 
 TEST_F(VerificacaoAtualizacao, CertificadoQueNaoConfere) {
@@ -522,7 +523,7 @@ TEST_F(VerificacaoAtualizacao, CorpoSemFimCortadoPeloTamanho) {
     const long pico_antes = teste::pico_memoria_kb();
     const auto inicio = std::chrono::steady_clock::now();
     EXPECT_FALSE(_verificar_atualizacao_em(amb().servidor->https("/sem_fim"), "1.0.0", amb().ca(),
-                                           LimitesVerificacao{60, CORPO_MAXIMO}));
+                                           LimitesVerificacao{60, TAMANHO_MAXIMO_ARQUIVO_VERSAO}));
     const std::chrono::duration<double> decorrido = std::chrono::steady_clock::now() - inicio;
     EXPECT_LT(decorrido.count(), 20.0) << "não parou pelo tamanho";
     EXPECT_LT(teste::pico_memoria_kb() - pico_antes, 64L * 1024) << "KiB a mais no pico de memória";
@@ -532,7 +533,7 @@ TEST_F(VerificacaoAtualizacao, CorpoSemFimCortadoPeloTamanho) {
 TEST_F(VerificacaoAtualizacao, CorpoGotejadoCortadoPeloTempoTotal) {
     const auto inicio = std::chrono::steady_clock::now();
     EXPECT_FALSE(_verificar_atualizacao_em(amb().servidor->https("/gotejar"), "1.0.0", amb().ca(),
-                                           LimitesVerificacao{3, CORPO_MAXIMO}));
+                                           LimitesVerificacao{3, TAMANHO_MAXIMO_ARQUIVO_VERSAO}));
     const std::chrono::duration<double> decorrido = std::chrono::steady_clock::now() - inicio;
     EXPECT_GE(decorrido.count(), 2.5);
     EXPECT_LE(decorrido.count(), 10.0);
@@ -560,7 +561,7 @@ TEST(VersaoParaExibir, UmaLinhaCurtaSemControles) {
     for (const auto& caso : casos) {
         const std::string exibida = versao_para_exibir(caso.versao);
         EXPECT_EQ(exibida, caso.exibida) << caso.versao.substr(0, 60);
-        EXPECT_LE(contar_codepoints(exibida), VERSAO_EXIBIDA_MAXIMA);
+        EXPECT_LE(contar_codepoints(exibida), CARACTERES_VERSAO_EXIBIDA);
     }
 }
 

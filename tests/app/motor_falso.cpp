@@ -3,6 +3,7 @@
 #include "caminhos.hpp"
 #include "support/pasta_temporaria.hpp"
 #include "support/pdf_minimo.hpp"
+#include "update_check_interno.hpp"
 
 #include <chrono>
 #include <string_view>
@@ -125,11 +126,7 @@ Motor::VerificarAtualizacao AtualizacaoFalsa::funcao() const {
         estado->mudou.notify_all();
         estado->mudou.wait(trava, [&] { return !estado->segurar; });
         if (estado->resposta_json.empty()) return std::nullopt;
-        InfoAtualizacao info;
-        info.objeto = nlohmann::json::parse(estado->resposta_json);
-        const nlohmann::json& versao_nova = info.objeto.at("versao");
-        info.versao = versao_nova.is_string() ? versao_nova.get<std::string>() : versao_nova.dump();
-        return info;
+        return _ler_arquivo_versao(estado->resposta_json);
     };
 }
 

@@ -66,8 +66,9 @@ private:
     std::shared_ptr<Estado> _estado;
 };
 
-// verificar_atualizacao answering with a version file given as JSON text (nothing for an
-// empty text). It records the version it was asked about, and can be held before
+// verificar_atualizacao answering with a version file given as JSON text, decoded as the
+// real check decodes it, whatever its version (nothing for an empty text or one that does
+// not decode). It records the version it was asked about, and can be held before
 // answering until soltar().
 class AtualizacaoFalsa {
 public:

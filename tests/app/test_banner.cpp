@@ -94,8 +94,9 @@ TEST_F(Banner, SegundaChamadaNaoAcrescentaOutro) {
     BannerAtualizacao* banner = esperar_banner();
     ASSERT_NE(banner, nullptr);
     InfoAtualizacao outra;
-    outra.objeto = nlohmann::json{{"versao", "9.9.9"}, {"url", "https://outra"}};
+    outra.arquivo = R"({"versao": "9.9.9", "url": "https://outra"})";
     outra.versao = "9.9.9";
+    outra.url = "https://outra";
     AcessoApp::mostrar_banner(*janela, outra);
     EXPECT_EQ(janela->findChildren<BannerAtualizacao*>().size(), 1);
     EXPECT_EQ(AcessoApp::banner(*janela), banner);
