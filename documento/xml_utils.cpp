@@ -415,8 +415,6 @@ ArvoreXml analisar_xml(std::string_view texto_utf8) {
     return arvore;
 }
 
-Elemento _find_recursive(const Elemento& root, std::string_view tag) { return root.buscar(tag); }
-
 // ---- carregar_documento ---------------------------------------------------------------
 
 std::string chave_de_acesso(const Elemento& inf_nfe) {

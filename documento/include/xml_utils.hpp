@@ -93,8 +93,9 @@ private:
 // Throws ErroAnaliseXml with the parser's description.
 ArvoreXml analisar_xml(std::string_view texto_utf8);
 
-// First element with this local name (NF-e namespace) strictly below `root`.
-Elemento _find_recursive(const Elemento& root, std::string_view tag);
+// The loader's name for the one search below an element, Elemento::buscar: the first element
+// with this local name (NF-e namespace) strictly below `root`, depth-first in document order.
+inline Elemento _find_recursive(const Elemento& root, std::string_view tag) { return root.buscar(tag); }
 
 struct DocumentoFiscal {
     std::string caminho;   // the path exactly as the caller passed it
