@@ -1,6 +1,6 @@
 #pragma once
 // What the window remembers between starts: the last input folder, the last output folder
-// and its size. Kept in the QSettings given (the program's own; a scratch file in tests);
+// and the window's size. Kept in the QSettings given (the program's own; a scratch file in tests);
 // without one nothing is remembered. Paths are UTF-8 as the dialogs spelled them.
 #include <optional>
 #include <string>

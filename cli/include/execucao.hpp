@@ -1,6 +1,7 @@
 #pragma once
 // One run of the command line: the inputs gathered, the batch converted with each result
-// written as it is committed, the merge, the summary and the exit status.
+// written as it is committed, the merge, the listing of the invoices, the summary and the
+// exit status.
 #include <atomic>
 #include <istream>
 #include <ostream>

@@ -1,6 +1,6 @@
 #pragma once
 // The inputs of a run: the paths on the command line and in a list, each folder replaced
-// by the XML files found in it.
+// by the XML files found in it and each ZIP archive by its XML members.
 #include <istream>
 #include <string>
 #include <vector>

@@ -1,6 +1,6 @@
 #pragma once
-// The results of a batch as a CSV file that spreadsheet programs set up for Brazil open
-// as they are: UTF-8 with a byte-order mark, fields separated by ';', lines ended by
+// The results of a batch, and the listing of its invoices, as CSV texts that spreadsheet
+// programs set up for Brazil open as they are: UTF-8 with a byte-order mark, fields separated by ';', lines ended by
 // CR LF, a field quoted (with its quotes doubled) when it holds ';', '"', a line break or
 // blanks at either end.
 #include <string>

@@ -1,6 +1,7 @@
 #pragma once
 // What a listing of invoices shows of one loaded document: its identity, its parties, its
-// total and how its use stands. Every text is as the document writes it, trimmed.
+// total and how its use stands. The key, model, number and status are the loader's; every
+// other text is as the document writes it, trimmed.
 #include <string>
 
 #include "xml_utils.hpp"

@@ -1,7 +1,8 @@
 #pragma once
 // Text utilities shared by the whole engine: strict UTF-8, code points, Unicode white
-// space, ASCII digits and letter case, and the one conversion from UTF-8 to Windows-1252
-// that the PDF layer uses. Nothing here depends on the locale.
+// space, ASCII digits and letter case, Latin-1 to UTF-8 (the loader's second attempt), and
+// the one conversion between UTF-8 and Windows-1252 that the PDF layer uses, both ways.
+// Nothing here depends on the locale.
 #include <cstddef>
 #include <string>
 #include <string_view>

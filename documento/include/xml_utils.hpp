@@ -1,5 +1,6 @@
 #pragma once
-// Reading NF-e/NFC-e XML: the document loader, the parsed tree and its lookups.
+// Reading NF-e/NFC-e XML: the parser, the parsed tree and its lookups, the document loader,
+// the access key and the one classification of a document's use.
 //
 // Every lookup finds elements by local name inside the NF-e namespace (`NFE_NS`); an
 // element of another namespace, or of none, is never found, however the document spells

@@ -1,5 +1,5 @@
 #pragma once
-// Reading and writing whole files.
+// Reading and writing whole files, and a file's size as the user reads it.
 #include <cstdint>
 #include <functional>
 #include <string>

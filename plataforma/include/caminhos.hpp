@@ -1,7 +1,8 @@
 #pragma once
 // Paths travel through the program as UTF-8 text, exactly as the user or the dialogs spelled
 // them. caminho_de_utf8 and utf8_de_caminho are the one conversion to filesystem paths and
-// back (on Windows a path is not in the ANSI code page).
+// back (on Windows a path is not in the ANSI code page); the rest splits, joins and tests
+// such texts through that conversion.
 #include <filesystem>
 #include <string>
 
@@ -20,7 +21,8 @@ std::string nome_de(const std::string& caminho);
 // The folder of `caminho` as it is spelled (empty for a bare file name).
 std::string pasta_de(const std::string& caminho);
 
-// True when `caminho` names an existing file (or folder, for existe_pasta); never throws.
+// True when anything exists under `caminho`, a folder included (only a folder, for
+// existe_pasta); never throws.
 bool existe_arquivo(const std::string& caminho);
 bool existe_pasta(const std::string& caminho);
 

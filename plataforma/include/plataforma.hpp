@@ -1,6 +1,9 @@
 #pragma once
-// The few things that differ between Windows and the other systems. One implementation
-// file per system; everything else in the program is portable.
+// What the rest of the program asks of the system where Windows and the other systems
+// differ: opening and printing with the system, temporary files, the limits and links of
+// file names, the heap and the program's folder. One implementation file per system
+// (plataforma_posix.cpp, plataforma_win32.cpp), each empty on the other; they also hold the
+// system's side of ArquivoNovo and ler_arquivo_regular.
 #include <cstddef>
 #include <cstdint>
 #include <functional>
