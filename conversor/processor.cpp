@@ -46,7 +46,7 @@ std::string _texto_da_falha() {
     }
 }
 
-_Conversao _falha(std::string mensagem) { return _Conversao{false, std::move(mensagem), {}}; }
+_Conversao _falha(_Falha falha) { return _Conversao{false, std::move(falha.mensagem), {}, {}, falha.tipo}; }
 
 // What converting `entrada` is charged against the bound on bytes in flight: the size of
 // the file or the member; nothing for what is refused unread (not a regular file, too large).
@@ -186,6 +186,37 @@ private:
 
 }  // namespace
 
+std::string_view nome_falha(TipoFalha tipo) {
+    switch (tipo) {
+        case TipoFalha::leitura:
+            return "leitura";
+        case TipoFalha::documento:
+            return "documento";
+        case TipoFalha::geracao:
+            return "geracao";
+        case TipoFalha::gravacao:
+            return "gravacao";
+        case TipoFalha::nenhuma:
+            break;
+    }
+    return "";
+}
+
+_Falha _falha_atual(TipoFalha etapa) {
+    const std::string prefixo = etapa == TipoFalha::leitura ? "Erro ao ler XML: " : "Erro ao gerar PDF: ";
+    try {
+        throw;
+    } catch (const XmlInvalido& e) {
+        return {TipoFalha::documento, e.what()};
+    } catch (const ErroAnaliseXml& e) {
+        return {TipoFalha::documento, prefixo + e.what()};
+    } catch (const ErroZip& e) {
+        return {TipoFalha::leitura, "Erro ao ler ZIP: " + std::string(e.what())};
+    } catch (...) {
+        return {etapa, prefixo + _texto_da_falha()};
+    }
+}
+
 std::vector<Entrada> entradas_de(const std::vector<std::string>& caminhos) {
     return std::vector<Entrada>(caminhos.begin(), caminhos.end());
 }
@@ -208,12 +239,8 @@ _Conversao _converter(const Entrada& entrada, LeitorZip& zips) noexcept {
             if (nome_zip(nome_de(entrada.caminho))) _recusar_zip_sem_membro(entrada.caminho);
             doc.emplace(carregar_documento(entrada.caminho));
         }
-    } catch (const XmlInvalido& e) {
-        return _falha(e.what());
-    } catch (const ErroZip& e) {
-        return _falha("Erro ao ler ZIP: " + std::string(e.what()));
     } catch (...) {
-        return _falha("Erro ao ler XML: " + _texto_da_falha());
+        return _falha(_falha_atual(TipoFalha::leitura));
     }
     std::optional<DadosNota> nota;
     try {
@@ -222,7 +249,7 @@ _Conversao _converter(const Entrada& entrada, LeitorZip& zips) noexcept {
         if (doc->situacao == "cancelada") conversao.mensagem += "  (nota CANCELADA)";
         return conversao;
     } catch (...) {
-        _Conversao falha = _falha("Erro ao gerar PDF: " + _texto_da_falha());
+        _Conversao falha = _falha(_falha_atual(TipoFalha::geracao));
         falha.nota = std::move(nota);
         return falha;
     }
@@ -230,7 +257,9 @@ _Conversao _converter(const Entrada& entrada, LeitorZip& zips) noexcept {
 
 _Preparado _preparar(const Entrada& entrada, const std::string& pasta_saida, LeitorZip& zips) noexcept {
     _Conversao conversao = _converter(entrada, zips);
-    if (!conversao.ok) return _Preparado{false, std::move(conversao.mensagem), std::nullopt, std::move(conversao.nota)};
+    if (!conversao.ok)
+        return _Preparado{false, std::move(conversao.mensagem), std::nullopt, std::move(conversao.nota),
+                          conversao.falha};
     try {
         plataforma::ArquivoNovo arquivo(pasta_saida);
         arquivo.escrever(conversao.pdf);
@@ -239,7 +268,8 @@ _Preparado _preparar(const Entrada& entrada, const std::string& pasta_saida, Lei
         arquivo.concluir(false);
         return _Preparado{true, std::move(conversao.mensagem), std::move(arquivo), std::move(conversao.nota)};
     } catch (...) {
-        return _Preparado{false, "Erro ao gerar PDF: " + _texto_da_falha(), std::nullopt, std::move(conversao.nota)};
+        _Falha falha = _falha_atual(TipoFalha::gravacao);
+        return _Preparado{false, std::move(falha.mensagem), std::nullopt, std::move(conversao.nota), falha.tipo};
     }
 }
 
@@ -247,6 +277,7 @@ ResultadoItem _concluir(const Entrada& entrada, _Preparado preparado, _Nomeador&
     ResultadoItem resultado{entrada.caminho, false, std::move(preparado.mensagem), std::nullopt};
     if (preparado.nota) resultado.nota = std::make_shared<const DadosNota>(std::move(*preparado.nota));
     if (entrada.membro) resultado.membro = entrada.membro->nome;
+    resultado.falha = preparado.falha;
     if (!preparado.ok) return resultado;
     assert(preparado.arquivo);
     try {
@@ -255,7 +286,9 @@ ResultadoItem _concluir(const Entrada& entrada, _Preparado preparado, _Nomeador&
         resultado.pdf_path = std::move(nomeado.caminho);
         resultado.ok = true;
     } catch (...) {
-        resultado.mensagem = "Erro ao gerar PDF: " + _texto_da_falha();
+        _Falha falha = _falha_atual(TipoFalha::gravacao);
+        resultado.mensagem = std::move(falha.mensagem);
+        resultado.falha = falha.tipo;
     }
     return resultado;
 }

@@ -67,6 +67,17 @@ private:
 
 // ---- One input ----
 
+// The failure being handled, as the user reads it and as programs tell it apart. `etapa` is
+// the kind of the stage that was running (leitura, geracao or gravacao), which holds unless
+// the exception's type says more: an XmlInvalido is the document's fault wherever it is
+// thrown, and its message is shown unchanged; a parser error is a malformed document.
+// Call only inside a catch block.
+struct _Falha {
+    TipoFalha tipo = TipoFalha::nenhuma;
+    std::string mensagem;
+};
+_Falha _falha_atual(TipoFalha etapa);
+
 // One input loaded, rendered and written to a temporary file in the output folder, before it
 // has a name; or the message of the stage that failed. Never throws.
 struct _Preparado {
@@ -74,6 +85,7 @@ struct _Preparado {
     std::string mensagem;                            // the success text, or the failure as the user reads it
     std::optional<plataforma::ArquivoNovo> arquivo;  // the complete PDF, when ok
     std::optional<DadosNota> nota{};                 // when the document loaded
+    TipoFalha falha = TipoFalha::nenhuma;            // when not ok
 };
 // `zips` reads members of archives; one per thread.
 _Preparado _preparar(const Entrada& entrada, const std::string& pasta_saida, LeitorZip& zips) noexcept;
@@ -84,6 +96,7 @@ struct _Conversao {
     std::string mensagem;
     std::string pdf;
     std::optional<DadosNota> nota{};
+    TipoFalha falha = TipoFalha::nenhuma;  // when not ok
 };
 _Conversao _converter(const Entrada& entrada, LeitorZip& zips) noexcept;
 inline _Conversao _converter(const Entrada& entrada) noexcept {

@@ -7,6 +7,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "arquivo_zip.hpp"
@@ -32,6 +33,23 @@ struct Entrada {
 // Between an archive and its member wherever an input is named: "notas.zip › 2024/nota.xml".
 inline constexpr char SEPARADOR_MEMBRO[] = " › ";
 
+// What kept an input from becoming a PDF, for programs to tell failures apart (the message
+// is for the user). The stage that failed and the exception's type decide it, never the text.
+enum class TipoFalha {
+    nenhuma,    // the PDF was written
+    leitura,    // the input could not be read: I/O error, not a regular file, too large, a ZIP unreadable
+    documento,  // not an NF-e/NFC-e, or malformed: the loader's rejections, and an XmlInvalido from a renderer
+    geracao,    // the document could not be drawn
+    gravacao,   // its PDF could not be written: the temporary file, writing, naming (disk full, permissions)
+};
+
+// Every kind of failure, in the order above.
+inline constexpr TipoFalha TIPOS_DE_FALHA[] = {TipoFalha::leitura, TipoFalha::documento, TipoFalha::geracao,
+                                               TipoFalha::gravacao};
+
+// The kind as programs read it: "leitura", "documento", "geracao", "gravacao"; "" for nenhuma.
+std::string_view nome_falha(TipoFalha tipo);
+
 struct ResultadoItem {
     std::string caminho;                  // the input path as the caller passed it (the archive's, for a member)
     bool ok = false;                      // true when a PDF was written
@@ -41,6 +59,7 @@ struct ResultadoItem {
     // What the listing of invoices shows, when the document loaded and the batch was asked to
     // keep it. Held apart: a result without it stays small.
     std::shared_ptr<const DadosNota> nota{};
+    TipoFalha falha = TipoFalha::nenhuma;  // nenhuma exactly when ok
 };
 
 // Each path as one input, a file as it is (no archive is listed).
