@@ -83,8 +83,10 @@ void conferir_lote(const std::vector<ResultadoItem>& resultados, const std::vect
         if (!r.ok) {
             EXPECT_FALSE(r.pdf_path.has_value());
             EXPECT_FALSE(r.mensagem.empty());
+            EXPECT_NE(r.falha, TipoFalha::nenhuma);
             continue;
         }
+        EXPECT_EQ(r.falha, TipoFalha::nenhuma);
         ASSERT_TRUE(r.pdf_path.has_value());
         esperados.push_back(fs::path(*r.pdf_path).filename().string());
         std::string relatorio;
@@ -186,6 +188,7 @@ TEST(FalhasNoLote, PastaDeSaidaViraSomenteLeituraNoMeio) {
     for (std::size_t i = 1; i < resultados.size(); ++i) {
         const std::string& m = resultados[i].mensagem;
         EXPECT_FALSE(resultados[i].ok);
+        EXPECT_EQ(resultados[i].falha, TipoFalha::gravacao) << m;
         const bool ao_criar = m.starts_with("Erro ao gerar PDF: não foi possível criar um arquivo na pasta '" +
                                             saida.string() + "': permissão negada (");
         const bool ao_nomear =
@@ -212,6 +215,7 @@ TEST(FalhasNoLote, DiscoCheio) {
     EXPECT_LT(oks, static_cast<long>(resultados.size())) << "o disco não encheu";
     for (const ResultadoItem& r : resultados)
         if (!r.ok) {
+            EXPECT_EQ(r.falha, TipoFalha::gravacao) << r.mensagem;
             EXPECT_TRUE(r.mensagem.starts_with("Erro ao gerar PDF: ")) << r.mensagem;
             EXPECT_NE(r.mensagem.find(saida.string()), std::string::npos) << r.mensagem;
         }
@@ -229,6 +233,7 @@ TEST(FalhasNoLote, ArquivoApagadoDepoisDeSelecionado) {
     conferir_lote(resultados, caminhos, registro.pdfs, saida.caminho());
     EXPECT_TRUE(resultados[0].ok);
     EXPECT_FALSE(resultados[1].ok);
+    EXPECT_EQ(resultados[1].falha, TipoFalha::leitura);
     EXPECT_TRUE(resultados[1].mensagem.starts_with("Erro ao ler XML: ")) << resultados[1].mensagem;
     EXPECT_NE(resultados[1].mensagem.find(caminhos[1]), std::string::npos) << resultados[1].mensagem;
     EXPECT_TRUE(resultados[2].ok);
@@ -253,6 +258,7 @@ TEST(FalhasNoLote, ArquivoApagadoDuranteALote) {
     EXPECT_TRUE(resultados[0].ok);
     EXPECT_TRUE(resultados[1].ok);
     EXPECT_FALSE(resultados[2].ok);
+    EXPECT_EQ(resultados[2].falha, TipoFalha::leitura);
     EXPECT_TRUE(resultados[2].mensagem.starts_with("Erro ao ler XML: ")) << resultados[2].mensagem;
 }
 
@@ -281,6 +287,7 @@ TEST(FalhasNoLote, EntradasQueNaoSaoArquivosComuns) {
                   "Erro ao ler XML: não foi possível ler '" + zero + "': é um dispositivo, não um arquivo comum");
         EXPECT_EQ(resultados[3].mensagem, "Erro ao ler XML: não foi possível ler '" + grande.string() +
                                               "': o arquivo tem 200,0 MB, mais que o limite de 16,0 MB");
+        for (std::size_t i = 1; i <= 3; ++i) EXPECT_EQ(resultados[i].falha, TipoFalha::leitura) << i;
         EXPECT_TRUE(resultados[4].ok);
     }
 }

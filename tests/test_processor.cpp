@@ -8,7 +8,9 @@
 #include <algorithm>
 #include <atomic>
 #include <csignal>
+#include <exception>
 #include <filesystem>
+#include <new>
 #include <stdexcept>
 #include <string>
 #include <system_error>
@@ -21,6 +23,7 @@
 #include "support/leitura_pdf.hpp"
 #include "support/mensagens.hpp"
 #include "support/pasta_temporaria.hpp"
+#include "xml_utils.hpp"
 
 namespace fs = std::filesystem;
 using namespace talvora;
@@ -208,6 +211,7 @@ TEST(ProcessarArquivo, PastaDeSaidaAusenteNomeiaAPasta) {
     const std::string falta = (pasta / "falta").string();
     const ResultadoItem r = processar_arquivo(entrada, falta);
     EXPECT_FALSE(r.ok);
+    EXPECT_EQ(r.falha, TipoFalha::gravacao);
     EXPECT_EQ(como_neste_sistema(r.mensagem),
               como_neste_sistema("Erro ao gerar PDF: não foi possível criar um arquivo na pasta '" + falta +
                                  "': arquivo ou pasta não encontrado (No such file or directory)"));
@@ -246,6 +250,7 @@ TEST(ProcessarArquivo, EscritaIncompletaNaoDeixaArquivo) {
         r = processar_arquivo(entrada, saida.string());
     }
     EXPECT_FALSE(r.ok);
+    EXPECT_EQ(r.falha, TipoFalha::gravacao);
     EXPECT_FALSE(r.pdf_path);
     EXPECT_EQ(r.mensagem.rfind("Erro ao gerar PDF: não foi possível gravar na pasta '" + saida.string() + "': ", 0), 0U)
         << r.mensagem;
@@ -274,26 +279,29 @@ TEST(ProcessarArquivo, MensagensPorTipoDeEntrada) {
         std::string nome;
         std::string conteudo;  // nothing written when empty and `existe` is false
         bool existe;
-        bool ok;
+        TipoFalha falha;       // nenhuma: a PDF is written
         std::string mensagem;  // exact, or the prefix when `prefixo`
         bool prefixo = false;
         double largura_pt = 0;
     };
     const std::vector<Caso> casos = {
-        {"autorizada.xml", gerar_xml({}), true, true, "DANFCE gerado", false, LARGURA_80MM_PT},
-        {"cancelada101.xml", gerar_xml(cancelada_101), true, true, "DANFCE gerado  (nota CANCELADA)", false,
+        {"autorizada.xml", gerar_xml({}), true, TipoFalha::nenhuma, "DANFCE gerado", false, LARGURA_80MM_PT},
+        {"cancelada101.xml", gerar_xml(cancelada_101), true, TipoFalha::nenhuma, "DANFCE gerado  (nota CANCELADA)",
+         false, LARGURA_80MM_PT},
+        {"cancelada151.xml", gerar_xml(cancelada_151), true, TipoFalha::nenhuma, "DANFCE gerado  (nota CANCELADA)",
+         false, LARGURA_80MM_PT},
+        {"sem_protocolo.xml", gerar_xml(sem_protocolo), true, TipoFalha::nenhuma, "DANFCE gerado", false,
          LARGURA_80MM_PT},
-        {"cancelada151.xml", gerar_xml(cancelada_151), true, true, "DANFCE gerado  (nota CANCELADA)", false,
-         LARGURA_80MM_PT},
-        {"sem_protocolo.xml", gerar_xml(sem_protocolo), true, true, "DANFCE gerado", false, LARGURA_80MM_PT},
-        {"ausente.xml", "", false, false, "Erro ao ler XML: ", true},
-        {"latin1.xml", "<?xml version=\"1.0\"?><NFe><infNFe><ide>Jos\xE9</infNFe></NFe>", true, false,
+        {"ausente.xml", "", false, TipoFalha::leitura, "Erro ao ler XML: ", true},
+        {"corrompido.zip", "PK isto não é um ZIP", true, TipoFalha::leitura, "Erro ao ler ZIP: ", true},
+        {"latin1.xml", "<?xml version=\"1.0\"?><NFe><infNFe><ide>Jos\xE9</infNFe></NFe>", true, TipoFalha::documento,
          "Erro ao ler XML: ", true},
-        {"vazio.xml", "", true, false, "XML mal formado: ", true},
-        {"evento.xml", "<procEventoNFe><evento/></procEventoNFe>", true, false,
+        {"vazio.xml", "", true, TipoFalha::documento, "XML mal formado: ", true},
+        {"evento.xml", "<procEventoNFe><evento/></procEventoNFe>", true, TipoFalha::documento,
          "Não parece ser um XML de NFe/NFCe (tag infNFe não encontrada)"},
-        {"modelo57.xml", gerar_xml(modelo_57), true, false, "Modelo de documento não suportado (mod=57)"},
-        {"desconto.xml", gerar_xml(desconto_invalido), true, false, "Erro ao gerar PDF: ", true},
+        {"modelo57.xml", gerar_xml(modelo_57), true, TipoFalha::documento,
+         "Modelo de documento não suportado (mod=57)"},
+        {"desconto.xml", gerar_xml(desconto_invalido), true, TipoFalha::geracao, "Erro ao gerar PDF: ", true},
     };
     for (const auto& c : casos) {
         SCOPED_TRACE(c.nome);
@@ -304,14 +312,15 @@ TEST(ProcessarArquivo, MensagensPorTipoDeEntrada) {
 
         const ResultadoItem r = processar_arquivo(entrada, saida.string());
         EXPECT_EQ(r.caminho, entrada);
-        EXPECT_EQ(r.ok, c.ok);
+        EXPECT_EQ(r.ok, c.falha == TipoFalha::nenhuma);
+        EXPECT_EQ(r.falha, c.falha);
         if (c.prefixo) {
             EXPECT_EQ(r.mensagem.rfind(c.mensagem, 0), 0U) << r.mensagem;
             EXPECT_GT(r.mensagem.size(), c.mensagem.size()) << "sem a descrição da falha";
         } else {
             EXPECT_EQ(r.mensagem, c.mensagem);
         }
-        if (!c.ok) {
+        if (!r.ok) {
             EXPECT_FALSE(r.pdf_path);
             EXPECT_TRUE(nomes_em(saida).empty());
             continue;
@@ -329,6 +338,62 @@ TEST(ProcessarArquivo, MensagensPorTipoDeEntrada) {
     EXPECT_NE(processar_arquivo(ausente, pasta.caminho().string()).mensagem.find(ausente), std::string::npos);
     const ResultadoItem latin1 = processar_arquivo((pasta / "latin1.xml").string(), pasta.caminho().string());
     EXPECT_EQ(latin1.mensagem.find("XML mal formado"), std::string::npos) << latin1.mensagem;
+}
+
+// The kind of a failure is the running stage's, unless the exception's type says more: an
+// XmlInvalido is the document's fault wherever it is thrown (a renderer that refuses a value
+// it reads, too) and keeps its message as it is.
+TEST(ProcessarArquivo, TipoDaFalhaPelaEtapaEPeloTipoDaExcecao) {
+    const std::system_error disco_cheio(std::make_error_code(std::errc::no_space_on_device),
+                                        "não foi possível gravar na pasta 'saida'");
+    struct Caso {
+        std::string nome;
+        TipoFalha etapa;
+        std::exception_ptr excecao;
+        TipoFalha tipo;
+        std::string mensagem;
+    };
+    const Caso casos[] = {
+        {"rejeição ao carregar", TipoFalha::leitura, std::make_exception_ptr(XmlInvalido("Tag <ide> não encontrada")),
+         TipoFalha::documento, "Tag <ide> não encontrada"},
+        {"Latin-1 mal formado", TipoFalha::leitura, std::make_exception_ptr(ErroAnaliseXml("linha 1: fim")),
+         TipoFalha::documento, "Erro ao ler XML: linha 1: fim"},
+        {"ZIP ilegível", TipoFalha::leitura, std::make_exception_ptr(ErroZip("'a.zip' está corrompido")),
+         TipoFalha::leitura, "Erro ao ler ZIP: 'a.zip' está corrompido"},
+        {"arquivo que não é comum", TipoFalha::leitura, std::make_exception_ptr(Erro("'a.xml' é um dispositivo")),
+         TipoFalha::leitura, "Erro ao ler XML: 'a.xml' é um dispositivo"},
+        {"memória ao carregar", TipoFalha::leitura, std::make_exception_ptr(std::bad_alloc()), TipoFalha::leitura,
+         "Erro ao ler XML: memória insuficiente"},
+        {"valor recusado pelo gerador", TipoFalha::geracao,
+         std::make_exception_ptr(XmlInvalido("valor inválido em vNF: '1,50'")), TipoFalha::documento,
+         "valor inválido em vNF: '1,50'"},
+        {"falha do gerador", TipoFalha::geracao, std::make_exception_ptr(Erro("não foi possível gerar o QR Code")),
+         TipoFalha::geracao, "Erro ao gerar PDF: não foi possível gerar o QR Code"},
+        {"memória ao gerar", TipoFalha::geracao, std::make_exception_ptr(std::bad_alloc()), TipoFalha::geracao,
+         "Erro ao gerar PDF: memória insuficiente"},
+        {"exceção desconhecida", TipoFalha::geracao, std::make_exception_ptr(42), TipoFalha::geracao,
+         "Erro ao gerar PDF: falha inesperada no gerador"},
+        {"disco cheio", TipoFalha::gravacao, std::make_exception_ptr(disco_cheio), TipoFalha::gravacao,
+         "Erro ao gerar PDF: " + std::string(disco_cheio.what())},
+    };
+    for (const Caso& c : casos) {
+        SCOPED_TRACE(c.nome);
+        _Falha falha;
+        try {
+            std::rethrow_exception(c.excecao);
+        } catch (...) {
+            falha = _falha_atual(c.etapa);
+        }
+        EXPECT_EQ(falha.tipo, c.tipo);
+        EXPECT_EQ(falha.mensagem, c.mensagem);
+    }
+}
+
+TEST(NomeFalha, CadaTipoTemSeuNome) {
+    std::vector<std::string> nomes;
+    for (const TipoFalha tipo : TIPOS_DE_FALHA) nomes.emplace_back(nome_falha(tipo));
+    EXPECT_EQ(nomes, (std::vector<std::string>{"leitura", "documento", "geracao", "gravacao"}));
+    EXPECT_EQ(nome_falha(TipoFalha::nenhuma), "");
 }
 
 TEST(ProcessarArquivo, NfeVaiAoDanfeENotaCanceladaAvisa) {
