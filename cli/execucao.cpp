@@ -80,6 +80,8 @@ Resumo executar(const OpcoesCli& opcoes, const Console& console) {
                 if (r.ok) {
                     ++resumo.gerados;
                     pdfs.push_back(*r.pdf_path);
+                } else {
+                    ++resumo.falhas[r.falha];
                 }
                 if (opcoes.json)
                     escrever(linha_json(r));
@@ -117,8 +119,9 @@ Resumo executar(const OpcoesCli& opcoes, const Console& console) {
 
 int codigo_de_saida(const Resumo& resumo, plataforma::Interrupcao interrupcao) {
     if (resumo.interrompido) return interrupcao == plataforma::Interrupcao::termino ? SAIDA_TERMINO : SAIDA_CTRL_C;
-    return resumo.gerados < resumo.processados || resumo.erro_unir || resumo.erro_relacao ? SAIDA_FALHAS
-                                                                                          : SAIDA_SUCESSO;
+    // The merged PDF and the listing are files the run was to write, as each PDF is.
+    if (resumo.falhas.contains(TipoFalha::gravacao) || resumo.erro_unir || resumo.erro_relacao) return SAIDA_GRAVACAO;
+    return resumo.gerados < resumo.processados ? SAIDA_FALHAS : SAIDA_SUCESSO;
 }
 
 int rodar(const std::vector<std::string>& argumentos, const std::atomic<bool>& cancelar) {

@@ -40,19 +40,27 @@ std::string _uma_linha(const std::string& texto) {
 }  // namespace
 
 std::string linha_json(const ResultadoItem& r) {
-    return _texto_json(Json{{"caminho", r.caminho},
-                            {"membro", _ou_nulo(r.membro)},
-                            {"ok", r.ok},
-                            {"mensagem", r.mensagem},
-                            {"pdf", _ou_nulo(r.pdf_path)}});
+    return _texto_json(
+        Json{{"caminho", r.caminho},
+             {"membro", _ou_nulo(r.membro)},
+             {"ok", r.ok},
+             {"falha", r.falha == TipoFalha::nenhuma ? Json(nullptr) : Json(std::string(nome_falha(r.falha)))},
+             {"mensagem", r.mensagem},
+             {"pdf", _ou_nulo(r.pdf_path)}});
 }
 
 std::string resumo_json(const Resumo& r) {
+    Json falhas = Json::object();
+    for (const TipoFalha tipo : TIPOS_DE_FALHA) {
+        const auto contadas = r.falhas.find(tipo);
+        falhas[std::string(nome_falha(tipo))] = contadas == r.falhas.end() ? std::size_t{0} : contadas->second;
+    }
     return _texto_json(Json{{"resumo",
                              {{"arquivos", r.arquivos},
                               {"processados", r.processados},
                               {"gerados", r.gerados},
                               {"erros", r.processados - r.gerados},
+                              {"falhas", std::move(falhas)},
                               {"interrompido", r.interrompido},
                               {"pasta_saida", r.pasta_saida},
                               {"pdf_unido", _ou_nulo(r.pdf_unido)},

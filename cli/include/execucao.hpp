@@ -14,10 +14,12 @@
 
 namespace talvora {
 
-// Exit statuses.
+// Exit statuses. A run that stopped early, then one that lost output, gives its status
+// whatever else failed: a share's status says whether running it again can help.
 inline constexpr int SAIDA_SUCESSO = 0;    // every file became a PDF (also when there was none)
-inline constexpr int SAIDA_FALHAS = 1;     // some file failed, or the merge or the listing did
+inline constexpr int SAIDA_FALHAS = 1;     // some input was bad: unreadable, not an invoice, not drawable
 inline constexpr int SAIDA_USO = 2;        // a usage error, or a run that could not start
+inline constexpr int SAIDA_GRAVACAO = 3;   // some PDF, the merged PDF or the listing could not be written
 inline constexpr int SAIDA_CTRL_C = 130;   // 128 + SIGINT
 inline constexpr int SAIDA_TERMINO = 143;  // 128 + SIGTERM
 
@@ -43,8 +45,8 @@ struct Console {
 // be read; std::system_error when the output folder cannot be created.
 Resumo executar(const OpcoesCli& opcoes, const Console& console);
 
-// 130 or 143 after an interruption, else 1 when a file, the merge or the listing failed,
-// else 0.
+// 130 or 143 after an interruption, else 3 when a PDF could not be written (TipoFalha::
+// gravacao) or the merge or the listing failed, else 1 when some other file failed, else 0.
 int codigo_de_saida(const Resumo& resumo, plataforma::Interrupcao interrupcao);
 
 // The program once main has prepared the console: `argumentos` as the system gave them,

@@ -2,6 +2,7 @@
 // What a run writes on standard output: with --json one JSON object per line, one per
 // file and then the summary; otherwise one line per failed file and a few summary lines.
 #include <cstddef>
+#include <map>
 #include <optional>
 #include <string>
 
@@ -13,6 +14,7 @@ struct Resumo {
     std::size_t arquivos = 0;                 // inputs of the run (of the share, with --parte)
     std::size_t processados = 0;              // results reported
     std::size_t gerados = 0;                  // of those, the ones with a PDF
+    std::map<TipoFalha, std::size_t> falhas;  // the others, by kind (a kind none had is absent)
     bool interrompido = false;                // stopped by Ctrl+C or SIGTERM
     std::string pasta_saida;                  // empty when the run had nothing to do
     std::optional<std::string> pdf_unido;     // --unir's file, once written
@@ -22,14 +24,16 @@ struct Resumo {
     double segundos = 0;                      // from the first conversion to the end
 };
 
-// {"caminho": ..., "membro": name in the archive or null, "ok": ..., "mensagem": ...,
-// "pdf": path or null}, without a line break.
+// {"caminho": ..., "membro": name in the archive or null, "ok": ..., "falha": the kind
+// (nome_falha) of a failed file, null for one converted, "mensagem": ..., "pdf": path or
+// null}, without a line break.
 // Bytes that are not UTF-8 (a path in another encoding) become U+FFFD.
 std::string linha_json(const ResultadoItem& resultado);
 
-// {"resumo": {"arquivos", "processados", "gerados", "erros", "interrompido",
-// "pasta_saida", "pdf_unido", "erro_unir", "relacao", "erro_relacao", "segundos"}}, without
-// a line break.
+// {"resumo": {"arquivos", "processados", "gerados", "erros", "falhas": {"leitura",
+// "documento", "geracao", "gravacao"}, "interrompido", "pasta_saida", "pdf_unido",
+// "erro_unir", "relacao", "erro_relacao", "segundos"}}, without a line break; "falhas"
+// counts the errors by kind and always has the four.
 std::string resumo_json(const Resumo& resumo);
 
 // "ERRO  <input>: <message>" for a failed file (the input as fmt_entrada gives it), on one line: control characters in the

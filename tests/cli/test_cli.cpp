@@ -5,8 +5,10 @@
 #include <nlohmann/json.hpp>
 
 #include <algorithm>
+#include <map>
 #include <set>
 #include <sstream>
+#include <utility>
 
 #include "execucao.hpp"
 #include "lista_entradas.hpp"
@@ -72,6 +74,11 @@ TEST(OpcoesCli, AjudaEVersaoDispensamEntradas) {
     };
     for (const auto& [args, pedido] : casos) EXPECT_EQ(ler_opcoes(args).pedido, pedido) << args.front();
     EXPECT_NE(texto_ajuda().find("Uso: talvora-cli [OPÇÕES] [ENTRADA...]"), std::string::npos);
+    // Every exit status is told, the one for lost PDFs included.
+    const std::string ajuda = texto_ajuda();
+    for (const char* codigo : {" 0 todos", "; 1 algum", "; 2 erro",
+                               "3 algum PDF, a união ou a relação não pôde ser gravado", "; 130 ", " 143 "})
+        EXPECT_NE(ajuda.find(codigo), std::string::npos) << codigo;
     EXPECT_EQ(texto_versao().rfind("talvora-cli ", 0), 0u);
 }
 
@@ -230,6 +237,7 @@ TEST(Relatorio, JsonDeCadaArquivo) {
     EXPECT_EQ(ok, (nlohmann::json{{"caminho", "a ç\n.xml"},
                                   {"membro", nullptr},
                                   {"ok", true},
+                                  {"falha", nullptr},
                                   {"mensagem", "DANFE gerado"},
                                   {"pdf", "saida/a ç\n.pdf"}}));
     const std::string texto = linha_json({"lat\xE9.xml", false, "Erro", std::nullopt});
@@ -238,6 +246,14 @@ TEST(Relatorio, JsonDeCadaArquivo) {
     EXPECT_EQ(erro["caminho"], "lat\xEF\xBF\xBD.xml");  // a Latin-1 byte becomes U+FFFD
     EXPECT_TRUE(erro["pdf"].is_null());
     EXPECT_EQ(erro["ok"], false);
+    // The kind of each failure by its name.
+    for (const auto& [tipo, nome] :
+         {std::pair{TipoFalha::leitura, "leitura"}, std::pair{TipoFalha::documento, "documento"},
+          std::pair{TipoFalha::geracao, "geracao"}, std::pair{TipoFalha::gravacao, "gravacao"}}) {
+        ResultadoItem falhou{"a.xml", false, "Erro", std::nullopt};
+        falhou.falha = tipo;
+        EXPECT_EQ(nlohmann::json::parse(linha_json(falhou))["falha"], nome);
+    }
     // A member of an archive: the archive's path and the member's name apart.
     ResultadoItem membro{"notas.zip", false, "Erro", std::nullopt, "2024/a.xml"};
     EXPECT_EQ(nlohmann::json::parse(linha_json(membro))["membro"], "2024/a.xml");
@@ -250,6 +266,7 @@ TEST(Relatorio, Resumo) {
     r.processados = 4;
     r.gerados = 3;
     r.interrompido = true;
+    r.falhas = {{TipoFalha::gravacao, 1}};
     r.pasta_saida = "saida";
     r.segundos = 1.23456;
     EXPECT_EQ(resumo_texto(r),
@@ -261,6 +278,7 @@ TEST(Relatorio, Resumo) {
     EXPECT_EQ(j["processados"], 4);
     EXPECT_EQ(j["gerados"], 3);
     EXPECT_EQ(j["erros"], 1);
+    EXPECT_EQ(j["falhas"], (nlohmann::json{{"leitura", 0}, {"documento", 0}, {"geracao", 0}, {"gravacao", 1}}));
     EXPECT_EQ(j["interrompido"], true);
     EXPECT_EQ(j["segundos"], 1.235);
     EXPECT_TRUE(j["pdf_unido"].is_null() && j["erro_unir"].is_null());
@@ -284,23 +302,69 @@ TEST(Relatorio, Resumo) {
 
 TEST(CodigoDeSaida, PorResultado) {
     using plataforma::Interrupcao;
-    const auto resumo = [](std::size_t processados, std::size_t gerados, bool interrompido, bool erro_unir) {
+    struct Caso {
+        const char* nome;
+        std::size_t processados, gerados;
+        std::map<TipoFalha, std::size_t> falhas;
+        bool interrompido = false, erro_unir = false, erro_relacao = false;
+        Interrupcao interrupcao = Interrupcao::nenhuma;
+        int codigo;
+    };
+    const Caso casos[] = {
+        {"todos", 10, 10, {}, false, false, false, Interrupcao::nenhuma, SAIDA_SUCESSO},
+        {"nenhum arquivo", 0, 0, {}, false, false, false, Interrupcao::nenhuma, SAIDA_SUCESSO},
+        {"um XML ruim", 10, 9, {{TipoFalha::documento, 1}}, false, false, false, Interrupcao::nenhuma, SAIDA_FALHAS},
+        {"entradas ruins de cada tipo",
+         10,
+         7,
+         {{TipoFalha::leitura, 1}, {TipoFalha::documento, 1}, {TipoFalha::geracao, 1}},
+         false,
+         false,
+         false,
+         Interrupcao::nenhuma,
+         SAIDA_FALHAS},
+        {"um PDF perdido",
+         10,
+         9,
+         {{TipoFalha::gravacao, 1}},
+         false,
+         false,
+         false,
+         Interrupcao::nenhuma,
+         SAIDA_GRAVACAO},
+        {"PDF perdido e XML ruim",
+         10,
+         8,
+         {{TipoFalha::documento, 1}, {TipoFalha::gravacao, 1}},
+         false,
+         false,
+         false,
+         Interrupcao::nenhuma,
+         SAIDA_GRAVACAO},
+        {"união não gravada", 10, 10, {}, false, true, false, Interrupcao::nenhuma, SAIDA_GRAVACAO},
+        {"relação não gravada, XML ruim",
+         10,
+         9,
+         {{TipoFalha::documento, 1}},
+         false,
+         false,
+         true,
+         Interrupcao::nenhuma,
+         SAIDA_GRAVACAO},
+        {"Ctrl+C", 4, 4, {}, true, false, false, Interrupcao::ctrl_c, SAIDA_CTRL_C},
+        {"Ctrl+C com falhas", 4, 3, {{TipoFalha::gravacao, 1}}, true, false, true, Interrupcao::ctrl_c, SAIDA_CTRL_C},
+        {"SIGTERM", 4, 4, {}, true, false, false, Interrupcao::termino, SAIDA_TERMINO},
+    };
+    for (const Caso& c : casos) {
+        SCOPED_TRACE(c.nome);
         Resumo r;
         r.arquivos = 10;
-        r.processados = processados;
-        r.gerados = gerados;
-        r.interrompido = interrompido;
-        if (erro_unir) r.erro_unir = "falhou";
-        return r;
-    };
-    const std::tuple<Resumo, Interrupcao, int> casos[] = {
-        {resumo(10, 10, false, false), Interrupcao::nenhuma, SAIDA_SUCESSO},
-        {resumo(0, 0, false, false), Interrupcao::nenhuma, SAIDA_SUCESSO},
-        {resumo(10, 9, false, false), Interrupcao::nenhuma, SAIDA_FALHAS},
-        {resumo(10, 10, false, true), Interrupcao::nenhuma, SAIDA_FALHAS},
-        {resumo(4, 4, true, false), Interrupcao::ctrl_c, SAIDA_CTRL_C},
-        {resumo(4, 3, true, false), Interrupcao::ctrl_c, SAIDA_CTRL_C},
-        {resumo(4, 4, true, false), Interrupcao::termino, SAIDA_TERMINO},
-    };
-    for (const auto& [r, interrupcao, codigo] : casos) EXPECT_EQ(codigo_de_saida(r, interrupcao), codigo);
+        r.processados = c.processados;
+        r.gerados = c.gerados;
+        r.falhas = c.falhas;
+        r.interrompido = c.interrompido;
+        if (c.erro_unir) r.erro_unir = "falhou";
+        if (c.erro_relacao) r.erro_relacao = "falhou";
+        EXPECT_EQ(codigo_de_saida(r, c.interrupcao), c.codigo);
+    }
 }

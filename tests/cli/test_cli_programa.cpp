@@ -7,13 +7,18 @@
 #include <algorithm>
 #include <csignal>
 #include <filesystem>
+#include <fstream>
 #include <functional>
+#include <map>
 #include <set>
 #include <sstream>
 
 #include "caminhos.hpp"
 #include "support/arquivos_zip.hpp"
 #include "support/corpus.hpp"
+#ifndef _WIN32
+#include "support/disco_pequeno.hpp"
+#endif
 #include "support/leitura_pdf.hpp"
 #include "support/pasta_temporaria.hpp"
 #include "support/processos.hpp"
@@ -180,9 +185,10 @@ TEST(ProgramaCli, JsonDeCadaArquivoNaOrdemDaBuscaEUmResumo) {
         SCOPED_TRACE(a.dump());
         std::vector<std::string> chaves;
         for (const auto& [chave, valor] : a.items()) chaves.push_back(chave);
-        EXPECT_EQ(chaves, (Args{"caminho", "membro", "mensagem", "ok", "pdf"}));
+        EXPECT_EQ(chaves, (Args{"caminho", "falha", "membro", "mensagem", "ok", "pdf"}));
         EXPECT_FALSE(a["mensagem"].get<std::string>().empty());
         if (a["ok"].get<bool>()) {
+            EXPECT_TRUE(a["falha"].is_null());
             ++ok;
             const fs::path pdf = a["pdf"].get<std::string>();
             EXPECT_EQ(pdf.parent_path(), saida);
@@ -190,6 +196,8 @@ TEST(ProgramaCli, JsonDeCadaArquivoNaOrdemDaBuscaEUmResumo) {
             pdfs.insert(pdf.string());
         } else {
             EXPECT_TRUE(a["pdf"].is_null());
+            // Bad inputs, none lost for want of disk: hence status 1.
+            EXPECT_TRUE(a["falha"] == "leitura" || a["falha"] == "documento" || a["falha"] == "geracao");
         }
     }
     EXPECT_EQ(pdfs.size(), ok);
@@ -198,6 +206,7 @@ TEST(ProgramaCli, JsonDeCadaArquivoNaOrdemDaBuscaEUmResumo) {
     EXPECT_EQ(s.resumo["processados"], s.arquivos.size());
     EXPECT_EQ(s.resumo["gerados"], ok);
     EXPECT_EQ(s.resumo["erros"], s.arquivos.size() - ok);
+    EXPECT_EQ(s.resumo["falhas"]["gravacao"], 0);
     EXPECT_EQ(s.resumo["interrompido"], false);
     EXPECT_EQ(s.resumo["pasta_saida"], saida.string());
 }
@@ -367,6 +376,59 @@ TEST(ProgramaCli, InterrompidoDeixaSoPdfsCompletos) {
         const auto arquivos = conteudo(saida);
         EXPECT_EQ(std::set<fs::path>(arquivos.begin(), arquivos.end()), relatados);
         for (const auto& pdf : arquivos) EXPECT_TRUE(qpdf_ok(pdf)) << pdf;
+    }
+}
+
+// A disk that fills up during the run: the PDFs that did not fit are lost, which status 3
+// tells apart from a bad XML (1), and the JSON line of each says so. A merged PDF or a
+// listing that cannot be written is lost output too.
+TEST(ProgramaCli, DiscoCheioSai3EDizQualPdfSePerdeu) {
+    PastaTemporaria pasta;
+    const fs::path disco = pasta / "disco";
+    fs::create_directory(disco);
+    const DiscoPequeno pequeno(disco, "64k");
+    if (!pequeno) GTEST_SKIP() << pequeno.motivo();
+
+    const Execucao e = cli({"--json", "-o", (disco / "pdf").string(), CORPUS});
+    EXPECT_EQ(e.codigo, 3) << e.erros;
+    const SaidaJson s = ler_json(e.saida);
+    std::map<std::string, std::size_t> por_falha;
+    for (const Json& a : s.arquivos) {
+        SCOPED_TRACE(a.dump());
+        if (a["ok"].get<bool>()) {
+            EXPECT_TRUE(a["falha"].is_null());
+            continue;
+        }
+        ++por_falha[a["falha"].get<std::string>()];
+        if (a["falha"] == "gravacao") {
+            EXPECT_NE(a["mensagem"].get<std::string>().find("não há espaço livre no disco"), std::string::npos);
+        }
+    }
+    EXPECT_GT(s.resumo["gerados"].get<std::size_t>(), 0u) << "nenhum PDF coube no disco";
+    EXPECT_GT(por_falha["gravacao"], 0u) << "o disco não encheu";
+    for (const char* tipo : {"leitura", "documento", "geracao", "gravacao"})
+        EXPECT_EQ(s.resumo["falhas"][tipo], por_falha[tipo]) << tipo;
+
+    // What little is left filled too, so that nothing more fits.
+    {
+        std::ofstream enchimento(disco / "enchimento", std::ios::binary);
+        const std::string bloco(4096, 'x');
+        while (enchimento.write(bloco.data(), bloco.size()) && enchimento.flush()) {}
+    }
+    const struct {
+        const char* opcao;
+        const char* arquivo;
+        const char* erro;
+    } destinos[] = {{"--unir", "todos.pdf", "erro_unir"}, {"--relacao", "notas.csv", "erro_relacao"}};
+    for (const auto& d : destinos) {
+        SCOPED_TRACE(d.opcao);
+        const fs::path saida = pasta / (std::string("pdf") + d.opcao);
+        const Execucao r = cli({"--json", "-o", saida.string(), d.opcao, (disco / d.arquivo).string(), NFCE, NFE});
+        EXPECT_EQ(r.codigo, 3) << r.saida;
+        const SaidaJson j = ler_json(r.saida);
+        EXPECT_EQ(j.resumo["gerados"], 2);
+        EXPECT_FALSE(j.resumo[d.erro].is_null());
+        EXPECT_FALSE(fs::exists(disco / d.arquivo));
     }
 }
 
