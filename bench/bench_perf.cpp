@@ -31,9 +31,8 @@
 #include <vector>
 
 #include "busca_xml.hpp"
-#include "danfce.hpp"
-#include "danfe.hpp"
 #include "processor_interno.hpp"
+#include "renderizacao.hpp"
 #include "support/arquivos_zip.hpp"
 #include "support/fixtures.hpp"
 #include "support/leitura_pdf.hpp"
@@ -160,9 +159,8 @@ Tempo _por_documento(const std::function<void()>& f, int rodadas, ContadorInstru
     return {_mediana(tempos), *std::min_element(tempos.begin(), tempos.end())};
 }
 
-std::string _renderizar(const DocumentoFiscal& doc) {
-    return doc.modelo == "55" ? Danfe(doc.root.raiz()).renderizar() : renderizar_danfce(doc.root.raiz());
-}
+// The record read and drawn, the tree kept for the next round.
+std::string _renderizar(const DocumentoFiscal& doc) { return renderizar_dados(ler_documento(doc)); }
 
 // `n` input files for one kind: hard links to one written file (a batch of 10,000 large
 // NF-e would otherwise fill the disk with copies), or copies where links are refused.

@@ -14,10 +14,9 @@
 #include <thread>
 
 #include "caminhos.hpp"
-#include "danfce.hpp"
-#include "danfe.hpp"
 #include "erro_sistema.hpp"
 #include "processor_interno.hpp"
+#include "renderizacao.hpp"
 #include "xml_utils.hpp"
 
 namespace fs = std::filesystem;
@@ -57,20 +56,6 @@ std::uint64_t _custo(const Entrada& entrada) {
     if (!fs::is_regular_file(arquivo, ec)) return 0;
     const std::uintmax_t tamanho = fs::file_size(arquivo, ec);
     return ec || tamanho > TAMANHO_MAXIMO_XML ? 0 : tamanho;
-}
-
-std::string _renderizar(DocumentoFiscal& doc) {
-    std::string pdf;
-    if (doc.modelo == "55") {
-        // The DANFE copies what it prints out of the loader's tree, which is freed before drawing.
-        const Danfe danfe(doc.root.raiz());
-        doc.root = ArvoreXml();
-        pdf = danfe.renderizar();
-    } else {
-        pdf = renderizar_danfce(doc.root.raiz());
-    }
-    if (pdf.empty()) throw Erro("o gerador não produziu nenhum conteúdo");
-    return pdf;
 }
 
 void _criar_pasta_saida(const std::string& pasta_saida) {
@@ -245,7 +230,7 @@ _Conversao _converter(const Entrada& entrada, LeitorZip& zips) noexcept {
     std::optional<DadosNota> nota;
     try {
         nota = ler_dados_nota(*doc);
-        _Conversao conversao{true, doc->modelo == "55" ? "DANFE gerado" : "DANFCE gerado", _renderizar(*doc), nota};
+        _Conversao conversao{true, doc->modelo == "55" ? "DANFE gerado" : "DANFCE gerado", renderizar_documento(*doc), nota};
         if (doc->situacao == "cancelada") conversao.mensagem += "  (nota CANCELADA)";
         return conversao;
     } catch (...) {

@@ -1,11 +1,13 @@
-// Measures every block of the DANFE from the note's fields.
+#include "blocos.hpp"
+
 #include <algorithm>
 #include <array>
+#include <cmath>
+#include <numbers>
 #include <utility>
 
 #include "campos.hpp"
 #include "decimal_texto.hpp"
-#include "diagramacao.hpp"
 #include "formatting.hpp"
 
 namespace talvora::danfe {
@@ -16,9 +18,9 @@ constexpr std::string_view CONSULTA =
     "Consulta de autenticidade no portal nacional da NF-e www.nfe.fazenda.gov.br/portal ou no site da Sefaz "
     "Autorizadora";
 constexpr double LARGURA_NUMERO_CANHOTO = 40;
+constexpr double LARGURA_DATA_CANHOTO = 40;
 constexpr double ALTURA_ASSINATURA = 9;
-// Room kept on page 1 for the first items when the FATURA block takes its height.
-constexpr double RESERVA_ITENS_RETRATO = 40, RESERVA_ITENS_PAISAGEM = 15;
+constexpr double TAMANHO_MAXIMO_MARCA = 80;
 // Volume rows in the transport block; more continue in the additional information.
 constexpr std::size_t MAX_VOLUMES = 3;
 
@@ -43,9 +45,22 @@ std::string _endereco(const Endereco& e) {
     return _juntar({r, e.complemento}, " - ");
 }
 
+// Where each line of `t` starts inside `largura` mm, as its alignment puts it.
+std::vector<double> _recuos(const Texto& t, const Medidor& m, double largura) {
+    std::vector<double> recuos;
+    for (const std::string& linha : t.linhas) {
+        const double folga = largura - m.largura(linha, t.fonte, t.tamanho);
+        recuos.push_back(t.alinhamento == Alinhamento::Esquerda ? 0
+                         : t.alinhamento == Alinhamento::Centro ? folga / 2
+                                                                : folga);
+    }
+    return recuos;
+}
+
 Canhoto _canhoto(const Nota& n, const Medidor& m, double comprimento) {
     Canhoto c;
     c.largura_numero = LARGURA_NUMERO_CANHOTO;
+    c.largura_data = LARGURA_DATA_CANHOTO;
     const std::string texto =
         _juntar({"RECEBEMOS DE", n.emitente.nome,
                  "OS PRODUTOS E/OU SERVIÇOS CONSTANTES DA NOTA FISCAL ELETRÔNICA INDICADA AO LADO"},
@@ -57,6 +72,7 @@ Canhoto _canhoto(const Nota& n, const Medidor& m, double comprimento) {
     c.numero = m.quebrar("NF-e\nNº " + fmt_numero_nf(n.numero) + "\nSÉRIE " + fmt_serie(n.serie),
                          c.largura_numero - 2 * FOLGA_H, Fonte::TimesBold, TAM_NUMERACAO, Alinhamento::Centro,
                          MAX_LINHAS_CAMPO);
+    c.recuos_numero = _recuos(c.numero, m, c.largura_numero - 2 * FOLGA_H);
     return c;
 }
 
@@ -107,21 +123,33 @@ Cabecalho _cabecalho(const Nota& n, const Medidor& m, const Geometria& g) {
                 "\n");
     c.emitente_dados =
         m.quebrar(dados, util_emit, Fonte::TimesBold, TAM_EMIT_DADOS, Alinhamento::Centro, MAX_LINHAS_CAMPO);
-    const double altura_emitente =
-        2 * FOLGA_V + entrelinha(TAM_ROTULO) + 1 + c.emitente_nome.altura() + 1 + c.emitente_dados.altura();
+    const double topo_emitente = FOLGA_V + entrelinha(TAM_ROTULO);  // below the label
+    const double conteudo_emitente = c.emitente_nome.altura() + 1 + c.emitente_dados.altura();
+    const double altura_emitente = topo_emitente + 1 + conteudo_emitente + FOLGA_V;
 
     c.documento_auxiliar = m.quebrar("DOCUMENTO AUXILIAR DA NOTA FISCAL ELETRÔNICA", c.largura_danfe - 2 * FOLGA_H,
                                      Fonte::TimesRoman, TAM_DOC_AUXILIAR, Alinhamento::Centro);
     c.numeracao =
         m.quebrar("Nº " + fmt_numero_nf(n.numero) + "\nSÉRIE " + fmt_serie(n.serie), c.largura_danfe - 2 * FOLGA_H,
                   Fonte::TimesBold, TAM_NUMERACAO, Alinhamento::Centro, MAX_LINHAS_CAMPO);
-    const double altura_danfe = 2 * FOLGA_V + entrelinha(TAM_DANFE) + c.documento_auxiliar.altura() + 1 +
-                                std::max(2 * entrelinha(TAM_DOC_AUXILIAR), 6.0) + 1 + c.numeracao.altura() +
-                                entrelinha(TAM_NUMERACAO);
+    c.tipo_operacao = n.tp_nf;
+    c.y_danfe = FOLGA_V;
+    c.y_documento_auxiliar = c.y_danfe + entrelinha(TAM_DANFE);
+    c.y_entrada_saida = c.y_documento_auxiliar + c.documento_auxiliar.altura() + 1;
+    c.altura_entrada_saida = std::max(2 * entrelinha(TAM_DOC_AUXILIAR), 6.0);
+    c.y_numeracao = c.y_entrada_saida + c.altura_entrada_saida + 1;
+    c.y_folha = c.y_numeracao + c.numeracao.altura();
+    const double altura_danfe = c.y_folha + entrelinha(TAM_NUMERACAO) + FOLGA_V;
 
     const double util_chave = c.largura_chave - 2 * FOLGA_H;
-    c.chave =
+    c.chave = n.chave;
+    c.chave_formatada =
         m.quebrar(fmt_chave(n.chave), util_chave, Fonte::TimesBold, TAM_VALOR, Alinhamento::Centro, MAX_LINHAS_CAMPO);
+    c.y_barras = 1;
+    c.y_linha_barras = c.y_barras + ALTURA_BARRAS + 1;
+    c.y_rotulo_chave = c.y_linha_barras + FOLGA_V;
+    c.y_chave = c.y_rotulo_chave + entrelinha(TAM_ROTULO);
+    c.y_linha_chave = c.y_chave + c.chave_formatada.altura() + FOLGA_V;
     double campo1 = 0;
     if (_fs(n)) {
         c.codigo_contingencia = dados_contingencia(n);
@@ -130,9 +158,16 @@ Cabecalho _cabecalho(const Nota& n, const Medidor& m, const Geometria& g) {
         c.consulta = m.quebrar(CONSULTA, util_chave, Fonte::TimesRoman, TAM_VALOR, Alinhamento::Centro);
         campo1 = c.consulta.altura() + 1;
     }
-    const double altura_chave =
-        1 + ALTURA_BARRAS + 1 + FOLGA_V + entrelinha(TAM_ROTULO) + c.chave.altura() + FOLGA_V + campo1 + FOLGA_V;
+    const double altura_chave = c.y_linha_chave + campo1 + FOLGA_V;
     c.altura_quadros = std::max({altura_emitente, altura_danfe, altura_chave});
+
+    // What is shorter than the boxes sits in the middle of its room.
+    const double h = c.altura_quadros;
+    c.y_emitente_nome = topo_emitente + std::max(0.0, (h - FOLGA_V - topo_emitente - conteudo_emitente) / 2);
+    c.y_emitente_dados = c.y_emitente_nome + c.emitente_nome.altura() + 1;
+    c.y_campo1 = c.codigo_contingencia.empty()
+                     ? c.y_linha_chave + std::max(0.5, (h - c.y_linha_chave - c.consulta.altura()) / 2)
+                     : c.y_linha_chave + 1;
 
     const double esquerda = c.largura_emitente + c.largura_danfe;
     c.natureza = _fs(n) ? m.linha({{"NATUREZA DA OPERAÇÃO", n.nat_op, esquerda},
@@ -180,15 +215,9 @@ std::vector<LinhaCampos> _destinatario(const Nota& n, const Medidor& m, const Ge
                            g.x, g.largura));
 }
 
-struct BlocoFatura {
-    std::vector<LinhaCampos> linhas;
-    std::size_t duplicatas = 0;  // how many of them the block shows
-};
+}  // namespace
 
-// The FATURA / DUPLICATAS block within `altura_maxima` mm: the invoice's row, then the
-// duplicatas one line each (number, due date, value), as many to a row as fit the width,
-// in as many rows as fit the height (always at least one).
-BlocoFatura _fatura(const Nota& n, const Medidor& m, const Geometria& g, double altura_maxima) {
+BlocoFatura montar_fatura(const Nota& n, const Medidor& m, const Geometria& g, double altura_maxima) {
     BlocoFatura b;
     if (n.fatura.presente)
         b.linhas.push_back(m.linha({{"NÚMERO DA FATURA", n.fatura.numero},
@@ -235,6 +264,8 @@ BlocoFatura _fatura(const Nota& n, const Medidor& m, const Geometria& g, double 
     }
     return b;
 }
+
+namespace {
 
 // The totals share one grid of COLUNAS_TOTAIS columns. A column as wide as its widest
 // number needs takes that width from the others, so that no total is ever broken.
@@ -504,9 +535,9 @@ std::string _continuacao_volumes(const Transporte& t) {
     return r;
 }
 
-// The additional information, in order: what the system states about the document, the
-// issuer's texts, then what the XML holds that no other block prints.
-std::vector<std::string> _info_paragrafos(const Nota& n, std::size_t duplicatas_no_quadro) {
+}  // namespace
+
+std::vector<std::string> paragrafos_info(const Nota& n, std::size_t duplicatas_no_quadro) {
     std::vector<std::string> p;
     // The watermarks say it too, but text is what every reader and search finds.
     if (n.situacao == SituacaoUso::Cancelada) p.emplace_back("NF-E CANCELADA");
@@ -528,54 +559,58 @@ std::vector<std::string> _info_paragrafos(const Nota& n, std::size_t duplicatas_
     return p;
 }
 
-std::vector<Marca> _marcas(const Nota& n) {
+namespace {
+
+// The watermarks across the page's diagonal, one below the other, each as large as fits
+// three quarters of the diagonal (up to TAMANHO_MAXIMO_MARCA), centred on the page.
+std::vector<Marca> _marcas(const Nota& n, const Medidor& m, const Geometria& g) {
     std::vector<Marca> marcas;
     if (n.situacao == SituacaoUso::Cancelada) marcas.push_back({"CANCELADA", COR_MARCA_SITUACAO});
     if (n.situacao == SituacaoUso::Denegada) marcas.push_back({"USO DENEGADO", COR_MARCA_SITUACAO});
     if (n.tp_amb == "2") marcas.push_back({"SEM VALOR FISCAL", COR_MARCA_FISCAL});
     if (!n.protocolo.presente && !contingencia_offline(n))
         marcas.push_back({"SEM PROTOCOLO DE AUTORIZAÇÃO", COR_MARCA_FISCAL});
+    if (marcas.empty()) return marcas;
+
+    const double W = g.largura_pagina, H = g.altura_pagina;
+    const double angulo = std::atan2(H, W);
+    const double ux = std::cos(angulo), uy = -std::sin(angulo);  // along the text, y downwards
+    const double nx = std::sin(angulo), ny = std::cos(angulo);   // from the text's top to its foot
+    const double diagonal = std::hypot(W, H);
+    double maior = 0;
+    for (Marca& marca : marcas) {
+        const double por_ponto = m.largura(marca.texto, Fonte::TimesBold, 1);
+        marca.tamanho = std::min(TAMANHO_MAXIMO_MARCA, 0.75 * diagonal / std::max(por_ponto, 1e-6));
+        maior = std::max(maior, marca.tamanho);
+    }
+    const double passo = 1.2 * maior / PT_POR_MM;
+    const double meio = (static_cast<double>(marcas.size()) - 1) / 2;
+    for (std::size_t i = 0; i < marcas.size(); ++i) {
+        Marca& marca = marcas[i];
+        const double largura = m.largura(marca.texto, Fonte::TimesBold, marca.tamanho);
+        // Baseline half a cap height below the centre line, so the letters sit on it.
+        const double desloc = (static_cast<double>(i) - meio) * passo + 0.33 * marca.tamanho / PT_POR_MM;
+        const double cx = W / 2 + nx * desloc, cy = H / 2 + ny * desloc;
+        marca.x = cx - ux * largura / 2;
+        marca.y = cy - uy * largura / 2;
+        marca.graus = angulo * 180 / std::numbers::pi;
+    }
     return marcas;
 }
 
 }  // namespace
 
-double altura_abertura(const Diagramacao& d, Secao s) {
-    if (s == Secao::Produtos) return ALTURA_TITULO + d.produtos.altura_cabecalho;
-    if (s == Secao::InfoContinuacao) return ALTURA_TITULO + FOLGA_V + entrelinha(TAM_ROTULO);
-    return ALTURA_TITULO;
-}
-
-double altura_issqn(const Diagramacao& d) {
-    if (d.issqn.empty()) return 0;
-    double h = ALTURA_TITULO;
-    for (const LinhaCampos& l : d.issqn) h += l.altura;
-    return h;
-}
-
 Diagramacao montar_blocos(const Nota& nota, const Medidor& medidor) {
     Diagramacao d;
     d.geo = _geometria(nota, medidor, d.canhoto);
     d.cabecalho = _cabecalho(nota, medidor, d.geo);
-    d.linhas[static_cast<int>(Secao::Destinatario)] = _destinatario(nota, medidor, d.geo);
-    d.linhas[static_cast<int>(Secao::Imposto)] = _imposto(nota, medidor, d.geo);
-    d.linhas[static_cast<int>(Secao::Transporte)] = _transporte(nota, medidor, d.geo);
+    d.destinatario = _destinatario(nota, medidor, d.geo);
+    d.imposto = _imposto(nota, medidor, d.geo);
+    d.transporte = _transporte(nota, medidor, d.geo);
     d.produtos = _produtos(nota, medidor, d.geo);
     d.issqn = _issqn(nota, medidor, d.geo);
-    // Every block stands on page 1: the FATURA block gets what the page spares once the
-    // others and room for the first items are in place; its other duplicatas continue in
-    // the additional information.
-    double itens = 0;  // the room kept: what the items take, up to the reserve
-    const double maximo = d.geo.paisagem ? RESERVA_ITENS_PAISAGEM : RESERVA_ITENS_RETRATO;
-    for (std::size_t i = 0; i < d.produtos.itens.size() && itens < maximo; ++i)
-        itens += altura_item(d.produtos.itens[i]);
-    const double reserva = altura_abertura(d, Secao::Produtos) + std::min(itens, maximo) + ALTURA_TITULO;
-    BlocoFatura fatura = _fatura(nota, medidor, d.geo, altura_livre_pagina1(d) - reserva);
-    d.linhas[static_cast<int>(Secao::Fatura)] = std::move(fatura.linhas);
-    d.fatura_continua = fatura.duplicatas < nota.duplicatas.size();
-    d.info_paragrafos = _info_paragrafos(nota, fatura.duplicatas);
     d.largura_info_pagina1 = d.geo.largura * 0.63;
-    d.marcas = _marcas(nota);
+    d.marcas = _marcas(nota, medidor, d.geo);
     return d;
 }
 

@@ -1,11 +1,12 @@
-// Draws the laid-out DANFE, page by page. Nothing here measures or decides where a block
-// goes: every line and position comes from the Diagramacao.
+// Nothing here measures text or decides where a block goes: every line, size and position
+// comes from the Diagramacao. What is left to this file is where a line sits inside the
+// box the layout gave it (its baseline, a smaller number on its row's baseline), and the
+// PDF layer's own alignment of level text inside a given width.
+#include "desenho.hpp"
+
 #include <algorithm>
-#include <cmath>
-#include <numbers>
 
 #include "codigos_barras.hpp"
-#include "diagramacao.hpp"
 
 namespace talvora::danfe {
 
@@ -15,7 +16,6 @@ const Cor PRETO{0, 0, 0};
 const Cor CINZA_DIVISOR{0.65, 0.65, 0.65};
 constexpr double ESPESSURA_MOLDURA = 0.2;
 constexpr double ESPESSURA_DIVISOR = 0.1;
-constexpr double TAMANHO_MAXIMO_MARCA = 80;
 
 // Lines [ini, fim) of `t`, the first one's top at `y`, aligned inside [x, x + largura].
 void _linhas(DocumentoPdf& pdf, const Texto& t, double x, double y, double largura, std::size_t ini = 0,
@@ -73,19 +73,21 @@ public:
             _pdf.retangulo(_x0 + u, _y0 + v, largura, altura);
     }
 
-    void texto(double u, double largura, double v_base, std::string_view texto, Alinhamento a, Fonte f, double tam) {
-        const double folga = largura - largura_texto(texto, f, tam);
-        const double desloc = a == Alinhamento::Esquerda ? 0 : a == Alinhamento::Centro ? folga / 2 : folga;
+    // One line whose baseline is at `v_base`, starting `desloc` mm after `u`.
+    void texto(double u, double desloc, double v_base, std::string_view texto, Fonte f, double tam) {
         if (_girado)
             _pdf.texto_rotacionado(_x0 + v_base, _y0 + _comprimento - u - desloc, 90, texto, f, tam);
         else
             _pdf.texto(_x0 + u + desloc, _y0 + v_base, texto, f, tam);
     }
 
-    void linhas(const Texto& t, double u, double largura, double v) {
+    // The lines of `t`, the first one's top at `v`, each `recuos[i]` mm after `u` (at `u`
+    // itself without recuos).
+    void linhas(const Texto& t, double u, double v, const std::vector<double>& recuos = {}) {
         for (std::size_t i = 0; i < t.linhas.size(); ++i)
-            texto(u, largura, v + ascendente(t.tamanho) + static_cast<double>(i) * entrelinha(t.tamanho), t.linhas[i],
-                  t.alinhamento, t.fonte, t.tamanho);
+            texto(u, i < recuos.size() ? recuos[i] : 0,
+                  v + ascendente(t.tamanho) + static_cast<double>(i) * entrelinha(t.tamanho), t.linhas[i], t.fonte,
+                  t.tamanho);
     }
 
     // The dashed cutting line across the stub's whole length, at `v`.
@@ -111,49 +113,43 @@ void _canhoto(DocumentoPdf& pdf, const Diagramacao& d) {
     const double L = g.canhoto_comprimento, T = g.canhoto_espessura;
     const double corpo = L - c.largura_numero;
     q.retangulo(0, 0, corpo, c.altura_recebemos);
-    q.linhas(c.recebemos, FOLGA_H, corpo - 2 * FOLGA_H, FOLGA_V);
+    q.linhas(c.recebemos, FOLGA_H, FOLGA_V);
 
-    const double data = 40;
+    const double data = c.largura_data;
     const double v2 = c.altura_recebemos;
     q.retangulo(0, v2, data, T - v2);
     q.retangulo(data, v2, corpo - data, T - v2);
     const double base_rotulo = v2 + FOLGA_V + ascendente(TAM_ROTULO);
-    q.texto(FOLGA_H, data, base_rotulo, "DATA DE RECEBIMENTO", Alinhamento::Esquerda, Fonte::TimesRoman, TAM_ROTULO);
-    q.texto(data + FOLGA_H, corpo - data, base_rotulo, "IDENTIFICAÇÃO E ASSINATURA DO RECEBEDOR", Alinhamento::Esquerda,
-            Fonte::TimesRoman, TAM_ROTULO);
+    q.texto(FOLGA_H, 0, base_rotulo, "DATA DE RECEBIMENTO", Fonte::TimesRoman, TAM_ROTULO);
+    q.texto(data + FOLGA_H, 0, base_rotulo, "IDENTIFICAÇÃO E ASSINATURA DO RECEBEDOR", Fonte::TimesRoman,
+            TAM_ROTULO);
 
     q.retangulo(corpo, 0, c.largura_numero, T);
-    q.linhas(c.numero, corpo + FOLGA_H, c.largura_numero - 2 * FOLGA_H, (T - c.numero.altura()) / 2);
+    q.linhas(c.numero, corpo + FOLGA_H, (T - c.numero.altura()) / 2, c.recuos_numero);
     q.corte(T + 1.5);
 }
 
-void _cabecalho(DocumentoPdf& pdf, const Diagramacao& d, const Nota& n, double y, int folha, int folhas) {
+void _cabecalho(DocumentoPdf& pdf, const Diagramacao& d, double y, int folha, int folhas) {
     const Geometria& g = d.geo;
     const Cabecalho& c = d.cabecalho;
     const double h = c.altura_quadros;
 
-    // Issuer: its name and address centred in the space below the label.
+    // Issuer.
     const double xe = g.x, we = c.largura_emitente;
     pdf.retangulo(xe, y, we, h);
     pdf.texto(xe + FOLGA_H, y + FOLGA_V + ascendente(TAM_ROTULO), "IDENTIFICAÇÃO DO EMITENTE", Fonte::TimesRoman,
               TAM_ROTULO);
-    const double topo_emit = y + FOLGA_V + entrelinha(TAM_ROTULO);
-    const double conteudo = c.emitente_nome.altura() + 1 + c.emitente_dados.altura();
-    const double ye = topo_emit + std::max(0.0, (y + h - FOLGA_V - topo_emit - conteudo) / 2);
-    _linhas(pdf, c.emitente_nome, xe + FOLGA_H, ye, we - 2 * FOLGA_H);
-    _linhas(pdf, c.emitente_dados, xe + FOLGA_H, ye + c.emitente_nome.altura() + 1, we - 2 * FOLGA_H);
+    _linhas(pdf, c.emitente_nome, xe + FOLGA_H, y + c.y_emitente_nome, we - 2 * FOLGA_H);
+    _linhas(pdf, c.emitente_dados, xe + FOLGA_H, y + c.y_emitente_dados, we - 2 * FOLGA_H);
 
     // DANFE box.
     const double xd = xe + we, wd = c.largura_danfe, ud = wd - 2 * FOLGA_H;
     pdf.retangulo(xd, y, wd, h);
-    double yd = y + FOLGA_V;
-    pdf.texto_alinhado(xd + FOLGA_H, ud, yd + ascendente(TAM_DANFE), "DANFE", Alinhamento::Centro, Fonte::TimesBold,
-                       TAM_DANFE);
-    yd += entrelinha(TAM_DANFE);
-    _linhas(pdf, c.documento_auxiliar, xd + FOLGA_H, yd, ud);
-    yd += c.documento_auxiliar.altura() + 1;
+    pdf.texto_alinhado(xd + FOLGA_H, ud, y + c.y_danfe + ascendente(TAM_DANFE), "DANFE", Alinhamento::Centro,
+                       Fonte::TimesBold, TAM_DANFE);
+    _linhas(pdf, c.documento_auxiliar, xd + FOLGA_H, y + c.y_documento_auxiliar, ud);
+    const double yd = y + c.y_entrada_saida, bloco = c.altura_entrada_saida;
     const double lh8 = entrelinha(TAM_DOC_AUXILIAR);
-    const double bloco = std::max(2 * lh8, 6.0);
     const double y_es = yd + (bloco - 2 * lh8) / 2;
     pdf.texto(xd + FOLGA_H + 1, y_es + ascendente(TAM_DOC_AUXILIAR), "0 - ENTRADA", Fonte::TimesRoman,
               TAM_DOC_AUXILIAR);
@@ -161,32 +157,26 @@ void _cabecalho(DocumentoPdf& pdf, const Diagramacao& d, const Nota& n, double y
               TAM_DOC_AUXILIAR);
     const double lado = 6, xq = xd + wd - FOLGA_H - 1 - lado;
     pdf.retangulo(xq, yd + (bloco - lado) / 2, lado, lado);
-    pdf.texto_alinhado(xq, lado, yd + (bloco - lado) / 2 + 4.6, n.tp_nf, Alinhamento::Centro, Fonte::TimesBold, 12);
-    yd += bloco + 1;
-    _linhas(pdf, c.numeracao, xd + FOLGA_H, yd, ud);
-    yd += c.numeracao.altura();
-    pdf.texto_alinhado(xd + FOLGA_H, ud, yd + ascendente(TAM_NUMERACAO),
+    pdf.texto_alinhado(xq, lado, yd + (bloco - lado) / 2 + 4.6, c.tipo_operacao, Alinhamento::Centro,
+                       Fonte::TimesBold, 12);
+    _linhas(pdf, c.numeracao, xd + FOLGA_H, y + c.y_numeracao, ud);
+    pdf.texto_alinhado(xd + FOLGA_H, ud, y + c.y_folha + ascendente(TAM_NUMERACAO),
                        "FOLHA " + std::to_string(folha) + "/" + std::to_string(folhas), Alinhamento::Centro,
                        Fonte::TimesBold, TAM_NUMERACAO);
 
-    // Key box: the bars, the key in groups of four, then field 1.
+    // Key box.
     const double xk = xd + wd, wk = c.largura_chave, uk = wk - 2 * FOLGA_H;
     pdf.retangulo(xk, y, wk, h);
-    _codigo_barras(pdf, n.chave, xk + 1, y + 1, wk - 2);
-    double yk = y + 1 + ALTURA_BARRAS + 1;
-    pdf.linha(xk, yk, xk + wk, yk);
-    yk += FOLGA_V;
-    pdf.texto(xk + FOLGA_H, yk + ascendente(TAM_ROTULO), "CHAVE DE ACESSO", Fonte::TimesRoman, TAM_ROTULO);
-    yk += entrelinha(TAM_ROTULO);
-    _linhas(pdf, c.chave, xk + FOLGA_H, yk, uk);
-    yk += c.chave.altura() + FOLGA_V;
-    pdf.linha(xk, yk, xk + wk, yk);
-    if (!c.codigo_contingencia.empty()) {
-        _codigo_barras(pdf, c.codigo_contingencia, xk + 1, yk + 1, wk - 2);
-    } else {
-        const double livre = y + h - yk - c.consulta.altura();
-        _linhas(pdf, c.consulta, xk + FOLGA_H, yk + std::max(0.5, livre / 2), uk);
-    }
+    _codigo_barras(pdf, c.chave, xk + 1, y + c.y_barras, wk - 2);
+    pdf.linha(xk, y + c.y_linha_barras, xk + wk, y + c.y_linha_barras);
+    pdf.texto(xk + FOLGA_H, y + c.y_rotulo_chave + ascendente(TAM_ROTULO), "CHAVE DE ACESSO", Fonte::TimesRoman,
+              TAM_ROTULO);
+    _linhas(pdf, c.chave_formatada, xk + FOLGA_H, y + c.y_chave, uk);
+    pdf.linha(xk, y + c.y_linha_chave, xk + wk, y + c.y_linha_chave);
+    if (!c.codigo_contingencia.empty())
+        _codigo_barras(pdf, c.codigo_contingencia, xk + 1, y + c.y_campo1, wk - 2);
+    else
+        _linhas(pdf, c.consulta, xk + FOLGA_H, y + c.y_campo1, uk);
 
     double yr = y + h;
     _linha_campos(pdf, c.natureza, yr);
@@ -194,33 +184,12 @@ void _cabecalho(DocumentoPdf& pdf, const Diagramacao& d, const Nota& n, double y
     _linha_campos(pdf, c.inscricoes, yr);
 }
 
-// The watermarks across the page's diagonal, one below the other, under everything else.
+// The watermarks, under everything else.
 void _marcas(DocumentoPdf& pdf, const Diagramacao& d) {
     if (d.marcas.empty()) return;
-    const double W = d.geo.largura_pagina, H = d.geo.altura_pagina;
-    const double angulo = std::atan2(H, W);
-    const double ux = std::cos(angulo), uy = -std::sin(angulo);  // along the text, y downwards
-    const double nx = std::sin(angulo), ny = std::cos(angulo);   // from the text's top to its foot
-    const double diagonal = std::hypot(W, H);
-
-    std::vector<double> tamanhos;
-    double maior = 0;
     for (const Marca& m : d.marcas) {
-        const double por_ponto = largura_texto(m.texto, Fonte::TimesBold, 1);
-        tamanhos.push_back(std::min(TAMANHO_MAXIMO_MARCA, 0.75 * diagonal / std::max(por_ponto, 1e-6)));
-        maior = std::max(maior, tamanhos.back());
-    }
-    const double passo = 1.2 * maior / PT_POR_MM;
-    const double meio = (static_cast<double>(d.marcas.size()) - 1) / 2;
-    for (std::size_t i = 0; i < d.marcas.size(); ++i) {
-        const Marca& m = d.marcas[i];
-        const double largura = largura_texto(m.texto, Fonte::TimesBold, tamanhos[i]);
-        // Baseline half a cap height below the centre line, so the letters sit on it.
-        const double desloc = (static_cast<double>(i) - meio) * passo + 0.33 * tamanhos[i] / PT_POR_MM;
-        const double cx = W / 2 + nx * desloc, cy = H / 2 + ny * desloc;
         pdf.cor_texto(m.cor);
-        pdf.texto_rotacionado(cx - ux * largura / 2, cy - uy * largura / 2, angulo * 180 / std::numbers::pi, m.texto,
-                              Fonte::TimesBold, tamanhos[i]);
+        pdf.texto_rotacionado(m.x, m.y, m.graus, m.texto, Fonte::TimesBold, m.tamanho);
     }
     pdf.cor_texto(PRETO);
 }
@@ -261,8 +230,9 @@ void _item(DocumentoPdf& pdf, const Diagramacao& d, const Faixa& f, bool primeir
 
 void _info_continuacao(DocumentoPdf& pdf, const Diagramacao& d, const Faixa& f) {
     const Geometria& g = d.geo;
-    const double topo = f.y - altura_abertura(d, Secao::InfoContinuacao);
-    if (f.abre_secao) _titulo(pdf, g, topo, "DADOS ADICIONAIS (CONTINUAÇÃO)");
+    // Each part of the continuation is the first of its section on its page, so each opens it.
+    const double topo = f.y_abertura;
+    _titulo(pdf, g, topo, "DADOS ADICIONAIS (CONTINUAÇÃO)");
     const double caixa = topo + ALTURA_TITULO;
     pdf.retangulo(g.x, caixa, g.largura, f.y + f.altura - caixa);
     pdf.texto(g.x + FOLGA_H, caixa + FOLGA_V + ascendente(TAM_ROTULO), "INFORMAÇÕES COMPLEMENTARES", Fonte::TimesRoman,
@@ -274,9 +244,9 @@ void _info_continuacao(DocumentoPdf& pdf, const Diagramacao& d, const Faixa& f) 
 // ISSQN and the additional information at the foot of page 1.
 void _rodape_pagina1(DocumentoPdf& pdf, const Diagramacao& d) {
     const Geometria& g = d.geo;
-    double y = g.base - d.altura_info_pagina1;
+    double y = d.y_info_pagina1;
     if (!d.issqn.empty()) {
-        double yi = y - altura_issqn(d);
+        double yi = d.y_issqn;
         _titulo(pdf, g, yi, "CÁLCULO DO ISSQN");
         yi += ALTURA_TITULO;
         for (const LinhaCampos& l : d.issqn) {
@@ -296,34 +266,37 @@ void _rodape_pagina1(DocumentoPdf& pdf, const Diagramacao& d) {
     _linhas(pdf, d.info_pagina1, g.x + FOLGA_H, y + FOLGA_V + entrelinha(TAM_ROTULO), wi - 2 * FOLGA_H);
 }
 
-constexpr std::string_view TITULOS[NUM_SECOES] = {
-    "DESTINATÁRIO / REMETENTE",
-    "FATURA / DUPLICATAS",
-    "CÁLCULO DO IMPOSTO",
-    "TRANSPORTADOR / VOLUMES TRANSPORTADOS",
-    "DADOS DOS PRODUTOS / SERVIÇOS",
-    "DADOS ADICIONAIS (CONTINUAÇÃO)",
-};
+// The title of a field section.
+std::string_view _titulo_campos(const Diagramacao& d, Secao s) {
+    switch (s) {
+        case Secao::Fatura:
+            return d.fatura_continua ? "FATURA / DUPLICATAS - DEMAIS DUPLICATAS EM DADOS ADICIONAIS"
+                                     : "FATURA / DUPLICATAS";
+        case Secao::Imposto:
+            return "CÁLCULO DO IMPOSTO";
+        case Secao::Transporte:
+            return "TRANSPORTADOR / VOLUMES TRANSPORTADOS";
+        default:
+            return "DESTINATÁRIO / REMETENTE";
+    }
+}
 
-constexpr std::string_view TITULO_FATURA_CONTINUA = "FATURA / DUPLICATAS - DEMAIS DUPLICATAS EM DADOS ADICIONAIS";
-
-void _pagina(DocumentoPdf& pdf, const Diagramacao& d, const Nota& n, std::size_t p) {
+void _pagina(DocumentoPdf& pdf, const Diagramacao& d, std::size_t p) {
     const Geometria& g = d.geo;
     pdf.nova_pagina(g.largura_pagina, g.altura_pagina);
     _marcas(pdf, d);
     pdf.cor_linha(PRETO);
     pdf.espessura_linha(ESPESSURA_MOLDURA);
     if (p == 0) _canhoto(pdf, d);
-    _cabecalho(pdf, d, n, p == 0 ? g.topo_pagina1 : g.topo, static_cast<int>(p) + 1,
+    _cabecalho(pdf, d, p == 0 ? g.topo_pagina1 : g.topo, static_cast<int>(p) + 1,
                static_cast<int>(d.paginas.size()));
 
     const Pagina& pg = d.paginas[p];
     bool primeiro_item = true;
     for (const Faixa& f : pg.faixas) {
-        const auto s = static_cast<std::size_t>(f.secao);
         switch (f.secao) {
             case Secao::Produtos:
-                if (f.abre_secao) _abertura_produtos(pdf, d, pg, f.y - altura_abertura(d, f.secao));
+                if (f.abre_secao) _abertura_produtos(pdf, d, pg, f.y_abertura);
                 if (f.indice >= 0) {
                     _item(pdf, d, f, primeiro_item);
                     primeiro_item = false;
@@ -333,10 +306,8 @@ void _pagina(DocumentoPdf& pdf, const Diagramacao& d, const Nota& n, std::size_t
                 _info_continuacao(pdf, d, f);
                 break;
             default:
-                if (f.abre_secao)
-                    _titulo(pdf, g, f.y - ALTURA_TITULO,
-                            f.secao == Secao::Fatura && d.fatura_continua ? TITULO_FATURA_CONTINUA : TITULOS[s]);
-                _linha_campos(pdf, d.linhas[s][static_cast<std::size_t>(f.indice)], f.y);
+                if (f.abre_secao) _titulo(pdf, g, f.y_abertura, _titulo_campos(d, f.secao));
+                _linha_campos(pdf, linhas_de(d, f.secao)[static_cast<std::size_t>(f.indice)], f.y);
         }
     }
     if (p == 0) _rodape_pagina1(pdf, d);
@@ -344,8 +315,8 @@ void _pagina(DocumentoPdf& pdf, const Diagramacao& d, const Nota& n, std::size_t
 
 }  // namespace
 
-void desenhar(const Diagramacao& d, const Nota& nota, DocumentoPdf& pdf) {
-    for (std::size_t p = 0; p < d.paginas.size(); ++p) _pagina(pdf, d, nota, p);
+void desenhar(const Diagramacao& d, DocumentoPdf& pdf) {
+    for (std::size_t p = 0; p < d.paginas.size(); ++p) _pagina(pdf, d, p);
 }
 
 }  // namespace talvora::danfe

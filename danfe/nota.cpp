@@ -208,12 +208,12 @@ char digito_modulo11(std::string_view digitos) {
 
 Nota ler_nota(const Elemento& raiz) {
     const Elemento inf = raiz.buscar("infNFe");
-    if (!inf) throw Erro("Não parece ser um XML de NFe (tag infNFe não encontrada)");
+    if (!inf) throw XmlInvalido("Não parece ser um XML de NFe (tag infNFe não encontrada)");
     const Elemento ide = inf.filho("ide");
-    if (!ide) throw Erro("Tag <ide> não encontrada no XML");
+    if (!ide) throw XmlInvalido("Tag <ide> não encontrada no XML");
     const std::string modelo = _t(ide, "mod");
     if (modelo != "55")
-        throw Erro("O DANFE é só para NF-e modelo 55 (mod=" + (modelo.empty() ? std::string("?") : modelo) + ")");
+        throw XmlInvalido("O DANFE é só para NF-e modelo 55 (mod=" + (modelo.empty() ? std::string("?") : modelo) + ")");
 
     Nota n;
     const Elemento prot = raiz.buscar("protNFe").filho("infProt");

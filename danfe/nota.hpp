@@ -136,7 +136,7 @@ struct Nota {
 
 // Reads the first infNFe below `raiz` (the loader's rule) and what surrounds it: the
 // authorisation protocol, and the status as the loader classifies it.
-// Throws Erro when there is no infNFe, no ide, or a model other than 55.
+// Throws XmlInvalido when there is no infNFe, no ide, or a model other than 55.
 Nota ler_nota(const Elemento& raiz);
 
 // The ICMSTot value of `tag` (one of CAMPOS_TOTAIS); empty when absent.

@@ -1,19 +1,18 @@
-// Places the measured blocks on pages. Rows of fields and items are kept whole: a strip
-// that does not fit goes to the next page, under a repeated header and its section's
-// opening. Only an item taller than a whole page, and the additional information, are
-// divided, and always between two lines.
+// Rows of fields and items are kept whole: a strip that does not fit goes to the next
+// page, under a repeated header and its section's opening. Only an item taller than a
+// whole page, and the additional information, are divided, and always between two lines.
+#include "paginacao.hpp"
+
 #include <algorithm>
 #include <cmath>
 #include <optional>
 
-#include "diagramacao.hpp"
+#include "alturas.hpp"
 #include "text_utils.hpp"
 
 namespace talvora::danfe {
 
 namespace {
-
-constexpr double ESPACO_CABECALHO = 1;  // mm between the header and what follows
 
 struct Peca {
     Secao secao;
@@ -29,7 +28,7 @@ class Paginador {
 public:
     Paginador(Diagramacao& d, double limite_pagina1) : _d(d) {
         _d.paginas.emplace_back();
-        _y = d.geo.topo_pagina1 + d.cabecalho.altura + ESPACO_CABECALHO;
+        _y = inicio_pagina1(d);
         _limite = limite_pagina1;
     }
 
@@ -38,7 +37,7 @@ public:
             colocar(p, 0, p.linhas, p.altura);
             return;
         }
-        const double capacidade_nova = _d.geo.base - topo_continuacao() - altura_abertura(_d, p.secao);
+        const double capacidade_nova = _d.geo.base - inicio_continuacao(_d) - altura_abertura(_d, p.secao);
         if (p.linhas == 0 || (!p.dividir_sempre && p.altura <= capacidade_nova)) {
             // Field rows are capped, so a fresh page always holds one.
             if (!pagina_vazia()) nova_pagina();
@@ -74,13 +73,12 @@ private:
     double _y = 0, _limite = 0;
     std::optional<Secao> _aberta;
 
-    double topo_continuacao() const { return _d.geo.topo + _d.cabecalho.altura + ESPACO_CABECALHO; }
     double abertura(Secao s) const { return _aberta == s ? 0 : altura_abertura(_d, s); }
     bool pagina_vazia() const { return _d.paginas.back().faixas.empty(); }
 
     void nova_pagina() {
         _d.paginas.emplace_back();
-        _y = topo_continuacao();
+        _y = inicio_continuacao(_d);
         _limite = _d.geo.base;
         _aberta.reset();
     }
@@ -93,6 +91,7 @@ private:
         f.linha_ini = ini;
         f.linha_fim = fim;
         f.abre_secao = extra > 0;
+        f.y_abertura = _y;
         f.y = _y + extra;
         f.altura = altura;
         _d.paginas.back().faixas.push_back(f);
@@ -100,10 +99,6 @@ private:
         _aberta = p.secao;
     }
 };
-
-double _altura_info(int linhas) {
-    return ALTURA_TITULO + 2 * FOLGA_V + entrelinha(TAM_ROTULO) + linhas * entrelinha(TAM_INFO);
-}
 
 // Splits the additional information between page 1's box (`capacidade` lines of the
 // paragraphs as wrapped to its width) and the continuation, where the rest of a paragraph
@@ -140,25 +135,15 @@ void _dividir_info(Diagramacao& d, const Medidor& m, int capacidade, const std::
 
 }  // namespace
 
-double altura_livre_pagina1(const Diagramacao& d) {
-    double livre = d.geo.base - altura_issqn(d) - ALTURA_INFO_MINIMA -
-                   (d.geo.topo_pagina1 + d.cabecalho.altura + ESPACO_CABECALHO);
-    for (int s = 0; s < static_cast<int>(Secao::Produtos); ++s) {
-        if (d.linhas[s].empty()) continue;
-        livre -= altura_abertura(d, static_cast<Secao>(s));
-        for (const LinhaCampos& l : d.linhas[s]) livre -= l.altura;
-    }
-    return livre;
-}
-
 void paginar(Diagramacao& d, const Medidor& m) {
     d.paginas.clear();
     const double rodape_minimo = altura_issqn(d) + ALTURA_INFO_MINIMA;
     Paginador pag(d, d.geo.base - rodape_minimo);
 
-    for (int s = 0; s < static_cast<int>(Secao::Produtos); ++s)
-        for (std::size_t i = 0; i < d.linhas[s].size(); ++i)
-            pag.adicionar({static_cast<Secao>(s), static_cast<int>(i), d.linhas[s][i].altura});
+    for (Secao s : SECOES_DE_CAMPOS) {
+        const std::vector<LinhaCampos>& linhas = linhas_de(d, s);
+        for (std::size_t i = 0; i < linhas.size(); ++i) pag.adicionar({s, static_cast<int>(i), linhas[i].altura});
+    }
 
     const double lh = entrelinha(TAM_ITEM);
     const auto item = [&](std::size_t i) {
@@ -182,11 +167,13 @@ void paginar(Diagramacao& d, const Medidor& m) {
     double caixa = ALTURA_INFO_MINIMA;
     if (d.paginas.size() == 1) {
         const double sobra = std::max(0.0, pag.limite() - pag.y());
-        caixa = std::clamp(_altura_info(total_linhas), ALTURA_INFO_MINIMA, ALTURA_INFO_MINIMA + sobra);
+        caixa = std::clamp(altura_info(total_linhas), ALTURA_INFO_MINIMA, ALTURA_INFO_MINIMA + sobra);
         pag.limitar(d.geo.base - altura_issqn(d) - caixa);
     }
     d.altura_info_pagina1 = caixa;
-    const int capacidade = static_cast<int>(std::floor((caixa - _altura_info(0)) / entrelinha(TAM_INFO) + 1e-9));
+    d.y_info_pagina1 = d.geo.base - d.altura_info_pagina1;
+    d.y_issqn = d.y_info_pagina1 - altura_issqn(d);
+    const int capacidade = static_cast<int>(std::floor((caixa - altura_info(0)) / entrelinha(TAM_INFO) + 1e-9));
     _dividir_info(d, m, std::max(0, capacidade), paragrafos);
 
     const auto resto = static_cast<int>(d.info_continuacao.linhas.size());

@@ -1,6 +1,7 @@
 // The DANFE renderer on NF-e documents whose fields come from the fuzzer (see
-// notas_fuzz.hpp), or on a whole document when the input starts with '<'. Errors the
-// renderer raises are outcomes; any PDF it returns must hold together (estrutura_pdf.hpp).
+// notas_fuzz.hpp), or on a whole document when the input starts with '<', loaded as the
+// converter loads a file's bytes. Errors the loader and the renderer raise are outcomes;
+// any PDF the renderer returns must hold together (estrutura_pdf.hpp).
 #include <cstdio>
 #include <string>
 
@@ -16,12 +17,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* dados, std::size_t tam
         const std::string xml = talvora::fuzz::documento_inteiro(entrada)
                                     ? std::string(entrada)
                                     : talvora::fuzz::xml_dos_campos(talvora::teste::nfe_com_itens(1), entrada);
-        const std::string pdf = talvora::Danfe(xml).renderizar();
+        const talvora::DocumentoFiscal doc = talvora::carregar_documento_de_bytes("fuzz.xml", xml);
+        const std::string pdf = talvora::renderizar_danfe(talvora::ler_danfe(doc));
         const std::string falha = talvora::fuzz::falha_de_estrutura(pdf);
         if (!falha.empty()) std::fprintf(stderr, "%s\n", falha.c_str());
         talvora::fuzz::exigir(falha.empty(), "o DANFE é um PDF inteiro");
     } catch (const std::exception&) {
-        // talvora::Erro: the row reads "Erro ao gerar PDF: ..."
+        // talvora::Erro, XmlInvalido among them: the row gives its message
     }
     return 0;
 }

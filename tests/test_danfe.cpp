@@ -584,7 +584,7 @@ TEST(Danfe, ErrosClarosEmPortugues) {
         try {
             Danfe d(xml);
             ADD_FAILURE() << "aceitou: " << xml;
-        } catch (const Erro& e) {
+        } catch (const XmlInvalido& e) {
             EXPECT_NE(std::string(e.what()).find(msg), std::string::npos) << e.what();
         }
     }
@@ -592,13 +592,24 @@ TEST(Danfe, ErrosClarosEmPortugues) {
     EXPECT_THROW(d.salvar("/caminho/que/nao/existe/danfe.pdf"), std::system_error);
 }
 
-// The converter hands the loader's tree over and frees it before drawing.
-TEST(Danfe, DaArvoreQueNaoGuarda) {
+// A loaded NFC-e is a document the DANFE cannot print, whoever hands it over.
+TEST(Danfe, NfceCarregadaRecusadaAoLer) {
+    const DocumentoFiscal doc = carregar_documento_de_bytes("nfce.xml", teste::gerar_xml(NotaFixture{}));
+    try {
+        (void)ler_danfe(doc);
+        ADD_FAILURE() << "leu uma NFC-e";
+    } catch (const XmlInvalido& e) {
+        EXPECT_STREQ(e.what(), "O DANFE é só para NF-e modelo 55 (mod=65)");
+    }
+}
+
+// The record is a copy: the converter frees the loader's tree before drawing.
+TEST(Danfe, RegistroNaoGuardaAArvore) {
     const std::string xml = teste::gerar_xml(nfe_producao(3));
-    auto arvore = std::make_unique<ArvoreXml>(analisar_xml(xml));
-    const Danfe d(arvore->raiz());
-    arvore.reset();
-    EXPECT_EQ(d.renderizar(), Danfe(xml).renderizar());
+    auto doc = std::make_unique<DocumentoFiscal>(carregar_documento_de_bytes("nota.xml", xml));
+    const DadosDanfe dados = ler_danfe(*doc);
+    doc.reset();
+    EXPECT_EQ(renderizar_danfe(dados), renderizar_danfe(ler_danfe(carregar_documento_de_bytes("nota.xml", xml))));
 }
 
 // ---- the real-world files ------------------------------------------------------------------

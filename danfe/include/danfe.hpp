@@ -1,9 +1,12 @@
 #pragma once
-// The DANFE of an NF-e (model 55). The renderer's whole interface: created from the
-// document's parsed tree (or its complete XML text), it renders to bytes or writes one PDF
-// to a path. Failures of the document and of drawing are talvora::Erro with a Portuguese
-// message; writing the file fails with std::system_error naming the path; memory runs out
-// as std::bad_alloc.
+// The DANFE of an NF-e (model 55), in two steps like every renderer: ler_danfe reads what
+// it prints out of a loaded document, renderizar_danfe lays it out and draws it into PDF
+// bytes. Neither knows about files, names or batches; Danfe composes them for a document's
+// complete XML text and one output path.
+//
+// Failures: a document that is not a usable NF-e for a DANFE is XmlInvalido; drawing fails
+// with talvora::Erro; writing the file with std::system_error naming the path; memory runs
+// out as std::bad_alloc. Every message is Portuguese, for the user.
 #include <memory>
 #include <string>
 #include <string_view>
@@ -12,27 +15,38 @@
 
 namespace talvora {
 
+namespace danfe {
+struct Nota;
+}
+
+// Everything the DANFE prints, copied out of the document: it does not refer to the parsed
+// tree, which may be freed once the record is read. Its contents are the renderer's own.
+struct DadosDanfe {
+    std::shared_ptr<const danfe::Nota> nota;
+};
+
+// Reads the first infNFe of `doc` with its protocol and events, and the status as the
+// loader classifies it. Throws XmlInvalido when there is no infNFe or ide, or the model is
+// not 55.
+DadosDanfe ler_danfe(const DocumentoFiscal& doc);
+
+// The whole DANFE as PDF bytes, laid out and drawn in memory.
+std::string renderizar_danfe(const DadosDanfe& dados);
+
+// The DANFE of one document's complete XML text, as the loader reads a file's bytes.
 class Danfe {
 public:
-    // Reads everything the DANFE prints out of the tree below `raiz` (the first infNFe, its
-    // protocol and events); the tree is not kept and may be freed afterwards. Throws Erro
-    // when it is not a usable NF-e.
-    explicit Danfe(const Elemento& raiz);
-    // Parses the text (UTF-8) first. Throws Erro when it is malformed or not a usable NF-e.
+    // Loads the text and reads its record. Throws what carregar_documento_de_bytes and
+    // ler_danfe throw.
     explicit Danfe(std::string_view xml);
-    ~Danfe();
-    Danfe(Danfe&&) noexcept;
-    Danfe& operator=(Danfe&&) noexcept;
 
-    // The PDF as bytes; the document is laid out and drawn entirely in memory.
-    std::string renderizar() const;
-    // renderizar(), then the bytes written to `caminho`, replacing any file there. Throws
-    // std::system_error naming the path when it cannot be written; no partial file stays.
+    // renderizar_danfe, then the bytes written to `caminho`, replacing any file there.
+    // Throws std::system_error naming the path when it cannot be written; no partial file
+    // stays.
     void salvar(const std::string& caminho) const;
 
 private:
-    struct _Dados;
-    std::unique_ptr<_Dados> _dados;
+    DadosDanfe _dados;
 };
 
 }  // namespace talvora

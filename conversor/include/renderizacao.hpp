@@ -1,0 +1,41 @@
+#pragma once
+// The one place that chooses a loaded document's renderer by its model: the batch and the
+// benchmarks reach every renderer through it, and a new one is added here. Like each
+// renderer, it reads the record first and then lays out and draws.
+#include <memory>
+#include <string>
+
+#include "xml_utils.hpp"
+
+namespace talvora {
+
+// What the renderer of a document's model reads out of it: the DANFE's record for model 55,
+// the receipt's for model 65. The DANFE's is a copy; the receipt's still refers to the
+// document's tree, which must outlive it.
+class DadosDocumento {
+public:
+    // True while the record refers to the document's tree.
+    bool usa_arvore() const;
+
+    struct _Dados;
+
+private:
+    std::shared_ptr<const _Dados> _dados;
+    friend DadosDocumento ler_documento(const DocumentoFiscal& doc);
+    friend std::string renderizar_dados(const DadosDocumento& dados);
+};
+
+// The record of `doc` for its model's renderer. Throws XmlInvalido for a document that
+// renderer cannot print.
+DadosDocumento ler_documento(const DocumentoFiscal& doc);
+
+// The PDF as bytes, laid out and drawn in memory. Throws what the renderer throws (Erro
+// with a Portuguese message, std::bad_alloc), and Erro when it produced nothing.
+std::string renderizar_dados(const DadosDocumento& dados);
+
+// ler_documento, then renderizar_dados; the parsed tree is freed (doc.root left empty) as
+// soon as the record no longer needs it, before drawing, which bounds what a render thread
+// holds.
+std::string renderizar_documento(DocumentoFiscal& doc);
+
+}  // namespace talvora

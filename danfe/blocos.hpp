@@ -1,0 +1,32 @@
+#pragma once
+// The blocks of the DANFE measured from the note's fields: each is wrapped and sized once
+// here, and nothing after this changes a line of its text.
+#include <cstddef>
+
+#include "diagramacao.hpp"
+#include "nota.hpp"
+
+namespace talvora::danfe {
+
+// Every block whose size its content alone decides: the geometry of the sheet, the stub,
+// the header, the field sections but FATURA, the product table, the ISSQN and the
+// watermarks. The FATURA block and the additional information's paragraphs follow from
+// what page 1 spares (orcamento.hpp).
+Diagramacao montar_blocos(const Nota& nota, const Medidor& medidor);
+
+struct BlocoFatura {
+    std::vector<LinhaCampos> linhas;
+    std::size_t duplicatas = 0;  // how many of the note's duplicatas the block shows
+};
+
+// The FATURA / DUPLICATAS block within `altura_maxima` mm of the content column of `geo`:
+// the invoice's row, then the duplicatas one line each (number, due date, value), as many
+// to a row as fit the width, in as many rows as fit the height (always at least one).
+BlocoFatura montar_fatura(const Nota& nota, const Medidor& medidor, const Geometria& geo, double altura_maxima);
+
+// The additional information, in order: what the system states about the document, the
+// issuer's texts, then what the XML holds that no other block prints (the duplicatas from
+// `duplicatas_no_quadro` on among them).
+std::vector<std::string> paragrafos_info(const Nota& nota, std::size_t duplicatas_no_quadro);
+
+}  // namespace talvora::danfe
