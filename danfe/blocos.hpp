@@ -1,6 +1,8 @@
 #pragma once
 // The blocks of the DANFE measured from the note's fields: each is wrapped and sized once
-// here, and nothing after this changes a line of its text.
+// here, and nothing after this changes a line of its text. The additional information
+// alone leaves here as paragraphs: the pagination wraps it, since only there is it known
+// how much of it page 1's box holds.
 #include <cstddef>
 
 #include "diagramacao.hpp"

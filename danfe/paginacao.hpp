@@ -4,8 +4,8 @@
 
 namespace talvora::danfe {
 
-// Fills in d.paginas, the additional information as page 1's box holds it and as it
-// continues, and where the foot of page 1 stands.
+// Fills in d.paginas, where the foot of page 1 stands, and the additional information
+// wrapped into page 1's box and into its continuation on later pages.
 void paginar(Diagramacao& d, const Medidor& medidor);
 
 }  // namespace talvora::danfe
