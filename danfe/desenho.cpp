@@ -121,8 +121,7 @@ void _canhoto(DocumentoPdf& pdf, const Diagramacao& d) {
     q.retangulo(data, v2, corpo - data, T - v2);
     const double base_rotulo = v2 + FOLGA_V + ascendente(TAM_ROTULO);
     q.texto(FOLGA_H, 0, base_rotulo, "DATA DE RECEBIMENTO", Fonte::TimesRoman, TAM_ROTULO);
-    q.texto(data + FOLGA_H, 0, base_rotulo, "IDENTIFICAÇÃO E ASSINATURA DO RECEBEDOR", Fonte::TimesRoman,
-            TAM_ROTULO);
+    q.texto(data + FOLGA_H, 0, base_rotulo, "IDENTIFICAÇÃO E ASSINATURA DO RECEBEDOR", Fonte::TimesRoman, TAM_ROTULO);
 
     q.retangulo(corpo, 0, c.largura_numero, T);
     q.linhas(c.numero, corpo + FOLGA_H, (T - c.numero.altura()) / 2, c.recuos_numero);
@@ -157,8 +156,8 @@ void _cabecalho(DocumentoPdf& pdf, const Diagramacao& d, double y, int folha, in
               TAM_DOC_AUXILIAR);
     const double lado = 6, xq = xd + wd - FOLGA_H - 1 - lado;
     pdf.retangulo(xq, yd + (bloco - lado) / 2, lado, lado);
-    pdf.texto_alinhado(xq, lado, yd + (bloco - lado) / 2 + 4.6, c.tipo_operacao, Alinhamento::Centro,
-                       Fonte::TimesBold, 12);
+    pdf.texto_alinhado(xq, lado, yd + (bloco - lado) / 2 + 4.6, c.tipo_operacao, Alinhamento::Centro, Fonte::TimesBold,
+                       12);
     _linhas(pdf, c.numeracao, xd + FOLGA_H, y + c.y_numeracao, ud);
     pdf.texto_alinhado(xd + FOLGA_H, ud, y + c.y_folha + ascendente(TAM_NUMERACAO),
                        "FOLHA " + std::to_string(folha) + "/" + std::to_string(folhas), Alinhamento::Centro,
@@ -288,8 +287,7 @@ void _pagina(DocumentoPdf& pdf, const Diagramacao& d, std::size_t p) {
     pdf.cor_linha(PRETO);
     pdf.espessura_linha(ESPESSURA_MOLDURA);
     if (p == 0) _canhoto(pdf, d);
-    _cabecalho(pdf, d, p == 0 ? g.topo_pagina1 : g.topo, static_cast<int>(p) + 1,
-               static_cast<int>(d.paginas.size()));
+    _cabecalho(pdf, d, p == 0 ? g.topo_pagina1 : g.topo, static_cast<int>(p) + 1, static_cast<int>(d.paginas.size()));
 
     const Pagina& pg = d.paginas[p];
     bool primeiro_item = true;

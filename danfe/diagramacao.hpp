@@ -88,8 +88,7 @@ struct TabelaProdutos {
 enum class Secao { Destinatario, Fatura, Imposto, Transporte, Produtos, InfoContinuacao };
 
 // The sections made of rows of fields, in their order.
-inline constexpr Secao SECOES_DE_CAMPOS[] = {Secao::Destinatario, Secao::Fatura, Secao::Imposto,
-                                             Secao::Transporte};
+inline constexpr Secao SECOES_DE_CAMPOS[] = {Secao::Destinatario, Secao::Fatura, Secao::Imposto, Secao::Transporte};
 
 // One placed strip: a row of fields, an item (or some of its lines, when one item alone
 // is taller than a page) or lines of the additional information. Every y is from the

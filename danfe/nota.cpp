@@ -213,7 +213,8 @@ Nota ler_nota(const Elemento& raiz) {
     if (!ide) throw XmlInvalido("Tag <ide> não encontrada no XML");
     const std::string modelo = _t(ide, "mod");
     if (modelo != "55")
-        throw XmlInvalido("O DANFE é só para NF-e modelo 55 (mod=" + (modelo.empty() ? std::string("?") : modelo) + ")");
+        throw XmlInvalido("O DANFE é só para NF-e modelo 55 (mod=" + (modelo.empty() ? std::string("?") : modelo) +
+                          ")");
 
     Nota n;
     const Elemento prot = raiz.buscar("protNFe").filho("infProt");

@@ -1,0 +1,62 @@
+// The converter's one entry to the renderers: each model reaches its own, as a reader of the
+// PDF tells them apart (its title, the document's name on the page), and the DANFE's record
+// outlives the parsed tree, which the entry frees before drawing.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "renderizacao.hpp"
+#include "support/fixtures.hpp"
+#include "support/leitura_pdf.hpp"
+#include "support/pasta_temporaria.hpp"
+
+namespace talvora {
+namespace {
+
+struct Caso {
+    const char* nome;
+    teste::NotaFixture nota;
+    std::string titulo;  // how the PDF's title starts
+    std::string texto;   // found on its page
+    bool libera_arvore;  // the record is a copy, so the tree goes before drawing
+};
+
+std::vector<Caso> casos() {
+    return {
+        {"NF-e", teste::nfe_com_itens(2), "DANFE - NF-e ", "DOCUMENTO AUXILIAR DA NOTA FISCAL ELETRÔNICA", true},
+        {"NFC-e", teste::NotaFixture{}, "DANFCE", "Documento Auxiliar da Nota Fiscal de Consumidor Eletrônica", false},
+    };
+}
+
+TEST(Renderizacao, CadaModeloNoSeuRenderizador) {
+    for (const Caso& c : casos()) {
+        SCOPED_TRACE(c.nome);
+        const std::string xml = teste::gerar_xml(c.nota);
+        DocumentoFiscal doc = carregar_documento_de_bytes("nota.xml", xml);
+        const teste::PastaTemporaria pasta;
+        teste::escrever_arquivo(pasta / "nota.pdf", renderizar_documento(doc));
+        if (c.libera_arvore) {
+            EXPECT_FALSE(doc.root);
+        }
+        EXPECT_EQ(teste::info_pdf(pasta / "nota.pdf").titulo.rfind(c.titulo, 0), 0u);
+        EXPECT_NE(teste::texto_corrido(teste::texto_pdf(pasta / "nota.pdf")).find(c.texto), std::string::npos);
+    }
+}
+
+// The two steps apart keep the tree, so one loaded document can be drawn again (the
+// benchmarks do), and give the same PDF as the entry.
+TEST(Renderizacao, LerEDesenharComoAEntrada) {
+    for (const Caso& c : casos()) {
+        SCOPED_TRACE(c.nome);
+        const std::string xml = teste::gerar_xml(c.nota);
+        const DocumentoFiscal doc = carregar_documento_de_bytes("nota.xml", xml);
+        const std::string primeira = renderizar_dados(ler_documento(doc));
+        EXPECT_TRUE(doc.root);
+        EXPECT_EQ(renderizar_dados(ler_documento(doc)), primeira);
+        DocumentoFiscal outro = carregar_documento_de_bytes("nota.xml", xml);
+        EXPECT_EQ(renderizar_documento(outro), primeira);
+    }
+}
+
+}  // namespace
+}  // namespace talvora
