@@ -1,8 +1,8 @@
 #pragma once
 // The measured pieces the DANFE is built from: text already wrapped into lines, field
-// cells (label over value) and rows of cells. Everything is measured once, with the fonts'
-// metrics DocumentoPdf draws with (medida_texto.hpp), so what is placed is exactly what is
-// drawn.
+// cells (label over value) and rows of cells. Each piece is wrapped and sized once, when
+// the layout makes it, with the fonts' metrics DocumentoPdf draws with (medida_texto.hpp),
+// so what is placed is exactly what is drawn; no document is needed to measure.
 #include <string>
 #include <string_view>
 #include <vector>
