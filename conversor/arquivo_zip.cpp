@@ -82,7 +82,7 @@ _Zip _abrir(const std::string& caminho) {
 }
 
 // Thousands grouped with '.', as Brazilians write them.
-std::string _vezes(std::uint64_t n) { return formatar_decimal(static_cast<double>(n), 0); }
+std::string _vezes(std::uint64_t n) { return fmt_inteiro(n); }
 
 }  // namespace
 

@@ -22,7 +22,7 @@ std::string fmt_resumo_cancelado(std::size_t ok, std::size_t total, std::size_t 
 std::string fmt_erros(std::size_t erros) { return _n(erros) + " arquivo(s) com erro."; }
 
 std::string fmt_progresso(std::size_t feitos, std::size_t total) {
-    return formatar_decimal(static_cast<double>(feitos), 0) + " de " + formatar_decimal(static_cast<double>(total), 0);
+    return fmt_inteiro(feitos) + " de " + fmt_inteiro(total);
 }
 
 }  // namespace talvora

@@ -1,14 +1,12 @@
+// Laying out and drawing the receipt from its record.
 #include "danfce.hpp"
 
 #include <charconv>
 #include <utility>
 #include <variant>
 
-#include "arquivos.hpp"
 #include "codigos_barras.hpp"
 #include "danfce_doc.hpp"
-#include "formatting.hpp"
-#include "text_utils.hpp"
 
 namespace talvora {
 
@@ -17,15 +15,6 @@ namespace {
 constexpr double _EPSILON_MM = 1e-9;
 constexpr Cor _VERMELHO{180.0 / 255.0, 0, 0};
 constexpr Cor _PRETO{0, 0, 0};
-
-// A value that must be a number when present: empty counts as 0, anything else that is
-// not a decimal literal fails the receipt.
-double _ler_valor(std::string_view campo, const std::string& valor) {
-    if (valor.empty()) return 0;
-    const auto numero = ler_numero(valor);
-    if (!numero) throw Erro("valor inválido em " + std::string(campo) + ": '" + valor + "'");
-    return *numero;
-}
 
 std::string _numero_item(std::size_t n) {
     char buf[24];
@@ -47,61 +36,14 @@ double _topo(const Desenho& d) {
     return std::visit([](const auto& x) { return x.y; }, d);
 }
 
-// The label of one payment: its tPag in the table, or for "99" (other means) the
-// description the document gives, when it gives one.
-std::string _rotulo_forma(const Elemento& forma) {
-    const std::string codigo = _t(forma, "tPag");
-    if (codigo == "99") {
-        std::string descricao = _t(forma, "xPag");
-        if (!descricao.empty()) return descricao;
-    }
-    return std::string(rotulo_pagamento(codigo));
-}
-
 }  // namespace
 
-std::string_view rotulo_pagamento(std::string_view codigo) {
-    for (const auto& f : FORMAS_PAGAMENTO)
-        if (f.codigo == codigo) return f.rotulo;
-    return "Outros";
-}
-
-std::string _t(const Elemento& node, std::string_view tag, std::string_view padrao) {
-    if (!node) return std::string(padrao);
-    const Elemento filho = node.filho(tag);
-    if (!filho) return std::string(padrao);
-    const auto texto = filho.texto();
-    if (!texto) return std::string(padrao);
-    return std::string(aparar(*texto));
-}
-
-Danfce::Danfce(const Elemento& xml_root) {
+Danfce::Danfce(const DadosDanfce& dados) : _dados(dados) {
     _pdf.definir_titulo(TITULO_DANFCE);
-
-    const Elemento inf_nfe = _find_recursive(xml_root, "infNFe");
-    DadosDanfce& d = _dados;
-    d.ide = inf_nfe.filho("ide");
-    d.emit = inf_nfe.filho("emit");
-    d.dest = inf_nfe.filho("dest");
-    d.total = inf_nfe.filho("total");
-    d.pag_list = inf_nfe.filhos("pag");
-    d.pag = d.pag_list.empty() ? Elemento() : d.pag_list.front();
-    d.inf_adic = inf_nfe.filho("infAdic");
-    d.det_list = inf_nfe.filhos("det");
-    d.icms_tot = d.total.filho("ICMSTot");
-    d.inf_nfe_supl = _find_recursive(xml_root, "infNFeSupl");
-    d.prot_nfe = _find_recursive(xml_root, "protNFe");
-    d.chave = chave_de_acesso(inf_nfe);
-    d.tp_amb = _t(d.ide, "tpAmb", "1");
-    d.tp_emis = _t(d.ide, "tpEmis");
-    d.situacao = classificar_uso(xml_root);
-
-    _desenhos.reserve(64 + 3 * d.det_list.size());  // three texts an item, and the rest
+    _desenhos.reserve(64 + 3 * _dados.itens.size());  // three texts an item, and the rest
     _draw_all();
     _desenhar();
 }
-
-void Danfce::ln(double h_mm) { _y += h_mm; }
 
 void Danfce::_linha(std::string texto, double x, double largura, Alinhamento alinhamento, Fonte fonte, double tamanho,
                     double altura) {
@@ -216,23 +158,18 @@ void Danfce::_draw_situacao() {
 }
 
 void Danfce::_draw_ambiente_homologacao() {
-    if (_dados.tp_amb != "2") return;
+    if (!_dados.homologacao) return;
     _aviso("AMBIENTE DE HOMOLOGAÇÃO - SEM VALOR FISCAL", 8, 3.6);
     ln(1);
 }
 
 void Danfce::_draw_emitente() {
-    const Elemento& emit = _dados.emit;
-    const Elemento ender = emit.filho("enderEmit");
-    _mc(_t(emit, "xNome"), 9, Alinhamento::Centro, true, 3.8);
-    const std::string cnpj = _t(emit, "CNPJ"), cpf = _t(emit, "CPF");
-    const std::string documento =
-        cnpj.empty() && !cpf.empty() ? "CPF: " + fmt_cpf_cnpj(cpf) : "CNPJ: " + fmt_cpf_cnpj(cnpj);
-    _mc(documento + "  IE: " + _t(emit, "IE"), 7, Alinhamento::Centro);
-    const std::string complemento = _t(ender, "xCpl"), cep = _t(ender, "CEP");
-    _mc(_t(ender, "xLgr") + ", " + _t(ender, "nro") + (complemento.empty() ? "" : ", " + complemento) + " - " +
-            _t(ender, "xBairro") + "\n" + _t(ender, "xMun") + "/" + _t(ender, "UF") +
-            (cep.empty() ? "" : " - CEP " + fmt_cep(cep)),
+    const DadosDanfce& d = _dados;
+    _mc(d.emitente_nome, 9, Alinhamento::Centro, true, 3.8);
+    _mc((d.emitente_cpf ? "CPF: " : "CNPJ: ") + d.emitente_documento + "  IE: " + d.emitente_ie, 7,
+        Alinhamento::Centro);
+    _mc(d.logradouro + ", " + d.numero + (d.complemento.empty() ? "" : ", " + d.complemento) + " - " + d.bairro +
+            "\n" + d.municipio + "/" + d.uf + (d.cep.empty() ? "" : " - CEP " + d.cep),
         7, Alinhamento::Centro);
     ln(1);
 }
@@ -246,110 +183,84 @@ void Danfce::_draw_titulo() {
 void Danfce::_draw_itens() {
     _mc("ITEM  CÓDIGO  DESCRIÇÃO", 6.5, Alinhamento::Esquerda, true, 3.2);
     std::size_t numero = 0;
-    for (const Elemento& det : _dados.det_list) {
+    for (const ItemDanfce& item : _dados.itens) {
         if (numero > 0) _inicios_itens.push_back(_y);
-        const Elemento prod = det.filho("prod");
         std::string texto = _numero_item(++numero) + " ";
-        for (const std::string& parte : {_t(prod, "cProd"), _t(prod, "xProd")})
+        for (const std::string& parte : {item.codigo, item.descricao})
             if (!parte.empty()) texto += (texto.back() == ' ' ? "" : " ") + parte;
         _mc(texto, 7);
-        _row(fmt_qtd(_t(prod, "qCom")) + " " + _t(prod, "uCom") + " x " + fmt_unitario(_t(prod, "vUnCom")),
-             fmt_money(_t(prod, "vProd")));
+        _row(item.quantidade + " " + item.unidade + " x " + item.valor_unitario, item.valor_total);
     }
     _line_dashed();
 }
 
 void Danfce::_draw_totais() {
-    const Elemento& tot = _dados.icms_tot;
-    const std::string v_desc = _t(tot, "vDesc", "0");
-    // Freight, insurance and other charges: what the amount due adds to the items.
-    double acrescimos = 0;
-    for (std::string_view campo : {"vFrete", "vSeg", "vOutro"}) acrescimos += _ler_valor(campo, _t(tot, campo));
-    _row("Qtd. total de itens", std::to_string(_dados.det_list.size()));
-    _row("Valor total R$", fmt_money(_t(tot, "vProd", "0")));
-    if (_ler_valor("vDesc", v_desc) > 0) _row("Desconto R$", fmt_money(v_desc));
-    if (acrescimos > 0) _row("Acréscimos R$", fmt_money(acrescimos));
-    _row("VALOR A PAGAR R$", fmt_money(_t(tot, "vNF", "0")), 8.5, true);
+    const DadosDanfce& d = _dados;
+    _row("Qtd. total de itens", std::to_string(d.itens.size()));
+    _row("Valor total R$", d.valor_produtos);
+    if (!d.desconto.empty()) _row("Desconto R$", d.desconto);
+    if (!d.acrescimos.empty()) _row("Acréscimos R$", d.acrescimos);
+    _row("VALOR A PAGAR R$", d.valor_a_pagar, 8.5, true);
     ln(0.5);
 }
 
 void Danfce::_draw_pagamentos() {
-    if (_dados.pag_list.empty()) return;
+    if (!_dados.tem_pagamentos) return;
     _line_dashed();
     _mc("FORMA DE PAGAMENTO", 6.5, Alinhamento::Esquerda, true, 3.2);
-    for (const Elemento& pag : _dados.pag_list) {
-        std::vector<Elemento> formas = pag.filhos("detPag");
-        if (formas.empty() && pag.filho("tPag")) formas = {pag};  // layout 3.10: the pag is the payment
-        for (const Elemento& forma : formas) _row(_rotulo_forma(forma), fmt_money(_t(forma, "vPag", "0")));
-    }
-    const std::string v_troco = _t(_dados.pag, "vTroco");
-    if (!v_troco.empty() && _ler_valor("vTroco", v_troco) > 0) _row("Troco R$", fmt_money(v_troco));
+    for (const PagamentoDanfce& p : _dados.pagamentos) _row(p.forma, p.valor);
+    if (!_dados.troco.empty()) _row("Troco R$", _dados.troco);
     ln(0.5);
 }
 
 void Danfce::_draw_consumidor() {
-    const Elemento& dest = _dados.dest;
+    const DadosDanfce& d = _dados;
     _line_dashed();
-    if (!dest) {
+    if (!d.consumidor_identificado) {
         _mc("CONSUMIDOR NÃO IDENTIFICADO", 7);
         return;
     }
-    std::string documento = _t(dest, "CPF");
-    if (documento.empty()) documento = _t(dest, "CNPJ");
-    std::string texto = "CONSUMIDOR CPF/CNPJ: " + fmt_cpf_cnpj(documento);
-    if (documento.empty() && dest.filho("idEstrangeiro"))
-        texto = "CONSUMIDOR ID. ESTRANGEIRO: " + _t(dest, "idEstrangeiro");
-    const std::string nome = _t(dest, "xNome");
-    if (!nome.empty()) texto += "\n" + nome;
+    std::string texto =
+        (d.consumidor_estrangeiro ? "CONSUMIDOR ID. ESTRANGEIRO: " : "CONSUMIDOR CPF/CNPJ: ") + d.consumidor_documento;
+    if (!d.consumidor_nome.empty()) texto += "\n" + d.consumidor_nome;
     _mc(texto, 7);
 }
 
 void Danfce::_draw_tributos() {
-    const std::string v_tot_trib = _t(_dados.icms_tot, "vTotTrib");
-    if (v_tot_trib.empty()) return;
-    _mc("Valor aproximado dos tributos: R$ " + fmt_money(v_tot_trib) + " (Lei Federal 12.741/2012)", 6,
+    if (_dados.tributos.empty()) return;
+    _mc("Valor aproximado dos tributos: R$ " + _dados.tributos + " (Lei Federal 12.741/2012)", 6,
         Alinhamento::Esquerda, false, 3);
     ln(0.5);
 }
 
 void Danfce::_draw_identificacao() {
-    const Elemento& ide = _dados.ide;
-    const Elemento inf_prot = _dados.prot_nfe.filho("infProt");
-    const std::string n_prot = _t(inf_prot, "nProt");
-    const bool contingencia = _dados.tp_emis == "9";
+    const DadosDanfce& d = _dados;
     _line_dashed();
-    if (contingencia) {
+    if (d.contingencia) {
         _mc("EMITIDA EM CONTINGÊNCIA", 8, Alinhamento::Centro, true, 3.6);
-        if (n_prot.empty()) _mc("Pendente de autorização", 7, Alinhamento::Centro, true);
+        if (d.protocolo.empty()) _mc("Pendente de autorização", 7, Alinhamento::Centro, true);
     }
-    _mc("NFC-e Nº " + _t(ide, "nNF") + "  Série " + _t(ide, "serie") + "\nEmissão: " + fmt_data(_t(ide, "dhEmi")), 7);
-    if (_dados.prot_nfe) {
-        const std::string dh_recbto = fmt_data(_t(inf_prot, "dhRecbto"));  // fails even without nProt
-        if (!n_prot.empty()) _mc("Protocolo de autorização: " + n_prot + "\n" + dh_recbto, 7);
-    }
-    if (n_prot.empty() && !contingencia) _aviso("SEM PROTOCOLO DE AUTORIZAÇÃO", 8, 3.6);
+    _mc("NFC-e Nº " + d.numero_nota + "  Série " + d.serie + "\nEmissão: " + d.emissao, 7);
+    if (!d.protocolo.empty()) _mc("Protocolo de autorização: " + d.protocolo + "\n" + d.recebimento, 7);
+    if (d.protocolo.empty() && !d.contingencia) _aviso("SEM PROTOCOLO DE AUTORIZAÇÃO", 8, 3.6);
     ln(0.5);
 }
 
 void Danfce::_draw_chave_qrcode() {
-    const Elemento& supl = _dados.inf_nfe_supl;
     _line_dashed();
     _mc("Consulte pela Chave de Acesso em:", 7, Alinhamento::Centro, true);
-    std::string url = _t(supl, "urlChave");
-    if (url.empty()) url = URL_CONSULTA_PADRAO;
-    _mc(url, 6.5, Alinhamento::Centro, false, 3);
-    _mc(fmt_chave(_dados.chave), TAMANHO_CHAVE_PT, Alinhamento::Centro, false, 3, Fonte::Courier);
+    _mc(_dados.url_consulta, 6.5, Alinhamento::Centro, false, 3);
+    _mc(_dados.chave, TAMANHO_CHAVE_PT, Alinhamento::Centro, false, 3, Fonte::Courier);
 
-    const std::string qr_code = _t(supl, "qrCode");
-    if (qr_code.empty()) return;
+    if (_dados.qr_code.empty()) return;
     ln(1);
-    _desenhos.emplace_back(ImagemQr{_y, X_QR_MM, LADO_QR_MM, qrcode_imagem(qr_code)});
+    _desenhos.emplace_back(ImagemQr{_y, X_QR_MM, LADO_QR_MM, qrcode_imagem(_dados.qr_code)});
     _y += LADO_QR_MM + 1;
 }
 
 void Danfce::_draw_mensagens() {
-    const std::string fisco = _t(_dados.inf_adic, "infAdFisco");
-    const std::string contribuinte = _t(_dados.inf_adic, "infCpl");
+    const std::string& fisco = _dados.inf_ad_fisco;
+    const std::string& contribuinte = _dados.inf_cpl;
     if (fisco.empty() && contribuinte.empty()) return;
     _line_dashed();
     for (const auto& [titulo, texto] :
@@ -361,14 +272,6 @@ void Danfce::_draw_mensagens() {
     }
 }
 
-std::string renderizar_danfce(const Elemento& xml_root) {
-    Danfce danfce(xml_root);
-    return danfce.para_bytes();
-}
-
-void gerar_danfce(const Elemento& xml_root, const std::string& output_path) {
-    const std::string bytes = renderizar_danfce(xml_root);
-    gravar_arquivo(output_path, bytes);
-}
+std::string renderizar_danfce(const DadosDanfce& dados) { return Danfce(dados).para_bytes(); }
 
 }  // namespace talvora

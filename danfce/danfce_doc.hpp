@@ -1,18 +1,18 @@
 #pragma once
 // The receipt document behind renderizar_danfce: page geometry, the three drawing
-// primitives and the sections. Private to the renderer and its tests.
+// primitives and the sections, laid out from the record ler_danfce read. Private to the
+// renderer and its tests.
 //
 // The receipt is one strip of paper: the sections are laid out first, on a strip as long
 // as they need, and drawn afterwards on a page exactly that tall. Only a strip taller
 // than a PDF page can be is split, and then between two items.
-#include <array>
 #include <string>
 #include <string_view>
 #include <variant>
 #include <vector>
 
+#include "danfce.hpp"
 #include "pdf_doc.hpp"
-#include "xml_utils.hpp"
 
 namespace talvora {
 
@@ -30,58 +30,6 @@ inline constexpr double X_QR_MM = (PAGE_WIDTH_MM - LADO_QR_MM) / 2;
 // take 73.2 mm of the 74.
 inline constexpr double TAMANHO_CHAVE_PT = 6.4;
 inline constexpr std::string_view TITULO_DANFCE = "DANFCE";
-// Printed when the document carries no urlChave: the national NFC-e consultation portal.
-inline constexpr std::string_view URL_CONSULTA_PADRAO = "nfce.encat.org";
-
-struct FormaPagamento {
-    std::string_view codigo;
-    std::string_view rotulo;
-};
-// The payment means (tPag) of the NF-e standard's current table.
-inline constexpr std::array<FormaPagamento, 23> FORMAS_PAGAMENTO = {{
-    {"01", "Dinheiro"},
-    {"02", "Cheque"},
-    {"03", "Cartão de Crédito"},
-    {"04", "Cartão de Débito"},
-    {"05", "Cartão da Loja (Private Label), Crediário Digital, Outros Crediários"},
-    {"10", "Vale Alimentação"},
-    {"11", "Vale Refeição"},
-    {"12", "Vale Presente"},
-    {"13", "Vale Combustível"},
-    {"14", "Duplicata Mercantil"},
-    {"15", "Boleto Bancário"},
-    {"16", "Depósito Bancário"},
-    {"17", "Pagamento Instantâneo (PIX) – Dinâmico"},
-    {"18", "Transferência bancária, Carteira Digital"},
-    {"19", "Programa de fidelidade, Cashback, Crédito Virtual"},
-    {"20", "Pagamento Instantâneo (PIX) – Estático"},
-    {"21", "Crédito em Loja"},
-    {"22", "Pagamento Eletrônico não Informado - falha de hardware do sistema emissor"},
-    {"23", "Pagamento Instantâneo (PIX) – Automático"},
-    {"24", "TEF \"Book Transfer\""},
-    {"90", "Sem pagamento"},
-    {"91", "Pagamento Posterior"},
-    {"99", "Outros"},
-}};
-
-// The label of a tPag code exactly as given; "Outros" for any code not in the table.
-std::string_view rotulo_pagamento(std::string_view codigo);
-
-// The trimmed text of the first direct child `tag` of `node`; `padrao` when the node is
-// absent, or the child is missing or has no text. A child of white space only gives "".
-std::string _t(const Elemento& node, std::string_view tag, std::string_view padrao = {});
-
-// The parts of the tree the sections read, gathered once. Any element may be absent.
-struct DadosDanfce {
-    Elemento ide, emit, dest, total, pag, inf_adic;
-    std::vector<Elemento> det_list;
-    std::vector<Elemento> pag_list;  // one in layout 4.00; layout 3.10 repeats pag, one per payment
-    Elemento icms_tot, inf_nfe_supl, prot_nfe;
-    std::string chave;
-    std::string tp_amb;                                // "1" production (also when missing), "2" homologation
-    std::string tp_emis;                               // "9": offline contingency
-    SituacaoUso situacao = SituacaoUso::Desconhecida;  // of the whole document, events included
-};
 
 // What the layout places on the strip, drawn once the pages are known. `y` is the top of
 // each, in millimetres on the strip.
@@ -104,19 +52,17 @@ struct ImagemQr {
 using Desenho = std::variant<LinhaTexto, Tracejado, ImagemQr>;
 
 // One receipt: the constructor lays it out and draws it whole, in memory. Owns its PDF;
-// one thread.
+// one thread. Only the finished document is public: the cursor and the primitives are the
+// sections' own.
 class Danfce {
 public:
-    explicit Danfce(const Elemento& xml_root);
+    explicit Danfce(const DadosDanfce& dados);
 
     std::string para_bytes() { return _pdf.para_bytes(); }
 
-    // The cursor's y, in millimetres from the top of the strip.
-    double get_y() const { return _y; }
-    void set_y(double y_mm) { _y = y_mm; }
+private:
     // Line feed: the cursor `h` lower, back at the left margin.
-    void ln(double h_mm);
-    int numero_paginas() const { return _pdf.numero_paginas(); }
+    void ln(double h_mm) { _y += h_mm; }
 
     // Drawing primitives: each starts at the left margin, spans the content width and leaves
     // the cursor at the left margin below what it drew.
@@ -129,7 +75,6 @@ public:
     // Dashed separator 1 mm below the cursor; the cursor ends 3 mm lower.
     void _line_dashed();
 
-private:
     // A warning in red, bold and centred.
     void _aviso(std::string_view texto, double tamanho, double altura);
     // One line of text at the cursor, in the current colour, drawn once the pages are known.
@@ -153,12 +98,12 @@ private:
     void _draw_chave_qrcode();
     void _draw_mensagens();
 
+    const DadosDanfce& _dados;  // read only while the constructor draws
     DocumentoPdf _pdf;
-    double _y = MARGIN_MM;  // x is always the left margin when a primitive starts
+    double _y = MARGIN_MM;  // the cursor's y on the strip; x is always the left margin when a primitive starts
     Cor _cor;               // of the text laid out from now on
     std::vector<Desenho> _desenhos;
     std::vector<double> _inicios_itens;  // the top of every item after the first: where a page may end
-    DadosDanfce _dados;
 };
 
 }  // namespace talvora

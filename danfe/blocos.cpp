@@ -7,7 +7,6 @@
 #include <utility>
 
 #include "campos.hpp"
-#include "decimal_texto.hpp"
 #include "formatting.hpp"
 
 namespace talvora::danfe {
@@ -100,7 +99,7 @@ Geometria _geometria(const Nota& n, const Medidor& m, Canhoto& canhoto) {
 
 std::string _protocolo(const Nota& n) {
     if (!n.protocolo.numero.empty() || !n.protocolo.recebimento.empty())
-        return _juntar({n.protocolo.numero, fmt_data_hora(n.protocolo.recebimento)}, " - ");
+        return _juntar({n.protocolo.numero, fmt_data(n.protocolo.recebimento)}, " - ");
     if (!n.protocolo.presente && !contingencia_offline(n)) return "SEM PROTOCOLO DE AUTORIZAÇÃO";
     return {};
 }
@@ -200,12 +199,12 @@ std::vector<LinhaCampos> _destinatario(const Nota& n, const Medidor& m, const Ge
     const Endereco& e = d.endereco;
     return _linhas(m.linha({{"NOME / RAZÃO SOCIAL", d.nome, 119.4},
                             {"CNPJ / CPF", fmt_documento(d.documento, d.estrangeiro), 53.3},
-                            {"DATA DA EMISSÃO", fmt_data_br(n.dh_emi), 33, Alinhamento::Centro}},
+                            {"DATA DA EMISSÃO", fmt_data_only(n.dh_emi), 33, Alinhamento::Centro}},
                            g.x, g.largura),
                    m.linha({{"ENDEREÇO", _endereco(e), 97.8},
                             {"BAIRRO / DISTRITO", e.bairro, 48.3},
                             {"CEP", fmt_cep(e.cep), 26.7, Alinhamento::Centro},
-                            {"DATA DA SAÍDA/ENTRADA", fmt_data_br(n.dh_sai_ent), 33, Alinhamento::Centro}},
+                            {"DATA DA SAÍDA/ENTRADA", fmt_data_only(n.dh_sai_ent), 33, Alinhamento::Centro}},
                            g.x, g.largura),
                    m.linha({{"MUNICÍPIO", e.municipio, 67.3},
                             {"FONE / FAX", fmt_fone(e.fone), 40.6},
@@ -221,9 +220,9 @@ BlocoFatura montar_fatura(const Nota& n, const Medidor& m, const Geometria& g, d
     BlocoFatura b;
     if (n.fatura.presente)
         b.linhas.push_back(m.linha({{"NÚMERO DA FATURA", n.fatura.numero},
-                                    {"VALOR ORIGINAL", fmt_valor(n.fatura.valor_original), 1, Alinhamento::Direita},
-                                    {"VALOR DO DESCONTO", fmt_valor(n.fatura.desconto), 1, Alinhamento::Direita},
-                                    {"VALOR LÍQUIDO", fmt_valor(n.fatura.valor_liquido), 1, Alinhamento::Direita}},
+                                    {"VALOR ORIGINAL", fmt_money(n.fatura.valor_original), 1, Alinhamento::Direita},
+                                    {"VALOR DO DESCONTO", fmt_money(n.fatura.desconto), 1, Alinhamento::Direita},
+                                    {"VALOR LÍQUIDO", fmt_money(n.fatura.valor_liquido), 1, Alinhamento::Direita}},
                                    g.x, g.largura));
     if (n.duplicatas.empty()) return b;
 
@@ -234,7 +233,7 @@ BlocoFatura montar_fatura(const Nota& n, const Medidor& m, const Geometria& g, d
                                          m.largura("VENCIMENTO", Fonte::TimesRoman, TAM_ROTULO));
     for (const Duplicata& d : n.duplicatas) {
         w_numero = std::max(w_numero, m.largura(d.numero, Fonte::TimesRoman, TAM_VALOR));
-        w_valor = std::max(w_valor, m.largura(fmt_valor(d.valor), Fonte::TimesRoman, TAM_VALOR));
+        w_valor = std::max(w_valor, m.largura(fmt_money(d.valor), Fonte::TimesRoman, TAM_VALOR));
     }
     w_numero = std::min(w_numero, g.largura / 3);
     const double pesos[3] = {w_numero + 2 * FOLGA_H, w_vencimento + 2 * FOLGA_H, w_valor + 2 * FOLGA_H};
@@ -253,8 +252,8 @@ BlocoFatura montar_fatura(const Nota& n, const Medidor& m, const Geometria& g, d
             const bool ha = j < n.duplicatas.size();  // blank cells keep the grid of the last row
             const Duplicata& d = ha ? n.duplicatas[j] : Duplicata{};
             campos.push_back({primeira ? "Nº" : "", d.numero});
-            campos.push_back({primeira ? "VENCIMENTO" : "", fmt_data_br(d.vencimento), 1, Alinhamento::Centro});
-            campos.push_back({primeira ? "VALOR" : "", ha ? fmt_valor(d.valor) : "", 1, Alinhamento::Direita});
+            campos.push_back({primeira ? "VENCIMENTO" : "", fmt_data_only(d.vencimento), 1, Alinhamento::Centro});
+            campos.push_back({primeira ? "VALOR" : "", ha ? fmt_money(d.valor) : "", 1, Alinhamento::Direita});
         }
         LinhaCampos linha = m.linha(campos, g.x, larguras);
         if (!primeira && altura + linha.altura > altura_maxima) break;
@@ -277,7 +276,7 @@ std::vector<LinhaCampos> _imposto(const Nota& n, const Medidor& m, const Geometr
         if (c.tag.empty() && !campos.empty())
             campos.back().peso += 1;  // a field's weight is the number of columns it spans
         else
-            campos.push_back({c.rotulo, fmt_valor(n.totais[i]), 1, Alinhamento::Direita,
+            campos.push_back({c.rotulo, fmt_money(n.totais[i]), 1, Alinhamento::Direita,
                               c.destaque ? Fonte::TimesBold : Fonte::TimesRoman});
         if ((i + 1) % COLUNAS_TOTAIS == 0 && i + 1 < std::size(CAMPOS_TOTAIS)) linhas.emplace_back();
     }
@@ -397,10 +396,10 @@ TabelaProdutos _produtos(const Nota& n, const Medidor& m, const Geometria& g) {
             it.unidade,
             fmt_quantidade(it.quantidade),
             fmt_quantidade(it.valor_unitario),
-            fmt_valor(it.valor_total),
-            fmt_valor(it.bc_icms),
-            fmt_valor(it.valor_icms),
-            fmt_valor(it.valor_ipi),
+            fmt_money(it.valor_total),
+            fmt_money(it.bc_icms),
+            fmt_money(it.valor_icms),
+            fmt_money(it.valor_ipi),
             fmt_aliquota(it.aliq_icms),
             fmt_aliquota(it.aliq_ipi),
         });
@@ -469,9 +468,9 @@ TabelaProdutos _produtos(const Nota& n, const Medidor& m, const Geometria& g) {
 std::vector<LinhaCampos> _issqn(const Nota& n, const Medidor& m, const Geometria& g) {
     if (!n.tem_issqn) return {};
     return {m.linha({{"INSCRIÇÃO MUNICIPAL", n.emitente.im},
-                     {"VALOR TOTAL DOS SERVIÇOS", fmt_valor(n.v_servicos), 1, Alinhamento::Direita},
-                     {"BASE DE CÁLCULO DO ISSQN", fmt_valor(n.bc_issqn), 1, Alinhamento::Direita},
-                     {"VALOR DO ISSQN", fmt_valor(n.v_issqn), 1, Alinhamento::Direita}},
+                     {"VALOR TOTAL DOS SERVIÇOS", fmt_money(n.v_servicos), 1, Alinhamento::Direita},
+                     {"BASE DE CÁLCULO DO ISSQN", fmt_money(n.bc_issqn), 1, Alinhamento::Direita},
+                     {"VALOR DO ISSQN", fmt_money(n.v_issqn), 1, Alinhamento::Direita}},
                     g.x, g.largura)};
 }
 
@@ -516,7 +515,7 @@ std::string _continuacao_duplicatas(const Nota& n, std::size_t impressas) {
     for (std::size_t i = impressas; i < n.duplicatas.size(); ++i) {
         const Duplicata& d = n.duplicatas[i];
         if (i > impressas) r += "; ";
-        r += _juntar({d.numero, fmt_data_br(d.vencimento), fmt_valor(d.valor)}, " - ");
+        r += _juntar({d.numero, fmt_data_only(d.vencimento), fmt_money(d.valor)}, " - ");
     }
     return r;
 }
@@ -546,7 +545,7 @@ std::vector<std::string> paragrafos_info(const Nota& n, std::size_t duplicatas_n
     if (_fs(n)) p.emplace_back("DANFE EM CONTINGÊNCIA - IMPRESSO EM DECORRÊNCIA DE PROBLEMAS TÉCNICOS");
     if (n.tp_emis == "4")
         p.emplace_back("DANFE IMPRESSO EM CONTINGÊNCIA - EPEC REGULARMENTE RECEBIDO PELA RECEITA FEDERAL DO BRASIL");
-    if (!n.dh_cont.empty()) p.push_back("ENTRADA EM CONTINGÊNCIA: " + fmt_data_hora(n.dh_cont));
+    if (!n.dh_cont.empty()) p.push_back("ENTRADA EM CONTINGÊNCIA: " + fmt_data(n.dh_cont));
     if (!n.x_just.empty()) p.push_back("JUSTIFICATIVA DA CONTINGÊNCIA: " + n.x_just);
     if (!n.inf_ad_fisco.empty()) p.push_back("INFORMAÇÕES ADICIONAIS DE INTERESSE DO FISCO: " + n.inf_ad_fisco);
     if (!n.inf_cpl.empty()) p.push_back(n.inf_cpl);

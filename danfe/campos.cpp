@@ -1,51 +1,8 @@
 #include "campos.hpp"
 
-#include "formatting.hpp"
 #include "text_utils.hpp"
 
 namespace talvora::danfe {
-
-namespace {
-
-// True when `s` at `pos` is `n` digits.
-bool _digitos_em(std::string_view s, std::size_t pos, std::size_t n) {
-    return pos + n <= s.size() && so_digitos(s.substr(pos, n));
-}
-
-bool _data_iso(std::string_view s) {
-    return _digitos_em(s, 0, 4) && s.size() >= 10 && s[4] == '-' && _digitos_em(s, 5, 2) && s[7] == '-' &&
-           _digitos_em(s, 8, 2);
-}
-
-}  // namespace
-
-std::string fmt_data_br(std::string_view data_iso) {
-    const std::string_view s = aparar(data_iso);
-    if (!_data_iso(s)) return std::string(s);
-    std::string r;
-    r.reserve(10);
-    r.append(s.substr(8, 2)).append("/").append(s.substr(5, 2)).append("/").append(s.substr(0, 4));
-    return r;
-}
-
-std::string fmt_hora(std::string_view data_iso) {
-    const std::string_view s = aparar(data_iso);
-    const std::size_t t = s.find('T');
-    if (t == std::string_view::npos) return {};
-    const std::string_view h = s.substr(t + 1);
-    if (_digitos_em(h, 0, 2) && h.size() >= 5 && h[2] == ':' && _digitos_em(h, 3, 2)) {
-        if (h.size() >= 8 && h[5] == ':' && _digitos_em(h, 6, 2)) return std::string(h.substr(0, 8));
-        return std::string(h.substr(0, 5));
-    }
-    return {};
-}
-
-std::string fmt_data_hora(std::string_view data_iso) {
-    std::string data = fmt_data_br(data_iso);
-    const std::string hora = fmt_hora(data_iso);
-    if (!hora.empty() && _data_iso(aparar(data_iso))) data += " " + hora;
-    return data;
-}
 
 std::string fmt_fone(std::string_view fone) {
     const std::string_view f = aparar(fone);

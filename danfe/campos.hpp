@@ -1,18 +1,19 @@
 #pragma once
-// Presentation of single DANFE fields: dates as the XML states them (never converted to
-// another time zone), phone numbers, the note's number and series, freight modality.
+// Presentation of single DANFE fields: quantities and rates, phone numbers, the note's
+// number and series, freight modality. Amounts and dates are formatted by formatting.hpp.
 // Text that does not have the expected shape comes back trimmed and otherwise unchanged.
 #include <string>
 #include <string_view>
 
+#include "formatting.hpp"
+
 namespace talvora::danfe {
 
-// "2024-03-05T14:07:09-03:00" or "2024-03-05" -> "05/03/2024".
-std::string fmt_data_br(std::string_view data_iso);
-// The time of an ISO date-time ("14:07:09"); empty when the text has none.
-std::string fmt_hora(std::string_view data_iso);
-// "05/03/2024 14:07:09", or the date alone when there is no time.
-std::string fmt_data_hora(std::string_view data_iso);
+// Quantities, unit prices and weights: the decimals the document carries, at least 2, at
+// most 10 (rounded as formatting.hpp says beyond that).
+inline std::string fmt_quantidade(std::string_view texto) { return fmt_decimal(texto, 2, 10); }
+// Rates in percent: 2 to 4 decimals, without trailing zeros past the second ("18,00", "4,65", "0,7625").
+inline std::string fmt_aliquota(std::string_view texto) { return fmt_decimal(texto, 2, 4, true); }
 
 // Phone numbers as Brazilians write them: 0800 777 1234 (also 0300, 0500 and 0900),
 // (11) 3333-4444 and (11) 93333-4444 with the area code, 3333-4444 and 93333-4444 without

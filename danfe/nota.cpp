@@ -2,6 +2,7 @@
 
 #include "campos.hpp"
 #include "erro.hpp"
+#include "formatting.hpp"
 #include "text_utils.hpp"
 
 namespace talvora::danfe {
@@ -10,6 +11,12 @@ namespace {
 
 std::string _t(const Elemento& e) { return e.texto_aparado(); }
 std::string _t(const Elemento& pai, std::string_view filho) { return pai.filho(filho).texto_aparado(); }
+
+// Numbers and dates the DANFE prints are checked as they are read: a malformed one fails the
+// document, naming its field, instead of reaching the page.
+std::string _valor_de(const Elemento& e, std::string_view campo) { return exigir_decimal(campo, _t(e)); }
+std::string _valor(const Elemento& pai, std::string_view filho) { return exigir_decimal(filho, _t(pai, filho)); }
+std::string _data(const Elemento& pai, std::string_view filho) { return exigir_data(filho, _t(pai, filho)); }
 
 // The first of the alternative children that has text (CNPJ or CPF, dhEmi or dEmi...).
 std::string _primeiro(const Elemento& pai, std::initializer_list<std::string_view> filhos) {
@@ -133,14 +140,14 @@ Item _item(const Elemento& det) {
     it.cst = cst.empty() ? std::string() : _t(icms.buscar("orig")) + cst;
     it.cfop = _t(prod, "CFOP");
     it.unidade = _t(prod, "uCom");
-    it.quantidade = _t(prod, "qCom");
-    it.valor_unitario = _t(prod, "vUnCom");
-    it.valor_total = _t(prod, "vProd");
-    it.bc_icms = _t(icms.buscar("vBC"));
-    it.valor_icms = _t(icms.buscar("vICMS"));
-    it.aliq_icms = _t(icms.buscar("pICMS"));
-    it.valor_ipi = _t(ipi, "vIPI");
-    it.aliq_ipi = _t(ipi, "pIPI");
+    it.quantidade = _valor(prod, "qCom");
+    it.valor_unitario = _valor(prod, "vUnCom");
+    it.valor_total = _valor(prod, "vProd");
+    it.bc_icms = _valor_de(icms.buscar("vBC"), "vBC");
+    it.valor_icms = _valor_de(icms.buscar("vICMS"), "vICMS");
+    it.aliq_icms = _valor_de(icms.buscar("pICMS"), "pICMS");
+    it.valor_ipi = _valor(ipi, "vIPI");
+    it.aliq_ipi = _valor(ipi, "pIPI");
     it.inf_ad_prod = _livre(det, "infAdProd");
     return it;
 }
@@ -161,7 +168,7 @@ Transporte _transporte(const Elemento& transp) {
     t.rntc = _t(veiculo, "RNTC");
     for (const Elemento& v : transp.filhos("vol"))
         t.volumes.push_back(
-            {_t(v, "qVol"), _t(v, "esp"), _t(v, "marca"), _t(v, "nVol"), _t(v, "pesoB"), _t(v, "pesoL")});
+            {_t(v, "qVol"), _t(v, "esp"), _t(v, "marca"), _t(v, "nVol"), _valor(v, "pesoB"), _valor(v, "pesoL")});
     return t;
 }
 
@@ -225,19 +232,23 @@ Nota ler_nota(const Elemento& raiz) {
     n.nat_op = _t(ide, "natOp");
     n.serie = _t(ide, "serie");
     n.numero = _t(ide, "nNF");
-    n.dh_emi = _primeiro(ide, {"dhEmi", "dEmi"});
-    n.dh_sai_ent = _t(ide, "dhSaiEnt");
+    n.dh_emi = _data(ide, "dhEmi");
+    if (n.dh_emi.empty()) n.dh_emi = _data(ide, "dEmi");
+    n.dh_sai_ent = _data(ide, "dhSaiEnt");
     if (n.dh_sai_ent.empty()) {
         // Layouts before 3.10 split the date and the time.
-        n.dh_sai_ent = _t(ide, "dSaiEnt");
+        n.dh_sai_ent = _data(ide, "dSaiEnt");
         const std::string hora = _t(ide, "hSaiEnt");
-        if (!n.dh_sai_ent.empty() && !hora.empty()) n.dh_sai_ent += "T" + hora;
+        if (!n.dh_sai_ent.empty() && !hora.empty()) {
+            n.dh_sai_ent += "T" + hora;
+            if (!data_valida(n.dh_sai_ent)) throw XmlInvalido("data/hora inválida em hSaiEnt: '" + hora + "'");
+        }
     }
     n.tp_nf = _t(ide, "tpNF");
     n.tp_imp = _t(ide, "tpImp");
     n.tp_emis = _t(ide, "tpEmis");
     n.tp_amb = _t(ide, "tpAmb");
-    n.dh_cont = _t(ide, "dhCont");
+    n.dh_cont = _data(ide, "dhCont");
     n.x_just = _livre(ide, "xJust");
 
     n.referencias = _referencias(ide);
@@ -251,18 +262,18 @@ Nota ler_nota(const Elemento& raiz) {
 
     const Elemento cobr = inf.filho("cobr");
     if (const Elemento fat = cobr.filho("fat")) {
-        n.fatura = {true, _t(fat, "nFat"), _t(fat, "vOrig"), _t(fat, "vDesc"), _t(fat, "vLiq")};
+        n.fatura = {true, _t(fat, "nFat"), _valor(fat, "vOrig"), _valor(fat, "vDesc"), _valor(fat, "vLiq")};
     }
     for (const Elemento& dup : cobr.filhos("dup"))
-        n.duplicatas.push_back({_t(dup, "nDup"), _t(dup, "dVenc"), _t(dup, "vDup")});
+        n.duplicatas.push_back({_t(dup, "nDup"), _data(dup, "dVenc"), _valor(dup, "vDup")});
 
     const Elemento total = inf.filho("total");
     const Elemento icms_tot = total.filho("ICMSTot");
-    for (const CampoTotal& c : CAMPOS_TOTAIS) n.totais.push_back(c.tag.empty() ? std::string() : _t(icms_tot, c.tag));
+    for (const CampoTotal& c : CAMPOS_TOTAIS) n.totais.push_back(c.tag.empty() ? std::string() : _valor(icms_tot, c.tag));
     const Elemento issqn_tot = total.filho("ISSQNtot");
-    n.v_servicos = _t(issqn_tot, "vServ");
-    n.bc_issqn = _t(issqn_tot, "vBC");
-    n.v_issqn = _t(issqn_tot, "vISS");
+    n.v_servicos = _valor(issqn_tot, "vServ");
+    n.bc_issqn = _valor(issqn_tot, "vBC");
+    n.v_issqn = _valor(issqn_tot, "vISS");
     n.tem_issqn = static_cast<bool>(issqn_tot);
 
     n.transporte = _transporte(inf.filho("transp"));
@@ -286,7 +297,7 @@ Nota ler_nota(const Elemento& raiz) {
 
     n.protocolo.presente = static_cast<bool>(prot);
     n.protocolo.numero = _t(prot, "nProt");
-    n.protocolo.recebimento = _t(prot, "dhRecbto");
+    n.protocolo.recebimento = _data(prot, "dhRecbto");
     n.situacao = classificar_uso(raiz);
     return n;
 }

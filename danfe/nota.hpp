@@ -1,7 +1,8 @@
 #pragma once
 // The fields of an NF-e that its DANFE prints, read once from the parsed tree into plain
 // text. Every value is the element's trimmed text as the XML writes it (amounts stay
-// decimal text); a missing element is an empty text, never a failure.
+// decimal text); a missing element is an empty text, never a failure. Numbers and dates are
+// checked as they are read (formatting.hpp): a malformed one throws XmlInvalido naming it.
 #include <optional>
 #include <string>
 #include <string_view>
@@ -136,7 +137,8 @@ struct Nota {
 
 // Reads the first infNFe below `raiz` (the loader's rule) and what surrounds it: the
 // authorisation protocol, and the status as the loader classifies it.
-// Throws XmlInvalido when there is no infNFe, no ide, or a model other than 55.
+// Throws XmlInvalido when there is no infNFe, no ide, or a model other than 55, and for a
+// number or date that is malformed ("valor inválido em vNF: '1,50'").
 Nota ler_nota(const Elemento& raiz);
 
 // The ICMSTot value of `tag` (one of CAMPOS_TOTAIS); empty when absent.

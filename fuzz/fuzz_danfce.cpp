@@ -16,15 +16,16 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* dados, std::size_t tam
     try {
         const std::string xml = talvora::fuzz::documento_inteiro(entrada) ? std::string(entrada)
                                                                           : talvora::fuzz::xml_dos_campos({}, entrada);
-        const talvora::ArvoreXml arvore = talvora::analisar_xml(xml);
-        // The converter hands over only trees the loader accepted, which have an infNFe.
-        if (!talvora::_find_recursive(arvore.raiz(), "infNFe")) return 0;
-        const std::string pdf = talvora::renderizar_danfce(arvore.raiz());
+        talvora::DocumentoFiscal doc;
+        doc.root = talvora::analisar_xml(xml);
+        // The converter hands over only documents the loader accepted, which have an infNFe.
+        if (!doc.root.raiz().buscar("infNFe")) return 0;
+        const std::string pdf = talvora::renderizar_danfce(talvora::ler_danfce(doc));
         const std::string falha = talvora::fuzz::falha_de_estrutura(pdf);
         if (!falha.empty()) std::fprintf(stderr, "%s\n", falha.c_str());
         talvora::fuzz::exigir(falha.empty(), "o DANFCE é um PDF inteiro");
     } catch (const std::exception&) {
-        // talvora::Erro and the formatters' errors: the row reads "Erro ao gerar PDF: ..."
+        // XmlInvalido for a field at fault, talvora::Erro from drawing: the row reads the message
     }
     return 0;
 }

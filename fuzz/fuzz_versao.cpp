@@ -2,13 +2,13 @@
 // version as the banner shows it, and version texts turned into sequences and compared. The input holds one or two version
 // texts cut at SEPARADOR_CAMPOS; the whole input is also read as a version file.
 #include <algorithm>
+#include <charconv>
 #include <string>
 
 #include <nlohmann/json.hpp>
 
 #include "campos_fuzz.hpp"
 #include "exigir.hpp"
-#include "formatting.hpp"
 #include "text_utils.hpp"
 #include "update_check_interno.hpp"
 
@@ -50,9 +50,12 @@ void _conferir_arquivo(std::string_view corpo) {
     if (versao != objeto.end() && versao->is_number_float()) {
         // Plain decimal that reads back as the same value: the shortest digits with a point,
         // or the digits of an integer too long for 64 bits.
-        const auto lido = talvora::ler_numero(info->versao);
-        exigir(info->versao.find_first_of("eE") == std::string::npos, "número sem expoente");
-        exigir(lido && *lido == versao->get<double>(), "número lido de volta");
+        const std::string& texto = info->versao;
+        double lido = 0;
+        const auto [fim, erro] = std::from_chars(texto.data(), texto.data() + texto.size(), lido);
+        exigir(texto.find_first_of("eE") == std::string::npos, "número sem expoente");
+        exigir(erro == std::errc{} && fim == texto.data() + texto.size() && lido == versao->get<double>(),
+               "número lido de volta");
     }
     _tupla_conferida(info->versao);
 

@@ -7,8 +7,10 @@
 #include <system_error>
 #include <thread>
 
+#include "arquivos.hpp"
 #include "danfce.hpp"
 #include "danfce_doc.hpp"
+#include "formas_pagamento.hpp"
 #include "formatting.hpp"
 #include "support/corpus.hpp"
 #include "support/fixtures.hpp"
@@ -35,12 +37,19 @@ struct Recibo {
     std::string texto;  // the whole document, physical layout, as teste::texto_corrido gives it
 };
 
+// The document as the converter hands it over: loaded and accepted.
+DocumentoFiscal carregar(const std::string& xml) { return carregar_documento_de_bytes("danfce.xml", xml); }
+
+// The receipt of `doc`, read and drawn, on disk as `pdf`.
+void gravar_recibo(const DocumentoFiscal& doc, const fs::path& pdf) {
+    gravar_arquivo(pdf.string(), renderizar_danfce(ler_danfce(doc)));
+}
+
 std::unique_ptr<Recibo> renderizar(const std::string& xml) {
     auto r = std::make_unique<Recibo>();
     r->pdf = r->pasta / "danfce.pdf";
     teste::guardar_entrada(xml);
-    const ArvoreXml arvore = analisar_xml(xml);
-    gerar_danfce(arvore.raiz(), r->pdf.string());
+    gravar_recibo(carregar(xml), r->pdf);
     r->texto = teste::texto_corrido(teste::texto_pdf(r->pdf, 0, true));
     return r;
 }
@@ -94,9 +103,8 @@ TEST(Danfce, ReciboCompleto) {
     EXPECT_EQ(info.titulo, "DANFCE");
     ASSERT_EQ(info.tamanhos.size(), 1u);
     EXPECT_NEAR(info.tamanhos[0].largura_pt, 226.77, 0.01);
-    // One strip as tall as what it holds: the laid-out content and the two margins.
-    const ArvoreXml arvore = analisar_xml(teste::gerar_xml(nota));
-    EXPECT_NEAR(info.tamanhos[0].altura_pt, (Danfce(arvore.raiz()).get_y() + MARGIN_MM) * PT_POR_MM, 0.01);
+    // One strip as tall as what it holds: below the QR Code only its quiet zone and the margin.
+    EXPECT_LT(teste::branco_no_fim_mm(r->pdf), 10);
     EXPECT_LT(info.tamanhos[0].altura_pt, 200 * PT_POR_MM);
 
     EXPECT_TRUE(em_ordem(r->texto, {
@@ -274,7 +282,6 @@ TEST(Danfce, Variacoes) {
          {"NÃO IDENTIFICADO NFC-e Nº"},
          {"Valor aproximado"}},
         {"vTotTrib zero", [](NotaFixture& n) { n.v_tot_trib = "0.00"; }, {"tributos: R$ 0,00 (Lei"}, {}},
-        {"vTotTrib invalido", [](NotaFixture& n) { n.v_tot_trib = "abc"; }, {"tributos: R$ 0,00 (Lei"}, {}},
         {"sem protocolo",
          [](NotaFixture& n) { n.com_protocolo = false; },
          {"Emissão: 05/03/2024 14:07:09 SEM PROTOCOLO DE AUTORIZAÇÃO Consulte"},
@@ -337,9 +344,14 @@ TEST(Danfce, Variacoes) {
          {"Consulte pela Chave de Acesso em: nfce.encat.org 3524 0312"},
          {"https://"}},
         {"urlChave vazia", [](NotaFixture& n) { n.url_chave = " "; }, {"em: nfce.encat.org 3524"}, {}},
-        {"vProd do item com virgula",
-         [](NotaFixture& n) { n.itens[0].valor_total = "1,50"; },
-         {"1,0000 UN x 10,00 0,00"},
+        {"dhEmi sem hora", [](NotaFixture& n) { n.dh_emi = "2024-03-05"; }, {"Emissão: 05/03/2024 Protocolo"}, {}},
+        {"precos com mais casas que as impressas",
+         [](NotaFixture& n) {
+             n.itens[0].quantidade = "1.00005";
+             n.itens[0].valor_unitario = "0.125";
+             n.itens[0].valor_total = "2.675";
+         },
+         {"1,0000 UN x 0,125 2,68"},
          {}},
         {"det sem prod",
          [](NotaFixture& n) {
@@ -510,64 +522,75 @@ TEST(Danfce, TextoMaiorQueUmaPaginaCortadoEntreLinhas) {
     EXPECT_TRUE(pagina2.starts_with("PALAVRA")) << pagina2.substr(0, 40);
 }
 
-TEST(Danfce, FalhasNaoDeixamArquivo) {
+// A field the receipt cannot print as the standard writes it fails the document, naming the
+// field and the value; a failure of drawing is an Erro of its own.
+TEST(Danfce, FalhasDoDocumento) {
     struct Caso {
         std::string nome;
         std::function<void(NotaFixture&)> ajustar;
-        std::string mensagem;  // the start of the message
+        std::string mensagem;
+        bool do_documento = true;  // XmlInvalido, thrown by ler_danfce
     } casos[] = {
+        {"vNF com virgula", [](NotaFixture& n) { n.v_nf = "1,50"; }, "valor inválido em vNF: '1,50'"},
+        {"vProd total com virgula", [](NotaFixture& n) { n.v_prod = "20,00"; }, "valor inválido em vProd: '20,00'"},
         {"vDesc com virgula", [](NotaFixture& n) { n.v_desc = "1,50"; }, "valor inválido em vDesc: '1,50'"},
         {"vTroco invalido", [](NotaFixture& n) { n.v_troco = "abc"; }, "valor inválido em vTroco: 'abc'"},
         {"vFrete com virgula", [](NotaFixture& n) { n.v_frete = "1,50"; }, "valor inválido em vFrete: '1,50'"},
-        {"dhEmi sem hifens", [](NotaFixture& n) { n.dh_emi = "05/03/2024T10:00"; }, ""},
+        {"vTotTrib invalido", [](NotaFixture& n) { n.v_tot_trib = "abc"; }, "valor inválido em vTotTrib: 'abc'"},
+        {"vPag com virgula", [](NotaFixture& n) { n.pagamentos[0].vpag = "20,00"; }, "valor inválido em vPag: '20,00'"},
+        {"vProd do item com virgula",
+         [](NotaFixture& n) { n.itens[0].valor_total = "1,50"; },
+         "valor inválido em vProd: '1,50'"},
+        {"qCom com expoente", [](NotaFixture& n) { n.itens[1].quantidade = "2.5e0"; }, "valor inválido em qCom: '2.5e0'"},
+        {"vUnCom com virgula",
+         [](NotaFixture& n) { n.itens[0].valor_unitario = "10,00"; },
+         "valor inválido em vUnCom: '10,00'"},
+        {"dhEmi sem hifens",
+         [](NotaFixture& n) { n.dh_emi = "05/03/2024T10:00"; },
+         "data/hora inválida em dhEmi: '05/03/2024T10:00'"},
         {"dhRecbto invalido sem nProt",
          [](NotaFixture& n) {
              n.n_prot = "";
              n.dh_recbto = "2024-03-05-01T10:00";
          },
-         ""},
+         "data/hora inválida em dhRecbto: '2024-03-05-01T10:00'"},
         {"qrCode grande demais", [](NotaFixture& n) { n.qr_code = std::string(5000, 'x'); },
-         "não foi possível gerar o QR Code"},
+         "não foi possível gerar o QR Code", false},
     };
     for (const auto& c : casos) {
         SCOPED_TRACE(c.nome);
         NotaFixture nota;
         c.ajustar(nota);
-        const ArvoreXml arvore = analisar_xml(teste::gerar_xml(nota));
-        PastaTemporaria pasta;
-        const fs::path destino = pasta / "danfce.pdf";
+        const DocumentoFiscal doc = carregar(teste::gerar_xml(nota));
         try {
-            gerar_danfce(arvore.raiz(), destino.string());
+            const DadosDanfce dados = ler_danfce(doc);
+            EXPECT_FALSE(c.do_documento) << "ler_danfce aceitou";
+            renderizar_danfce(dados);
             ADD_FAILURE() << "sem exceção";
+        } catch (const XmlInvalido& e) {
+            EXPECT_TRUE(c.do_documento);
+            EXPECT_EQ(std::string(e.what()), c.mensagem);
         } catch (const Erro& e) {
+            EXPECT_FALSE(c.do_documento);
             EXPECT_EQ(std::string(e.what()).rfind(c.mensagem, 0), 0u) << e.what();
         }
-        EXPECT_FALSE(fs::exists(destino));
     }
-}
-
-TEST(Danfce, CaminhoSemPermissaoFalhaSemArquivo) {
-    const ArvoreXml arvore = analisar_xml(teste::gerar_xml(NotaFixture{}));
-    PastaTemporaria pasta;
-    const fs::path destino = pasta / "nao-existe" / "danfce.pdf";
-    EXPECT_THROW(gerar_danfce(arvore.raiz(), destino.string()), std::system_error);
-    EXPECT_FALSE(fs::exists(destino));
 }
 
 TEST(Danfce, DoisRecibosEmDuasThreads) {
     NotaFixture outra;
     outra.itens.assign(60, teste::ItemFixture{});
     outra.dest = teste::DestFixture{"12345678901", "", "CLIENTE"};
-    const ArvoreXml a = analisar_xml(teste::gerar_xml(NotaFixture{}));
-    const ArvoreXml b = analisar_xml(teste::gerar_xml(outra));
-    const std::string esperado_a = renderizar_danfce(a.raiz());
-    const std::string esperado_b = renderizar_danfce(b.raiz());
+    const DadosDanfce a = ler_danfce(carregar(teste::gerar_xml(NotaFixture{})));
+    const DadosDanfce b = ler_danfce(carregar(teste::gerar_xml(outra)));
+    const std::string esperado_a = renderizar_danfce(a);
+    const std::string esperado_b = renderizar_danfce(b);
     EXPECT_NE(esperado_a, esperado_b);
 
     for (int rodada = 0; rodada < 20; ++rodada) {
         std::string saida_a, saida_b;
-        std::thread ta([&] { saida_a = renderizar_danfce(a.raiz()); });
-        std::thread tb([&] { saida_b = renderizar_danfce(b.raiz()); });
+        std::thread ta([&] { saida_a = renderizar_danfce(a); });
+        std::thread tb([&] { saida_b = renderizar_danfce(b); });
         ta.join();
         tb.join();
         EXPECT_EQ(saida_a, esperado_a);
@@ -575,37 +598,47 @@ TEST(Danfce, DoisRecibosEmDuasThreads) {
     }
 }
 
-// The primitives' geometry, driven on a receipt that is already drawn.
+// The primitives' geometry, as the height of the strip shows it: a change of the record
+// makes the receipt exactly that much taller.
 TEST(Danfce, PrimitivasMovemOCursor) {
-    const ArvoreXml arvore = analisar_xml(teste::gerar_xml(NotaFixture{}));
-    Danfce d(arvore.raiz());
-    ASSERT_EQ(d.numero_paginas(), 1);
+    const DadosDanfce base = ler_danfce(carregar(teste::gerar_xml(NotaFixture{})));
+    const auto altura_mm = [](const DadosDanfce& dados) {
+        PastaTemporaria pasta;
+        const fs::path pdf = pasta / "danfce.pdf";
+        gravar_arquivo(pdf.string(), renderizar_danfce(dados));
+        const auto info = teste::info_pdf(pdf);
+        EXPECT_EQ(info.paginas, 1);
+        return info.tamanhos.at(0).altura_pt / PT_POR_MM;
+    };
+    const double altura_base = altura_mm(base);
     struct Passo {
         std::string nome;
-        double y_antes;
-        std::function<void(Danfce&)> fazer;
-        double y_depois;
+        std::function<void(DadosDanfce&)> mudar;
+        double a_mais_mm;
     } passos[] = {
-        {"bloco de uma linha", 10, [](Danfce& x) { x._mc("abc", 7); }, 13.4},
-        {"bloco com quebra de linha", 10, [](Danfce& x) { x._mc("a\nb", 7, Alinhamento::Centro, true, 3); }, 16},
-        {"bloco vazio ocupa uma linha", 10, [](Danfce& x) { x._mc("", 9, Alinhamento::Centro, true, 3.8); }, 13.8},
-        {"bloco que quebra na largura", 10, [](Danfce& x) { x._mc(std::string(80, 'W'), 7); },
-         10 + 3 * 3.4},  // 31 W a line
-        {"row", 10, [](Danfce& x) { x._row("a", "b"); }, 13.6},
-        {"row com valor largo nao quebra", 10,
-         [](Danfce& x) { x._row("a", "VALOR MUITO MAIS LARGO QUE A CELULA DA DIREITA"); }, 13.6},
-        {"row com texto da esquerda largo quebra na sua coluna", 10,
-         [](Danfce& x) { x._row("TEXTO MUITO MAIS LARGO QUE A CELULA DA ESQUERDA DA LINHA", "1,00"); }, 17.2},
-        {"tracejado", 10, [](Danfce& x) { x._line_dashed(); }, 13},
-        {"avanco", 10, [](Danfce& x) { x.ln(0.5); }, 10.5},
-        {"nada depende da altura de uma pagina", 5000, [](Danfce& x) { x._row("a", "b"); }, 5003.6},
+        {"bloco com quebra de linha", [](DadosDanfce& d) { d.inf_cpl = "a\nb"; }, 3 + 3.2 + 3 + 3},  // the dashed line, title, two lines
+        {"bloco que quebra na largura",
+         [](DadosDanfce& d) {
+             d.consumidor_identificado = true;
+             d.consumidor_nome = std::string(80, 'W');
+         },
+         3 * 3.4},  // below the document's line, 31 W a line
+        {"bloco vazio ocupa uma linha", [](DadosDanfce& d) { d.emitente_nome.clear(); }, 0},
+        {"row", [](DadosDanfce& d) { d.desconto = "1,00"; }, ALTURA_ROW_MM},
+        {"row com valor largo nao quebra",
+         [](DadosDanfce& d) { d.pagamentos[0].valor = "VALOR MUITO MAIS LARGO QUE A CELULA DA DIREITA"; },
+         0},
+        {"row com texto da esquerda largo quebra na sua coluna",
+         [](DadosDanfce& d) { d.pagamentos[0].forma = "TEXTO MUITO MAIS LARGO QUE A CELULA DA ESQUERDA DA LINHA"; },
+         ALTURA_ROW_MM},
+        {"tracejado e avanco", [](DadosDanfce& d) { d.pagamentos.clear(); }, -ALTURA_ROW_MM},
+        {"sem secao de pagamento", [](DadosDanfce& d) { d.tem_pagamentos = false; }, -(3 + 3.2 + ALTURA_ROW_MM + 0.5)},
     };
     for (const auto& p : passos) {
         SCOPED_TRACE(p.nome);
-        d.set_y(p.y_antes);
-        p.fazer(d);
-        EXPECT_NEAR(d.get_y(), p.y_depois, 1e-9);
-        EXPECT_EQ(d.numero_paginas(), 1);  // laid out, not drawn: the receipt was drawn already
+        DadosDanfce dados = base;
+        p.mudar(dados);
+        EXPECT_NEAR(altura_mm(dados) - altura_base, p.a_mais_mm, 0.01);
     }
 }
 
@@ -620,7 +653,7 @@ TEST(Danfce, Corpus) {
         const DocumentoFiscal doc = carregar_documento(esperado.arquivo.string());
         PastaTemporaria pasta;
         const fs::path destino = pasta / "danfce.pdf";
-        ASSERT_NO_THROW(gerar_danfce(doc.root.raiz(), destino.string()));
+        ASSERT_NO_THROW(gravar_recibo(doc, destino));
         const auto info = teste::info_pdf(destino);
         EXPECT_EQ(info.titulo, "DANFCE");
         EXPECT_NE(teste::texto_corrido(teste::texto_pdf(destino)).find(fmt_chave(doc.chave)), std::string::npos);

@@ -11,7 +11,6 @@
 
 #include "campos.hpp"
 #include "danfe.hpp"
-#include "decimal_texto.hpp"
 #include "nota.hpp"
 #include "support/corpus.hpp"
 #include "support/fixtures.hpp"
@@ -54,67 +53,7 @@ NotaFixture nfe_producao(int itens = 2) {
     return n;
 }
 
-// ---- decimal text ----------------------------------------------------------------------------
-
-TEST(DecimalTexto, FormataDigitoADigito) {
-    struct Caso {
-        const char* texto;
-        int min, max;
-        bool aparar;
-        const char* esperado;
-    };
-    const Caso casos[] = {
-        {"0", 2, 2, false, "0,00"},
-        {"34.72", 2, 2, false, "34,72"},
-        {"1234.5", 2, 2, false, "1.234,50"},
-        {"1234567.891", 2, 2, false, "1.234.567,89"},
-        {"999.995", 2, 2, false, "1.000,00"},
-        {"0.005", 2, 2, false, "0,01"},
-        {"0.004999", 2, 2, false, "0,00"},
-        {"-1234.565", 2, 2, false, "-1.234,57"},
-        {"-0.001", 2, 2, false, "0,00"},
-        {"+5", 2, 2, false, "5,00"},
-        {"  12.3 ", 2, 2, false, "12,30"},
-        {".5", 2, 2, false, "0,50"},
-        {"7.", 2, 2, false, "7,00"},
-        {"000123.40", 2, 2, false, "123,40"},
-        {"99999999999999999999.99", 2, 2, false, "99.999.999.999.999.999.999,99"},
-        {"0.1", 2, 10, false, "0,10"},
-        {"2.0000", 2, 10, false, "2,0000"},
-        {"5.0000000000", 2, 10, false, "5,0000000000"},
-        {"1.123456789012", 2, 10, false, "1,1234567890"},
-        {"1.99999999995", 2, 10, false, "2,0000000000"},
-        {"18.0000", 2, 4, true, "18,00"},
-        {"4.6500", 2, 4, true, "4,65"},
-        {"0.76254", 2, 4, true, "0,7625"},
-        {"", 2, 2, false, ""},
-        {"   ", 2, 2, false, ""},
-        {"1,50", 2, 2, false, "1,50"},
-        {"1e3", 2, 2, false, "1e3"},
-        {"abc", 2, 2, false, "abc"},
-        {"-", 2, 2, false, "-"},
-        {"1.2.3", 2, 2, false, "1.2.3"},
-    };
-    for (const Caso& c : casos)
-        EXPECT_EQ(danfe::fmt_decimal_texto(c.texto, c.min, c.max, c.aparar), c.esperado)
-            << "texto: '" << c.texto << "'";
-}
-
 // ---- single fields -----------------------------------------------------------------------
-
-TEST(CamposDanfe, DatasComoOXmlEscreve) {
-    const std::pair<const char*, const char*> datas[] = {
-        {"2024-03-05T23:30:00-05:00", "05/03/2024"},
-        {"2024-03-05", "05/03/2024"},
-        {"05/03/2024", "05/03/2024"},
-        {"", ""},
-    };
-    for (const auto& [iso, br] : datas) EXPECT_EQ(danfe::fmt_data_br(iso), br) << iso;
-    EXPECT_EQ(danfe::fmt_hora("2024-03-05T23:30:00-05:00"), "23:30:00");
-    EXPECT_EQ(danfe::fmt_hora("2024-03-05T08:15"), "08:15");
-    EXPECT_EQ(danfe::fmt_hora("2024-03-05"), "");
-    EXPECT_EQ(danfe::fmt_data_hora("2018-08-17T15:29:34-03:00"), "17/08/2018 15:29:34");
-}
 
 TEST(CamposDanfe, NumeroSerieFoneFrete) {
     EXPECT_EQ(danfe::fmt_numero_nf("123"), "000.000.123");

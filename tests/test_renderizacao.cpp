@@ -1,6 +1,6 @@
 // The converter's one entry to the renderers: each model reaches its own, as a reader of the
-// PDF tells them apart (its title, the document's name on the page), and the DANFE's record
-// outlives the parsed tree, which the entry frees before drawing.
+// PDF tells them apart (its title, the document's name on the page), and each renderer's
+// record outlives the parsed tree, which the entry frees before drawing.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -18,13 +18,12 @@ struct Caso {
     teste::NotaFixture nota;
     std::string titulo;  // how the PDF's title starts
     std::string texto;   // found on its page
-    bool libera_arvore;  // the record is a copy, so the tree goes before drawing
 };
 
 std::vector<Caso> casos() {
     return {
-        {"NF-e", teste::nfe_com_itens(2), "DANFE - NF-e ", "DOCUMENTO AUXILIAR DA NOTA FISCAL ELETRÔNICA", true},
-        {"NFC-e", teste::NotaFixture{}, "DANFCE", "Documento Auxiliar da Nota Fiscal de Consumidor Eletrônica", false},
+        {"NF-e", teste::nfe_com_itens(2), "DANFE - NF-e ", "DOCUMENTO AUXILIAR DA NOTA FISCAL ELETRÔNICA"},
+        {"NFC-e", teste::NotaFixture{}, "DANFCE", "Documento Auxiliar da Nota Fiscal de Consumidor Eletrônica"},
     };
 }
 
@@ -35,9 +34,7 @@ TEST(Renderizacao, CadaModeloNoSeuRenderizador) {
         DocumentoFiscal doc = carregar_documento_de_bytes("nota.xml", xml);
         const teste::PastaTemporaria pasta;
         teste::escrever_arquivo(pasta / "nota.pdf", renderizar_documento(doc));
-        if (c.libera_arvore) {
-            EXPECT_FALSE(doc.root);
-        }
+        EXPECT_FALSE(doc.root);  // the record is a copy, so the tree goes before drawing
         EXPECT_EQ(teste::info_pdf(pasta / "nota.pdf").titulo.rfind(c.titulo, 0), 0u);
         EXPECT_NE(teste::texto_corrido(teste::texto_pdf(pasta / "nota.pdf")).find(c.texto), std::string::npos);
     }

@@ -10,13 +10,9 @@
 namespace talvora {
 
 // What the renderer of a document's model reads out of it: the DANFE's record for model 55,
-// the receipt's for model 65. The DANFE's is a copy; the receipt's still refers to the
-// document's tree, which must outlive it.
+// the receipt's for model 65. Either is a copy: the document's tree may go once it is read.
 class DadosDocumento {
 public:
-    // True while the record refers to the document's tree.
-    bool usa_arvore() const;
-
     struct _Dados;
 
 private:
@@ -33,9 +29,8 @@ DadosDocumento ler_documento(const DocumentoFiscal& doc);
 // with a Portuguese message, std::bad_alloc), and Erro when it produced nothing.
 std::string renderizar_dados(const DadosDocumento& dados);
 
-// ler_documento, then renderizar_dados; the parsed tree is freed (doc.root left empty) as
-// soon as the record no longer needs it, before drawing, which bounds what a render thread
-// holds.
+// ler_documento, then renderizar_dados; the parsed tree is freed (doc.root left empty) once
+// the record is read, before drawing, which bounds what a render thread holds.
 std::string renderizar_documento(DocumentoFiscal& doc);
 
 }  // namespace talvora
