@@ -301,7 +301,7 @@ TEST(ProcessarArquivo, MensagensPorTipoDeEntrada) {
          "Não parece ser um XML de NFe/NFCe (tag infNFe não encontrada)"},
         {"modelo57.xml", gerar_xml(modelo_57), true, TipoFalha::documento,
          "Modelo de documento não suportado (mod=57)"},
-        {"desconto.xml", gerar_xml(desconto_invalido), true, TipoFalha::geracao, "Erro ao gerar PDF: ", true},
+        {"desconto.xml", gerar_xml(desconto_invalido), true, TipoFalha::documento, "valor inválido em vDesc: '1,50'"},
     };
     for (const auto& c : casos) {
         SCOPED_TRACE(c.nome);
@@ -554,7 +554,7 @@ TEST(ProcessarLote, EntradaQueFalhaNaoGastaNome) {
     ASSERT_EQ(resultados.size(), 4U);
     EXPECT_EQ(resultados[0].mensagem, "Não parece ser um XML de NFe/NFCe (tag infNFe não encontrada)");
     EXPECT_EQ(resultados[1].mensagem.rfind("Erro ao ler XML: ", 0), 0U) << resultados[1].mensagem;
-    EXPECT_EQ(resultados[2].mensagem.rfind("Erro ao gerar PDF: ", 0), 0U) << resultados[2].mensagem;
+    EXPECT_EQ(resultados[2].mensagem, "valor inválido em vDesc: '1,50'");
     for (int i = 0; i < 3; ++i) EXPECT_FALSE(resultados[i].ok || resultados[i].pdf_path) << i;
     EXPECT_TRUE(resultados[3].ok);
     EXPECT_EQ(nome_do_pdf(resultados[3]), "nota.pdf");
