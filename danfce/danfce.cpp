@@ -168,8 +168,8 @@ void Danfce::_draw_emitente() {
     _mc(d.emitente_nome, 9, Alinhamento::Centro, true, 3.8);
     _mc((d.emitente_cpf ? "CPF: " : "CNPJ: ") + d.emitente_documento + "  IE: " + d.emitente_ie, 7,
         Alinhamento::Centro);
-    _mc(d.logradouro + ", " + d.numero + (d.complemento.empty() ? "" : ", " + d.complemento) + " - " + d.bairro +
-            "\n" + d.municipio + "/" + d.uf + (d.cep.empty() ? "" : " - CEP " + d.cep),
+    _mc(d.logradouro + ", " + d.numero + (d.complemento.empty() ? "" : ", " + d.complemento) + " - " + d.bairro + "\n" +
+            d.municipio + "/" + d.uf + (d.cep.empty() ? "" : " - CEP " + d.cep),
         7, Alinhamento::Centro);
     ln(1);
 }
@@ -228,8 +228,8 @@ void Danfce::_draw_consumidor() {
 
 void Danfce::_draw_tributos() {
     if (_dados.tributos.empty()) return;
-    _mc("Valor aproximado dos tributos: R$ " + _dados.tributos + " (Lei Federal 12.741/2012)", 6,
-        Alinhamento::Esquerda, false, 3);
+    _mc("Valor aproximado dos tributos: R$ " + _dados.tributos + " (Lei Federal 12.741/2012)", 6, Alinhamento::Esquerda,
+        false, 3);
     ln(0.5);
 }
 

@@ -90,7 +90,8 @@ void _ler_pagamentos(const std::vector<Elemento>& pags, DadosDanfce& d) {
     for (const Elemento& pag : pags) {
         std::vector<Elemento> formas = pag.filhos("detPag");
         if (formas.empty() && pag.filho("tPag")) formas = {pag};  // layout 3.10: the pag is the payment
-        for (const Elemento& forma : formas) d.pagamentos.push_back({_rotulo_forma(forma), fmt_money(_numero(forma, "vPag"))});
+        for (const Elemento& forma : formas)
+            d.pagamentos.push_back({_rotulo_forma(forma), fmt_money(_numero(forma, "vPag"))});
     }
     if (!pags.empty()) d.troco = _se_positivo(exigir_decimal("vTroco", _t(pags.front(), "vTroco")));
 }

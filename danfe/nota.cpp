@@ -269,7 +269,8 @@ Nota ler_nota(const Elemento& raiz) {
 
     const Elemento total = inf.filho("total");
     const Elemento icms_tot = total.filho("ICMSTot");
-    for (const CampoTotal& c : CAMPOS_TOTAIS) n.totais.push_back(c.tag.empty() ? std::string() : _valor(icms_tot, c.tag));
+    for (const CampoTotal& c : CAMPOS_TOTAIS)
+        n.totais.push_back(c.tag.empty() ? std::string() : _valor(icms_tot, c.tag));
     const Elemento issqn_tot = total.filho("ISSQNtot");
     n.v_servicos = _valor(issqn_tot, "vServ");
     n.bc_issqn = _valor(issqn_tot, "vBC");

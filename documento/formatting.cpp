@@ -63,9 +63,7 @@ std::optional<_Decimal> _ler_decimal(std::string_view texto) {
     return d;
 }
 
-bool _zero(const _Decimal& d) {
-    return d.inteiro.empty() && d.fracao.find_first_not_of('0') == std::string::npos;
-}
+bool _zero(const _Decimal& d) { return d.inteiro.empty() && d.fracao.find_first_not_of('0') == std::string::npos; }
 
 [[noreturn]] void _valor_invalido(std::string_view texto) {
     throw XmlInvalido("valor inválido: '" + std::string(aparar(texto)) + "'");

@@ -5,6 +5,7 @@
 #include <string>
 #include <string_view>
 
+#include "campos_fuzz.hpp"
 #include "exigir.hpp"
 #include "formatting.hpp"
 #include "text_utils.hpp"
@@ -23,7 +24,7 @@ bool _forma_brasileira(std::string_view s, int casas_min, int casas_max) {
     const std::string_view fracao = virgula == std::string_view::npos ? std::string_view() : s.substr(virgula + 1);
     if (virgula != std::string_view::npos && fracao.empty()) return false;
     if (fracao.size() < static_cast<std::size_t>(casas_min) || fracao.size() > static_cast<std::size_t>(casas_max) ||
-        !_digitos(fracao, fracao.size()))
+        (!fracao.empty() && !_digitos(fracao, fracao.size())))
         return false;
     const std::size_t primeiro = inteiro.size() % 4 == 0 ? 0 : inteiro.size() % 4;
     if (primeiro == 0 || primeiro > 3 || !_digitos(inteiro.substr(0, primeiro), primeiro)) return false;

@@ -538,15 +538,13 @@ TEST(Danfce, FalhasDoDocumento) {
         {"vFrete com virgula", [](NotaFixture& n) { n.v_frete = "1,50"; }, "valor inválido em vFrete: '1,50'"},
         {"vTotTrib invalido", [](NotaFixture& n) { n.v_tot_trib = "abc"; }, "valor inválido em vTotTrib: 'abc'"},
         {"vPag com virgula", [](NotaFixture& n) { n.pagamentos[0].vpag = "20,00"; }, "valor inválido em vPag: '20,00'"},
-        {"vProd do item com virgula",
-         [](NotaFixture& n) { n.itens[0].valor_total = "1,50"; },
+        {"vProd do item com virgula", [](NotaFixture& n) { n.itens[0].valor_total = "1,50"; },
          "valor inválido em vProd: '1,50'"},
-        {"qCom com expoente", [](NotaFixture& n) { n.itens[1].quantidade = "2.5e0"; }, "valor inválido em qCom: '2.5e0'"},
-        {"vUnCom com virgula",
-         [](NotaFixture& n) { n.itens[0].valor_unitario = "10,00"; },
+        {"qCom com expoente", [](NotaFixture& n) { n.itens[1].quantidade = "2.5e0"; },
+         "valor inválido em qCom: '2.5e0'"},
+        {"vUnCom com virgula", [](NotaFixture& n) { n.itens[0].valor_unitario = "10,00"; },
          "valor inválido em vUnCom: '10,00'"},
-        {"dhEmi sem hifens",
-         [](NotaFixture& n) { n.dh_emi = "05/03/2024T10:00"; },
+        {"dhEmi sem hifens", [](NotaFixture& n) { n.dh_emi = "05/03/2024T10:00"; },
          "data/hora inválida em dhEmi: '05/03/2024T10:00'"},
         {"dhRecbto invalido sem nProt",
          [](NotaFixture& n) {
@@ -616,7 +614,8 @@ TEST(Danfce, PrimitivasMovemOCursor) {
         std::function<void(DadosDanfce&)> mudar;
         double a_mais_mm;
     } passos[] = {
-        {"bloco com quebra de linha", [](DadosDanfce& d) { d.inf_cpl = "a\nb"; }, 3 + 3.2 + 3 + 3},  // the dashed line, title, two lines
+        {"bloco com quebra de linha", [](DadosDanfce& d) { d.inf_cpl = "a\nb"; },
+         3 + 3.2 + 3 + 3},  // the dashed line, title, two lines
         {"bloco que quebra na largura",
          [](DadosDanfce& d) {
              d.consumidor_identificado = true;
@@ -626,8 +625,7 @@ TEST(Danfce, PrimitivasMovemOCursor) {
         {"bloco vazio ocupa uma linha", [](DadosDanfce& d) { d.emitente_nome.clear(); }, 0},
         {"row", [](DadosDanfce& d) { d.desconto = "1,00"; }, ALTURA_ROW_MM},
         {"row com valor largo nao quebra",
-         [](DadosDanfce& d) { d.pagamentos[0].valor = "VALOR MUITO MAIS LARGO QUE A CELULA DA DIREITA"; },
-         0},
+         [](DadosDanfce& d) { d.pagamentos[0].valor = "VALOR MUITO MAIS LARGO QUE A CELULA DA DIREITA"; }, 0},
         {"row com texto da esquerda largo quebra na sua coluna",
          [](DadosDanfce& d) { d.pagamentos[0].forma = "TEXTO MUITO MAIS LARGO QUE A CELULA DA ESQUERDA DA LINHA"; },
          ALTURA_ROW_MM},

@@ -13,9 +13,9 @@
 
 #include "erro.hpp"
 #include "formatting.hpp"
-#include "text_utils.hpp"
 #include "support/pasta_temporaria.hpp"
 #include "support/processos.hpp"
+#include "text_utils.hpp"
 
 using namespace talvora;
 
@@ -190,10 +190,12 @@ TEST(FmtDecimal, PositivoESoma) {
     struct Soma {
         std::string a, b, soma;
     } somas[] = {
-        {"1.5", "2.25", "3.75"},   {"15.00", "2.50", "17.50"}, {"0.00", "7", "7.00"},  {"", "", "0"},
-        {"999.99", "0.01", "1000.00"}, {"-1.5", "1", "-0.5"},  {"1", "-1.5", "-0.5"}, {"-1", "1", "0"},
-        {"-2", "-3.5", "-5.5"},    {" 1 ", "+2", "3"},         {".5", "7.", "7.5"},
-        {"99999999999999999999.99", "0.01", "100000000000000000000.00"},
+        {"1.5", "2.25", "3.75"},       {"15.00", "2.50", "17.50"},
+        {"0.00", "7", "7.00"},         {"", "", "0"},
+        {"999.99", "0.01", "1000.00"}, {"-1.5", "1", "-0.5"},
+        {"1", "-1.5", "-0.5"},         {"-1", "1", "0"},
+        {"-2", "-3.5", "-5.5"},        {" 1 ", "+2", "3"},
+        {".5", "7.", "7.5"},           {"99999999999999999999.99", "0.01", "100000000000000000000.00"},
     };
     for (const auto& c : somas) {
         EXPECT_EQ(somar_decimais(c.a, c.b), c.soma) << c.a << " + " << c.b;
@@ -204,7 +206,10 @@ TEST(FmtDecimal, PositivoESoma) {
 
 TEST(FmtInteiro, MilharesAgrupados) {
     const std::pair<std::uint64_t, std::string> casos[] = {
-        {0, "0"}, {999, "999"}, {1000, "1.000"}, {1234567, "1.234.567"},
+        {0, "0"},
+        {999, "999"},
+        {1000, "1.000"},
+        {1234567, "1.234.567"},
         {std::numeric_limits<std::uint64_t>::max(), "18.446.744.073.709.551.615"},
     };
     for (const auto& [n, esperado] : casos) EXPECT_EQ(fmt_inteiro(n), esperado) << n;
