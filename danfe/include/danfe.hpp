@@ -26,8 +26,9 @@ struct DadosDanfe {
 };
 
 // Reads the first infNFe of `doc` with its protocol and events, and the status as the
-// loader classifies it. Throws XmlInvalido when there is no infNFe or ide, or the model is
-// not 55.
+// loader classifies it. Throws XmlInvalido when there is no infNFe or ide, when the model is
+// not 55, and for a number or date it prints that is malformed ("valor inválido em vNF:
+// '1,50'").
 DadosDanfe ler_danfe(const DocumentoFiscal& doc);
 
 // The whole DANFE as PDF bytes, laid out and drawn in memory.
