@@ -230,8 +230,8 @@ _Conversao _converter(const Entrada& entrada, LeitorZip& zips) noexcept {
     std::optional<DadosNota> nota;
     try {
         nota = ler_dados_nota(*doc);
-        _Conversao conversao{true, doc->modelo == "55" ? "DANFE gerado" : "DANFCE gerado", renderizar_documento(*doc),
-                             nota};
+        DocumentoGerado gerado = renderizar_documento(*doc);
+        _Conversao conversao{true, std::string(gerado.nome) + " gerado", std::move(gerado.pdf), nota};
         if (doc->situacao == "cancelada") conversao.mensagem += "  (nota CANCELADA)";
         return conversao;
     } catch (...) {

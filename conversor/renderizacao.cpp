@@ -30,10 +30,14 @@ std::string renderizar_dados(const DadosDocumento& d) {
     return pdf;
 }
 
-std::string renderizar_documento(DocumentoFiscal& doc) {
+std::string_view nome_documento(const DadosDocumento& d) {
+    return std::holds_alternative<DadosDanfe>(d._dados->dados) ? "DANFE" : "DANFCE";
+}
+
+DocumentoGerado renderizar_documento(DocumentoFiscal& doc) {
     const DadosDocumento dados = ler_documento(doc);
     doc.root = ArvoreXml();
-    return renderizar_dados(dados);
+    return DocumentoGerado{nome_documento(dados), renderizar_dados(dados)};
 }
 
 }  // namespace talvora

@@ -16,14 +16,15 @@ namespace {
 struct Caso {
     const char* nome;
     teste::NotaFixture nota;
-    std::string titulo;  // how the PDF's title starts
-    std::string texto;   // found on its page
+    std::string documento;  // what the result row says was made
+    std::string titulo;     // how the PDF's title starts
+    std::string texto;      // found on its page
 };
 
 std::vector<Caso> casos() {
     return {
-        {"NF-e", teste::nfe_com_itens(2), "DANFE - NF-e ", "DOCUMENTO AUXILIAR DA NOTA FISCAL ELETRÔNICA"},
-        {"NFC-e", teste::NotaFixture{}, "DANFCE", "Documento Auxiliar da Nota Fiscal de Consumidor Eletrônica"},
+        {"NF-e", teste::nfe_com_itens(2), "DANFE", "DANFE - NF-e ", "DOCUMENTO AUXILIAR DA NOTA FISCAL ELETRÔNICA"},
+        {"NFC-e", teste::NotaFixture{}, "DANFCE", "DANFCE", "Documento Auxiliar da Nota Fiscal de Consumidor Eletrônica"},
     };
 }
 
@@ -33,7 +34,9 @@ TEST(Renderizacao, CadaModeloNoSeuRenderizador) {
         const std::string xml = teste::gerar_xml(c.nota);
         DocumentoFiscal doc = carregar_documento_de_bytes("nota.xml", xml);
         const teste::PastaTemporaria pasta;
-        teste::escrever_arquivo(pasta / "nota.pdf", renderizar_documento(doc));
+        const DocumentoGerado gerado = renderizar_documento(doc);
+        EXPECT_EQ(gerado.nome, c.documento);
+        teste::escrever_arquivo(pasta / "nota.pdf", gerado.pdf);
         EXPECT_FALSE(doc.root);  // the record is a copy, so the tree goes before drawing
         EXPECT_EQ(teste::info_pdf(pasta / "nota.pdf").titulo.rfind(c.titulo, 0), 0u);
         EXPECT_NE(teste::texto_corrido(teste::texto_pdf(pasta / "nota.pdf")).find(c.texto), std::string::npos);
@@ -51,7 +54,7 @@ TEST(Renderizacao, LerEDesenharComoAEntrada) {
         EXPECT_TRUE(doc.root);
         EXPECT_EQ(renderizar_dados(ler_documento(doc)), primeira);
         DocumentoFiscal outro = carregar_documento_de_bytes("nota.xml", xml);
-        EXPECT_EQ(renderizar_documento(outro), primeira);
+        EXPECT_EQ(renderizar_documento(outro).pdf, primeira);
     }
 }
 

@@ -4,6 +4,7 @@
 // renderer, it reads the record first and then lays out and draws.
 #include <memory>
 #include <string>
+#include <string_view>
 
 #include "xml_utils.hpp"
 
@@ -19,6 +20,7 @@ private:
     std::shared_ptr<const _Dados> _dados;
     friend DadosDocumento ler_documento(const DocumentoFiscal& doc);
     friend std::string renderizar_dados(const DadosDocumento& dados);
+    friend std::string_view nome_documento(const DadosDocumento& dados);
 };
 
 // The record of `doc` for its model's renderer. Throws XmlInvalido for a document that
@@ -29,8 +31,17 @@ DadosDocumento ler_documento(const DocumentoFiscal& doc);
 // with a Portuguese message, std::bad_alloc), and Erro when it produced nothing.
 std::string renderizar_dados(const DadosDocumento& dados);
 
+// The name users know the document by, as a result row says what was made: "DANFE" or
+// "DANFCE".
+std::string_view nome_documento(const DadosDocumento& dados);
+
+struct DocumentoGerado {
+    std::string_view nome;  // nome_documento
+    std::string pdf;
+};
+
 // ler_documento, then renderizar_dados; the parsed tree is freed (doc.root left empty) once
 // the record is read, before drawing, which bounds what a render thread holds.
-std::string renderizar_documento(DocumentoFiscal& doc);
+DocumentoGerado renderizar_documento(DocumentoFiscal& doc);
 
 }  // namespace talvora
