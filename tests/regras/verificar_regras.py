@@ -4,24 +4,38 @@
     verificar_regras.py RAIZ camadas      no include runs from a layer to one it may not use
     verificar_regras.py RAIZ bibliotecas  third-party and system headers only in their layer
 
+The layers and what each one uses come from RAIZ/cmake/camadas.txt, the list the build reads.
+
 Prints every violation as FILE:LINE: reason and exits 1 when there is any.
 """
 import pathlib
 import re
 import sys
 
-# Each engine layer (a top folder) and the layers it may include from, bottom first.
-CAMADAS = {
-    "plataforma": set(),
-    "documento": {"plataforma"},
-    "pdf": {"documento", "plataforma"},
-    "danfce": {"pdf", "documento", "plataforma"},
-    "danfe": {"pdf", "documento", "plataforma"},
-    "conversor": {"danfce", "danfe", "documento", "plataforma"},
-    "atualizacao": {"documento", "plataforma"},
-    "app": {"conversor", "atualizacao", "documento", "plataforma"},
-    "cli": {"conversor", "atualizacao", "documento", "plataforma"},
-}
+
+def ler_camadas(lista):
+    """The layers of cmake/camadas.txt, bottom first, each with the layers its sources may
+    include from: those it uses, and those that their public headers show, through any depth.
+    Fails on a layer that uses one not listed above it."""
+    publicas, usadas = {}, {}
+    for n, linha in enumerate(lista.read_text(encoding="utf-8").splitlines(), 1):
+        antes, _, depois = linha.split("#", 1)[0].partition("|")
+        nomes = antes.split()
+        if not nomes:
+            continue
+        camada, pub, priv = nomes[0], nomes[1:], depois.split()
+        for usada in pub + priv:
+            if usada not in usadas:
+                raise SystemExit(f"{lista}:{n}: a camada {camada} usa {usada}, que não vem antes dela")
+        publicas[camada] = set(pub)
+        usadas[camada] = set(pub) | set(priv)
+
+    def vistas(camada):
+        """The layers whose public headers those of `camada` show."""
+        return set().union(*({c} | vistas(c) for c in publicas[camada]))
+
+    return {c: set().union(*({u} | vistas(u) for u in usadas[c])) for c in usadas}
+
 
 # Header prefixes of outside libraries and of the operating system, and the only layers
 # whose sources may include them; none for a library the project no longer uses (the pdf
@@ -68,21 +82,21 @@ def _existe(caminho):
     return caminho.exists() or caminho.with_name(caminho.name + ".in").exists()
 
 
-def _onde_esta(raiz, camada_propria, arquivo, nome):
+def _onde_esta(raiz, camadas, camada_propria, arquivo, nome):
     """The layer whose folder holds the quoted header `nome`, or None when no layer does."""
     if _existe(arquivo.parent / nome) or _existe(raiz / camada_propria / nome):
         return camada_propria
     if _existe(raiz / camada_propria / "include" / nome):
         return camada_propria
-    for camada in CAMADAS:
+    for camada in camadas:
         if _existe(raiz / camada / "include" / nome) or _existe(raiz / camada / nome):
             return camada
     return None
 
 
-def verificar_camadas(raiz):
+def verificar_camadas(raiz, camadas):
     falhas = []
-    for camada, permitidas in CAMADAS.items():
+    for camada, permitidas in camadas.items():
         for arquivo in _fontes(raiz, camada):
             for n, tipo, nome in _includes(arquivo):
                 if tipo != '"':
@@ -91,7 +105,7 @@ def verificar_camadas(raiz):
                 if ".." in pathlib.PurePosixPath(nome).parts:
                     falhas.append(f"{local}: inclui \"{nome}\" por um caminho relativo que sai da pasta")
                     continue
-                dona = _onde_esta(raiz, camada, arquivo, nome)
+                dona = _onde_esta(raiz, camadas, camada, arquivo, nome)
                 if dona is None:
                     falhas.append(f"{local}: \"{nome}\" não pertence a nenhuma camada")
                 elif dona != camada and dona not in permitidas:
@@ -101,9 +115,9 @@ def verificar_camadas(raiz):
     return falhas
 
 
-def verificar_bibliotecas(raiz):
+def verificar_bibliotecas(raiz, camadas):
     falhas = []
-    for camada in CAMADAS:
+    for camada in camadas:
         for arquivo in _fontes(raiz, camada):
             for n, tipo, nome in _includes(arquivo):
                 if tipo != "<":
@@ -120,7 +134,9 @@ def main():
         print(__doc__, file=sys.stderr)
         return 2
     raiz = pathlib.Path(sys.argv[1])
-    falhas = verificar_camadas(raiz) if sys.argv[2] == "camadas" else verificar_bibliotecas(raiz)
+    camadas = ler_camadas(raiz / "cmake" / "camadas.txt")
+    verificar = verificar_camadas if sys.argv[2] == "camadas" else verificar_bibliotecas
+    falhas = verificar(raiz, camadas)
     for f in falhas:
         print(f)
     return 1 if falhas else 0
