@@ -26,4 +26,6 @@ set(BUILD_SHARED_LIBS OFF CACHE BOOL "")
 set(ZLIB_USE_STATIC_LIBS ON)
 # Libraries that a package's exported targets name without a path (qpdf's jpeg) are found there too.
 set(CMAKE_EXE_LINKER_FLAGS_INIT "-static -static-libgcc -static-libstdc++ -L${TALVORA_WINDOWS_PREFIX}/lib")
-set(CMAKE_CROSSCOMPILING_EMULATOR wine CACHE STRING "")
+# The tests run under Wine, through a script that starts a program once more when Wine failed
+# to start it.
+set(CMAKE_CROSSCOMPILING_EMULATOR ${CMAKE_CURRENT_LIST_DIR}/../scripts/windows/wine-programa)

@@ -1,0 +1,230 @@
+#!/usr/bin/env python3
+"""Checks the package cpack made, unpacked as a user gets it.
+
+    verificar_pacote.py deb|windows --pacotes PASTA --versao V --fontes RAIZ --construido PROGRAMA
+
+deb      the .deb: its fields (name, version, the libraries and Qt's Portuguese texts among the
+         dependencies), the executable and icon.ico side by side (the program looks for the
+         icon beside itself), the command and the menu entry leading there, talvora-cli on the
+         PATH converting a file, nothing else inside, every shared library found.
+windows  the zip: its talvora-cli.exe, under Wine, converts the corpus into PDFs whose text is
+         the Linux program's, and merges files named with accents and symbols; every DLL the
+         packaged programs import comes with Windows itself; the installer lies beside it.
+         The Linux program is TALVORA_CLI_LINUX, or the first one built in build/.
+
+The package must be newer than PROGRAMA (the build's talvora-cli), so that an old package is
+never what is checked. Prints one line a check and exits 1 when any fails.
+"""
+import argparse
+import hashlib
+import os
+import pathlib
+import re
+import shutil
+import subprocess
+import sys
+import zipfile
+
+
+class Verificacao:
+    def __init__(self):
+        self.falhou = False
+
+    def __call__(self, condicao, texto, falha=None):
+        if condicao:
+            print(f"  ok    {texto}")
+        else:
+            print(f"FALHA {falha or texto}", file=sys.stderr)
+            self.falhou = True
+        return condicao
+
+
+def _saida(*comando, **opcoes):
+    return subprocess.run(comando, check=True, capture_output=True, text=True, **opcoes).stdout
+
+
+def _paginas(pdf):
+    m = re.search(r"^Pages:\s*(\d+)", _saida("pdfinfo", str(pdf)), re.M)
+    return int(m.group(1)) if m else 0
+
+
+def _pacote(pasta, padrao, construido):
+    """The one package file matching `padrao`, which must be newer than the build's program."""
+    achados = sorted(pasta.glob(padrao))
+    if len(achados) != 1:
+        raise SystemExit(f"verificar_pacote: esperado um pacote {padrao} em {pasta}, há {len(achados)}")
+    if achados[0].stat().st_mtime < construido.stat().st_mtime:
+        raise SystemExit(f"verificar_pacote: {achados[0]} é mais antigo que {construido}: rode o cpack antes")
+    return achados[0]
+
+
+def _nfce_do_corpus(fontes):
+    return fontes / "tests/corpus/nfephp-org__sped-nfe/tests/fixtures/xml/nfce.xml"
+
+
+def verificar_deb(args, ok):
+    deb = _pacote(args.pacotes, f"talvora_{args.versao}_*.deb", args.construido)
+    print(f"Pacote: {deb}")
+
+    def campo(nome):
+        return _saida("dpkg-deb", "--field", str(deb), nome).strip()
+
+    depende = campo("Depends")
+    print(f"  Depends: {depende}")
+    ok(campo("Package") == "talvora", "nome do pacote talvora")
+    ok(campo("Version") == args.versao, f"versão {args.versao}, a do projeto", f"versão {campo('Version')}")
+    ok("libqt6widgets6" in depende, "Depends lista as bibliotecas (Qt Widgets entre elas)",
+       "Depends não lista as bibliotecas (dpkg-shlibdeps)")
+    ok("qt6-translations-l10n" in depende, "Depends lista qt6-translations-l10n (os textos do Qt em português)")
+
+    raiz = args.pacotes / "raiz"
+    shutil.rmtree(raiz, ignore_errors=True)
+    subprocess.run(["dpkg", "-x", str(deb), str(raiz)], check=True)
+    exe, icone = raiz / "usr/lib/talvora/talvora", raiz / "usr/lib/talvora/icon.ico"
+    ok(exe.is_file() and os.access(exe, os.X_OK), "executável /usr/lib/talvora/talvora")
+    # An .ico file starts with the bytes 00 00 01 00.
+    ok(icone.is_file() and icone.read_bytes()[:4] == b"\0\0\1\0", "icon.ico ao lado, um arquivo de ícone")
+    ok(icone.is_file() and icone.read_bytes() == (args.fontes / "app/icon.ico").read_bytes(),
+       "icon.ico é app/icon.ico")
+    link = raiz / "usr/bin/talvora"
+    ok(link.is_symlink() and link.resolve() == exe.resolve(),
+       f"/usr/bin/talvora -> {os.readlink(link) if link.is_symlink() else '?'}",
+       "/usr/bin/talvora não é um link para o executável")
+
+    entrada = raiz / "usr/share/applications/talvora.desktop"
+    if ok(entrada.is_file(), "entrada de menu /usr/share/applications/talvora.desktop"):
+        linhas = entrada.read_text(encoding="utf-8").splitlines()
+        ok("Exec=/usr/bin/talvora" in linhas, "a entrada de menu roda /usr/bin/talvora")
+        ok("Icon=/usr/lib/talvora/icon.ico" in linhas, "a entrada de menu mostra o ícone instalado")
+        ok(subprocess.run(["desktop-file-validate", str(entrada)]).returncode == 0,
+           "a entrada de menu passa no desktop-file-validate")
+
+    cli = raiz / "usr/bin/talvora-cli"
+    if ok(cli.is_file() and not cli.is_symlink() and os.access(cli, os.X_OK), "linha de comando /usr/bin/talvora-cli"):
+        versao = subprocess.run([str(cli), "--versao"], capture_output=True, text=True).stdout.strip()
+        ok(versao == f"talvora-cli {args.versao}", f"talvora-cli --versao: {versao}")
+        teste = args.pacotes / "teste-cli"
+        shutil.rmtree(teste, ignore_errors=True)
+        convertido = subprocess.run([str(cli), "-o", str(teste), str(_nfce_do_corpus(args.fontes))],
+                                    stdout=subprocess.DEVNULL).returncode == 0
+        ok(convertido and (teste / "nfce.pdf").is_file() and _paginas(teste / "nfce.pdf") == 1,
+           "talvora-cli converte uma NFC-e do corpus num PDF de uma página")
+
+    # Nothing but the programs: no static libraries, headers, tests or build leftovers.
+    esperados = {"usr/lib/talvora/talvora", "usr/lib/talvora/icon.ico", "usr/bin/talvora",
+                 "usr/share/applications/talvora.desktop", "usr/bin/talvora-cli"}
+    presentes = {str(p.relative_to(raiz)) for p in raiz.rglob("*") if p.is_file() or p.is_symlink()}
+    ok(presentes == esperados, "nenhum outro arquivo", f"arquivos inesperados no pacote: {sorted(presentes - esperados)}")
+
+    for programa in (exe, cli):
+        if programa.is_file():
+            ldd = _saida("ldd", str(programa))
+            faltam = [l.strip() for l in ldd.splitlines() if "not found" in l]
+            ok(not faltam, f"o ldd acha as {len(ldd.splitlines())} bibliotecas de /{programa.relative_to(raiz)}",
+               f"bibliotecas não encontradas para /{programa.relative_to(raiz)}: {faltam}")
+
+
+def _cli_linux(fontes):
+    if os.environ.get("TALVORA_CLI_LINUX"):
+        return pathlib.Path(os.environ["TALVORA_CLI_LINUX"])
+    for preset in ("asan", "dev", "release", "deb"):
+        candidato = fontes / "build" / preset / "cli/talvora-cli"
+        if os.access(candidato, os.X_OK):
+            return candidato
+    subprocess.run(["cmake", "--preset", "dev"], cwd=fontes, check=True, stdout=subprocess.DEVNULL)
+    subprocess.run(["cmake", "--build", "--preset", "dev", "--target", "talvora-cli"], cwd=fontes, check=True,
+                   stdout=subprocess.DEVNULL)
+    return fontes / "build/dev/cli/talvora-cli"
+
+
+def _caminho_windows(caminho):
+    return _saida("winepath", "-w", str(caminho), stderr=subprocess.DEVNULL).strip()
+
+
+def _textos(pasta):
+    """The text of every PDF in `pasta`, as a sorted list of digests."""
+    return sorted(hashlib.sha256(subprocess.run(["pdftotext", "-layout", str(pdf), "-"], check=True,
+                                                capture_output=True).stdout).hexdigest()
+                  for pdf in pasta.glob("*.pdf"))
+
+
+# The DLLs that come with Windows itself: a library linked as a DLL (zlib1.dll, once) would be
+# missing on a user's machine, where Wine may still find one.
+DLLS_DO_WINDOWS = re.compile(
+    r"^(advapi32|authz|bcrypt|comdlg32|crypt32|d3d11|d3d9|dwmapi|dwrite|dxgi|gdi32|imm32|kernel32|msvcrt|"
+    r"netapi32|ole32|oleaut32|secur32|shcore|shell32|shlwapi|user32|userenv|uxtheme|version|winmm|ws2_32|"
+    r"wtsapi32|api-ms-win-[a-z0-9-]+)\.dll$|^winspool\.drv$")
+
+
+def verificar_windows(args, ok):
+    pacote = _pacote(args.pacotes, f"talvora-{args.versao}-win64.zip", args.construido)
+    instalador = args.pacotes / f"talvora-{args.versao}-win64.exe"
+    print(f"Pacote: {pacote}")
+    ok(instalador.is_file() and instalador.stat().st_mtime >= args.construido.stat().st_mtime,
+       f"o instalador {instalador.name} ao lado")
+
+    pasta = args.pacotes / "verificacao"
+    shutil.rmtree(pasta, ignore_errors=True)
+    with zipfile.ZipFile(pacote) as z:
+        z.extractall(pasta / "pacote")
+    exes = sorted((pasta / "pacote").rglob("*.exe"))
+    cli_win = next((e for e in exes if e.name == "talvora-cli.exe"), None)
+    if not ok(cli_win is not None, "talvora-cli.exe no pacote"):
+        return
+
+    corpus = args.fontes / "tests/corpus"
+    subprocess.run(["wine", str(cli_win), "-o", _caminho_windows(pasta / "windows"), _caminho_windows(corpus)],
+                   stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+    subprocess.run([str(_cli_linux(args.fontes)), "-o", str(pasta / "linux"), str(corpus)],
+                   stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+    # Compared as a set of texts: names that differ only in case ("NFe.xml", "nfe.xml") are one
+    # name on Windows, so there the second PDF takes the next number.
+    n_linux, n_windows = len(list((pasta / "linux").glob("*.pdf"))), len(list((pasta / "windows").glob("*.pdf")))
+    if ok(n_windows == n_linux, f"{n_linux} PDF(s) do corpus no Windows e no Linux",
+          f"o programa do Windows gerou {n_windows} PDF(s), o do Linux {n_linux}"):
+        ok(_textos(pasta / "linux") == _textos(pasta / "windows"), "o mesmo texto em todos os PDFs",
+           "o texto de algum PDF do Windows difere do gerado no Linux")
+
+    estranhas = []
+    for exe in exes:
+        cabecalho = _saida("x86_64-w64-mingw32-objdump", "-p", str(exe))
+        for dll in re.findall(r"^\s*DLL Name: (\S+)", cabecalho, re.M):
+            if not DLLS_DO_WINDOWS.match(dll.lower()):
+                estranhas.append(f"{exe.name} precisa de {dll}")
+    ok(not estranhas, "os programas do pacote só precisam das DLLs do próprio Windows",
+       f"DLLs que não vêm com o Windows: {estranhas}")
+
+    entradas, acentos = pasta / "entradas", pasta / "acentos"
+    entradas.mkdir()
+    xmls = sorted(corpus.rglob("*.xml"))
+    nfe = next(x for x in xmls if b"<mod>55</mod>" in x.read_bytes())
+    nfce = next(x for x in xmls if b"<mod>65</mod>" in x.read_bytes())
+    shutil.copy(nfe, entradas / "nota ação.xml")
+    shutil.copy(nfce, entradas / "cupom ñ €.xml")
+    unido = acentos / "unido ç.pdf"
+    subprocess.run(["wine", str(cli_win), "-o", _caminho_windows(acentos), "--unir",
+                    _caminho_windows(acentos) + "\\unido ç.pdf", _caminho_windows(entradas)],
+                   stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+    partes = [acentos / "nota ação.pdf", acentos / "cupom ñ €.pdf"]
+    if ok(unido.is_file() and all(p.is_file() for p in partes), "'nota ação.xml' e 'cupom ñ €.xml' convertidos"):
+        paginas, esperadas = _paginas(unido), sum(_paginas(p) for p in partes)
+        ok(paginas == esperadas, f"e unidos em 'unido ç.pdf' ({paginas} páginas)",
+           f"'unido ç.pdf' tem {paginas} página(s), esperadas {esperadas}")
+
+
+def main():
+    opcoes = argparse.ArgumentParser(description=__doc__, formatter_class=argparse.RawDescriptionHelpFormatter)
+    opcoes.add_argument("sistema", choices=("deb", "windows"))
+    opcoes.add_argument("--pacotes", type=pathlib.Path, required=True)
+    opcoes.add_argument("--versao", required=True)
+    opcoes.add_argument("--fontes", type=pathlib.Path, required=True)
+    opcoes.add_argument("--construido", type=pathlib.Path, required=True)
+    args = opcoes.parse_args()
+    ok = Verificacao()
+    (verificar_deb if args.sistema == "deb" else verificar_windows)(args, ok)
+    print(f"verificar_pacote {args.sistema}: {'FALHOU' if ok.falhou else 'passou'}")
+    return 1 if ok.falhou else 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())
