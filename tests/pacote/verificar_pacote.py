@@ -40,7 +40,7 @@ class Verificacao:
 
 
 def _saida(*comando, **opcoes):
-    return subprocess.run(comando, check=True, capture_output=True, text=True, **opcoes).stdout
+    return subprocess.run(comando, check=True, stdout=subprocess.PIPE, text=True, **opcoes).stdout
 
 
 def _paginas(pdf):
@@ -196,7 +196,8 @@ def verificar_windows(args, ok):
 
     entradas, acentos = pasta / "entradas", pasta / "acentos"
     entradas.mkdir()
-    xmls = sorted(corpus.rglob("*.xml"))
+    # An NF-e and an NFC-e of the corpus that the Linux program converted.
+    xmls = [x for x in sorted(corpus.rglob("*.xml")) if (pasta / "linux" / f"{x.stem}.pdf").is_file()]
     nfe = next(x for x in xmls if b"<mod>55</mod>" in x.read_bytes())
     nfce = next(x for x in xmls if b"<mod>65</mod>" in x.read_bytes())
     shutil.copy(nfe, entradas / "nota ação.xml")
