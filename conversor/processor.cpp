@@ -214,6 +214,20 @@ std::string fmt_entrada(const Entrada& entrada) {
     return entrada.membro ? entrada.caminho + SEPARADOR_MEMBRO + entrada.membro->nome : entrada.caminho;
 }
 
+namespace {
+
+// What the row adds to "DANFE gerado" so that it says what the page marks: the status of a
+// note that is not in use, and why a file's protocol was not taken for this note's.
+std::string _aviso_situacao(const SituacaoNota& situacao) {
+    std::string aviso;
+    if (situacao.uso == SituacaoUso::Cancelada) aviso += "  (nota CANCELADA)";
+    if (situacao.uso == SituacaoUso::Denegada) aviso += "  (nota DENEGADA)";
+    if (!situacao.protocolo_de_outra.empty()) aviso += "  (protocolo de outra nota: " + situacao.protocolo_de_outra + ")";
+    return aviso;
+}
+
+}  // namespace
+
 _Conversao _converter(const Entrada& entrada, LeitorZip& zips) noexcept {
     std::optional<DocumentoFiscal> doc;
     try {
@@ -232,7 +246,7 @@ _Conversao _converter(const Entrada& entrada, LeitorZip& zips) noexcept {
         nota = ler_dados_nota(*doc);
         DocumentoGerado gerado = renderizar_documento(*doc);
         _Conversao conversao{true, std::string(gerado.nome) + " gerado", std::move(gerado.pdf), nota};
-        if (doc->situacao == "cancelada") conversao.mensagem += "  (nota CANCELADA)";
+        conversao.mensagem += _aviso_situacao(doc->situacao);
         return conversao;
     } catch (...) {
         _Conversao falha = _falha(_falha_atual(TipoFalha::geracao));

@@ -241,7 +241,12 @@ void Danfce::_draw_identificacao() {
         if (d.protocolo.empty()) _mc("Pendente de autorização", 7, Alinhamento::Centro, true);
     }
     _mc("NFC-e Nº " + d.numero_nota + "  Série " + d.serie + "\nEmissão: " + d.emissao, 7);
-    if (!d.protocolo.empty()) _mc("Protocolo de autorização: " + d.protocolo + "\n" + d.recebimento, 7);
+    if (!d.protocolo.empty()) {
+        // A denied note's protocol registers the denial, not an authorisation.
+        const std::string rotulo = d.situacao == SituacaoUso::Denegada ? "Protocolo de denegação de uso: "
+                                                                        : "Protocolo de autorização: ";
+        _mc(rotulo + d.protocolo + "\n" + d.recebimento, 7);
+    }
     if (d.protocolo.empty() && !d.contingencia) _aviso("SEM PROTOCOLO DE AUTORIZAÇÃO", 8, 3.6);
     ln(0.5);
 }

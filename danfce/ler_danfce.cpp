@@ -119,7 +119,7 @@ DadosDanfce ler_danfce(const DocumentoFiscal& doc) {
     const Elemento inf_nfe = raiz.buscar("infNFe");
     const Elemento ide = inf_nfe.filho("ide");
     DadosDanfce d;
-    d.situacao = classificar_uso(raiz);
+    d.situacao = doc.situacao.uso;
     d.homologacao = _t(ide, "tpAmb", "1") == "2";
     d.contingencia = _t(ide, "tpEmis") == "9";
 
@@ -134,11 +134,9 @@ DadosDanfce ler_danfce(const DocumentoFiscal& doc) {
     d.numero_nota = _t(ide, "nNF");
     d.serie = _t(ide, "serie");
     d.emissao = fmt_data(exigir_data("dhEmi", _t(ide, "dhEmi")));
-    if (const Elemento prot = raiz.buscar("protNFe")) {
-        const Elemento inf_prot = prot.filho("infProt");
-        d.recebimento = fmt_data(exigir_data("dhRecbto", _t(inf_prot, "dhRecbto")));  // checked even without nProt
-        d.protocolo = _t(inf_prot, "nProt");
-    }
+    const ProtocoloNota& prot = doc.situacao.protocolo;
+    d.recebimento = fmt_data(exigir_data("dhRecbto", prot.recebimento));  // checked even without nProt
+    d.protocolo = prot.numero;
 
     const Elemento supl = raiz.buscar("infNFeSupl");
     d.url_consulta = _t(supl, "urlChave");

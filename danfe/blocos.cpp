@@ -104,6 +104,11 @@ std::string _protocolo(const Nota& n) {
     return {};
 }
 
+// A denied note's protocol registers the denial, not an authorisation.
+std::string_view _rotulo_protocolo(const Nota& n) {
+    return n.situacao == SituacaoUso::Denegada ? "PROTOCOLO DE DENEGAÇÃO DE USO" : "PROTOCOLO DE AUTORIZAÇÃO DE USO";
+}
+
 Cabecalho _cabecalho(const Nota& n, const Medidor& m, const Geometria& g) {
     Cabecalho c;
     c.largura_chave = g.paisagem ? 100 : 90;
@@ -174,7 +179,7 @@ Cabecalho _cabecalho(const Nota& n, const Medidor& m, const Geometria& g) {
                                     Alinhamento::Centro, Fonte::TimesBold}},
                                   g.x, g.largura)
                         : m.linha({{"NATUREZA DA OPERAÇÃO", n.nat_op, esquerda},
-                                   {"PROTOCOLO DE AUTORIZAÇÃO DE USO", _protocolo(n), c.largura_chave,
+                                   {_rotulo_protocolo(n), _protocolo(n), c.largura_chave,
                                     Alinhamento::Centro, Fonte::TimesBold}},
                                   g.x, g.largura);
     c.inscricoes = m.linha({{"INSCRIÇÃO ESTADUAL", e.ie},

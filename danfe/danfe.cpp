@@ -11,7 +11,7 @@
 namespace talvora {
 
 DadosDanfe ler_danfe(const DocumentoFiscal& doc) {
-    return DadosDanfe{std::make_shared<const danfe::Nota>(danfe::ler_nota(doc.root.raiz()))};
+    return DadosDanfe{std::make_shared<const danfe::Nota>(danfe::ler_nota(doc.root.raiz(), doc.situacao))};
 }
 
 std::string renderizar_danfe(const DadosDanfe& dados) {

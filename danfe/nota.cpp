@@ -213,7 +213,7 @@ char digito_modulo11(std::string_view digitos) {
     return resto < 2 ? '0' : static_cast<char>('0' + (11 - resto));
 }
 
-Nota ler_nota(const Elemento& raiz) {
+Nota ler_nota(const Elemento& raiz, const SituacaoNota& situacao) {
     const Elemento inf = raiz.buscar("infNFe");
     if (!inf) throw XmlInvalido("Não parece ser um XML de NFe (tag infNFe não encontrada)");
     const Elemento ide = inf.filho("ide");
@@ -296,10 +296,10 @@ Nota ler_nota(const Elemento& raiz) {
             n.observacoes.push_back(campo.empty() ? texto : campo + ": " + texto);
         }
 
-    n.protocolo.presente = static_cast<bool>(prot);
-    n.protocolo.numero = _t(prot, "nProt");
-    n.protocolo.recebimento = _data(prot, "dhRecbto");
-    n.situacao = classificar_uso(raiz);
+    n.protocolo.presente = situacao.protocolo.presente;
+    n.protocolo.numero = situacao.protocolo.numero;
+    n.protocolo.recebimento = exigir_data("dhRecbto", situacao.protocolo.recebimento);
+    n.situacao = situacao.uso;
     return n;
 }
 

@@ -67,7 +67,7 @@ struct Transporte {
 };
 
 struct Protocolo {
-    bool presente = false;  // protNFe/infProt exists
+    bool presente = false;  // this note's protNFe/infProt exists
     std::string numero, recebimento;
 };
 
@@ -135,11 +135,11 @@ struct Nota {
     SituacaoUso situacao = SituacaoUso::Desconhecida;  // the loader's classification
 };
 
-// Reads the first infNFe below `raiz` (the loader's rule) and what surrounds it: the
-// authorisation protocol, and the status as the loader classifies it.
+// Reads the first infNFe below `raiz` (the loader's rule), with the protocol and the status
+// of `situacao` (the loader's classification of the same document).
 // Throws XmlInvalido when there is no infNFe, no ide, or a model other than 55, and for a
 // number or date that is malformed ("valor inválido em vNF: '1,50'").
-Nota ler_nota(const Elemento& raiz);
+Nota ler_nota(const Elemento& raiz, const SituacaoNota& situacao);
 
 // The ICMSTot value of `tag` (one of CAMPOS_TOTAIS); empty when absent.
 std::string_view total(const Nota& nota, std::string_view tag);

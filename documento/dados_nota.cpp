@@ -34,7 +34,7 @@ DadosNota ler_dados_nota(const DocumentoFiscal& doc) {
         .destinatario_documento = _primeiro(dest, {"CNPJ", "CPF", "idEstrangeiro"}),
         .destinatario_nome = dest.filho("xNome").texto_aparado(),
         .valor_total = inf.filho("total").filho("ICMSTot").filho("vNF").texto_aparado(),
-        .situacao = doc.situacao,
+        .situacao = std::string(nome_situacao(doc.situacao.uso)),
     };
 }
 

@@ -432,27 +432,38 @@ bool _um_de(std::string_view valor, std::initializer_list<std::string_view> list
 
 SituacaoUso _situacao_do_c_stat(std::string_view c_stat) {
     if (_um_de(c_stat, {"101", "151"})) return SituacaoUso::Cancelada;
-    if (c_stat == "100") return SituacaoUso::Autorizada;
+    if (_um_de(c_stat, {"100", "150"})) return SituacaoUso::Autorizada;
     if (_um_de(c_stat, {"110", "301", "302", "303"})) return SituacaoUso::Denegada;
     return SituacaoUso::Desconhecida;
 }
 
-// A procEventoNFe that registers the cancellation of the NF-e `chave`.
-bool _cancelamento_homologado(const Elemento& proc, std::string_view chave) {
-    const Elemento evento = proc.filho("evento").filho("infEvento");
-    return evento.filho("tpEvento").texto_aparado() == "110111" && !chave.empty() &&
-           evento.filho("chNFe").texto_aparado() == chave &&
-           _um_de(proc.filho("retEvento").filho("infEvento").filho("cStat").texto_aparado(), {"135", "136", "155"});
+// An answer (the infEvento of a retEvento) that registers the cancellation of the NF-e
+// `chave`. `pedido` is the infEvento of the event it answers, when the file keeps it beside
+// the answer (a procEventoNFe): it gives the type and key an answer leaves out.
+bool _cancelamento_homologado(const Elemento& resposta, const Elemento& pedido, std::string_view chave) {
+    const auto campo = [&](std::string_view nome) {
+        std::string valor = resposta.filho(nome).texto_aparado();
+        return valor.empty() ? pedido.filho(nome).texto_aparado() : valor;
+    };
+    return !chave.empty() && campo("tpEvento") == "110111" && campo("chNFe") == chave &&
+           _um_de(resposta.filho("cStat").texto_aparado(), {"135", "136", "155"});
 }
 
 // Events travel beside the note (in its nfeProc, or in whatever wraps both), never inside
-// it: the walk skips the NFe's own subtree, which is nearly the whole document.
+// it: the walk skips the NFe's own subtree, which is nearly the whole document. An answer
+// counts wrapped with its event (procEventoNFe), bare (retEvento) or among the answers to a
+// batch of events (retEnvEvento, which the walk enters like any wrapper).
 bool _tem_cancelamento(const Elemento& raiz, std::string_view chave) {
     const auto [arvore, topo] = _DadosXml::posicao(raiz);
     if (!arvore) return false;
     for (std::uint32_t i = topo + 1; i < arvore->nos[topo].fim;) {
         if (arvore->e_nfe(i, "procEventoNFe")) {
-            if (_cancelamento_homologado(arvore->elemento(i), chave)) return true;
+            const Elemento proc = arvore->elemento(i);
+            if (_cancelamento_homologado(proc.filho("retEvento").filho("infEvento"),
+                                         proc.filho("evento").filho("infEvento"), chave))
+                return true;
+        } else if (arvore->e_nfe(i, "retEvento")) {
+            if (_cancelamento_homologado(arvore->elemento(i).filho("infEvento"), Elemento(), chave)) return true;
         } else if (!arvore->e_nfe(i, "NFe")) {
             ++i;  // into its children
             continue;
@@ -464,23 +475,41 @@ bool _tem_cancelamento(const Elemento& raiz, std::string_view chave) {
 
 }  // namespace
 
-SituacaoUso classificar_uso(const Elemento& raiz) {
-    const SituacaoUso pelo_c_stat = _situacao_do_c_stat(_find_recursive(raiz, "cStat").texto_aparado());
-    if (pelo_c_stat == SituacaoUso::Cancelada) return pelo_c_stat;
+SituacaoNota classificar_nota(const Elemento& raiz) {
+    SituacaoNota s;
     const std::string chave = chave_de_acesso(_find_recursive(raiz, "infNFe"));
-    return _tem_cancelamento(raiz, chave) ? SituacaoUso::Cancelada : pelo_c_stat;
+    const Elemento inf_prot = _find_recursive(raiz, "protNFe").filho("infProt");
+    const std::string chave_prot = inf_prot.filho("chNFe").texto_aparado();
+    if (!chave.empty() && !chave_prot.empty() && chave_prot != chave) {
+        // Another note's answer: nothing in it speaks of this one.
+        s.protocolo_de_outra = chave_prot;
+    } else {
+        s.uso = _situacao_do_c_stat(_find_recursive(raiz, "cStat").texto_aparado());
+        s.protocolo.presente = static_cast<bool>(inf_prot);
+        s.protocolo.numero = inf_prot.filho("nProt").texto_aparado();
+        s.protocolo.recebimento = inf_prot.filho("dhRecbto").texto_aparado();
+    }
+    if (s.uso != SituacaoUso::Cancelada && _tem_cancelamento(raiz, chave)) s.uso = SituacaoUso::Cancelada;
+    return s;
 }
 
-std::string classificar_situacao(const Elemento& raiz) {
-    switch (classificar_uso(raiz)) {
-        case SituacaoUso::Cancelada:
-            return "cancelada";
+SituacaoUso classificar_uso(const Elemento& raiz) { return classificar_nota(raiz).uso; }
+
+std::string_view nome_situacao(SituacaoUso uso) {
+    switch (uso) {
         case SituacaoUso::Autorizada:
             return "autorizada";
-        default:
-            return "desconhecida";
+        case SituacaoUso::Cancelada:
+            return "cancelada";
+        case SituacaoUso::Denegada:
+            return "denegada";
+        case SituacaoUso::Desconhecida:
+            break;
     }
+    return "desconhecida";
 }
+
+std::string classificar_situacao(const Elemento& raiz) { return std::string(nome_situacao(classificar_uso(raiz))); }
 
 DocumentoFiscal carregar_documento(const std::string& caminho) {
     return carregar_documento_de_bytes(caminho, plataforma::ler_arquivo_regular(caminho, TAMANHO_MAXIMO_XML));
@@ -517,7 +546,7 @@ DocumentoFiscal carregar_documento_de_bytes(const std::string& caminho, std::str
     doc.chave = chave_de_acesso(inf_nfe);
     const auto n_nf = ide.filho("nNF").texto();
     doc.numero = n_nf ? std::string(aparar(*n_nf)) : std::string("?");
-    doc.situacao = classificar_situacao(raiz);
+    doc.situacao = classificar_nota(raiz);
     return doc;
 }
 

@@ -48,8 +48,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* dados, std::size_t tam
         using talvora::fuzz::exigir;
         exigir(doc.caminho == _arquivo(), "caminho como foi pedido");
         exigir(doc.modelo == "55" || doc.modelo == "65", "modelo 55 ou 65");
-        exigir(doc.situacao == "cancelada" || doc.situacao == "autorizada" || doc.situacao == "desconhecida",
-               "situacao conhecida");
+        exigir(talvora::classificar_situacao(doc.root.raiz()) == talvora::nome_situacao(doc.situacao.uso),
+               "uma só classificação");
         exigir(talvora::utf8_valido(doc.xml), "xml em UTF-8");
         exigir(talvora::utf8_valido(doc.chave) && talvora::utf8_valido(doc.numero), "chave e numero em UTF-8");
         _percorrer(doc);

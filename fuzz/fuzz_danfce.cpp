@@ -20,6 +20,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* dados, std::size_t tam
         doc.root = talvora::analisar_xml(xml);
         // The converter hands over only documents the loader accepted, which have an infNFe.
         if (!doc.root.raiz().buscar("infNFe")) return 0;
+        doc.situacao = talvora::classificar_nota(doc.root.raiz());
         const std::string pdf = talvora::renderizar_danfce(talvora::ler_danfce(doc));
         const std::string falha = talvora::fuzz::falha_de_estrutura(pdf);
         if (!falha.empty()) std::fprintf(stderr, "%s\n", falha.c_str());

@@ -26,7 +26,7 @@ void classificar(const std::string& caminho, ResultadoEsperado& real) {
     try {
         const DocumentoFiscal doc = carregar_documento(caminho);
         real.modelo = doc.modelo;
-        real.situacao = doc.situacao;
+        real.situacao = nome_situacao(doc.situacao.uso);
     } catch (const std::exception&) {
         // The converter's message says how; the row's check covers it.
     }

@@ -219,7 +219,8 @@ TEST(Danfe, ContingenciaFsDaImprimeOSegundoCodigoEAFrase) {
     const auto pdf = gerar(n);
     EXPECT_TRUE(teste::qpdf_ok(pdf->caminho));
 
-    danfe::Nota nota = danfe::ler_nota(analisar_xml(teste::gerar_xml(n)).raiz());
+    const ArvoreXml arvore = analisar_xml(teste::gerar_xml(n));
+    danfe::Nota nota = danfe::ler_nota(arvore.raiz(), classificar_nota(arvore.raiz()));
     const std::string dados = danfe::dados_contingencia(nota);
     ASSERT_EQ(dados.size(), 36u);
     EXPECT_EQ(dados.substr(0, 17),

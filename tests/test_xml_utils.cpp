@@ -48,7 +48,7 @@ TEST(Loader, AceitaNfceENfe) {
     EXPECT_EQ(d.modelo, "65");
     EXPECT_EQ(d.chave, "35240312345678000195650010000001231000001234");
     EXPECT_EQ(d.numero, "123");
-    EXPECT_EQ(d.situacao, "autorizada");
+    EXPECT_EQ(nome_situacao(d.situacao.uso), "autorizada");
     EXPECT_EQ(d.xml, gerar_xml(nfce));
     EXPECT_EQ(d.root.raiz().nome_qualificado(), "{" + NS + "}nfeProc");
 
@@ -101,7 +101,7 @@ TEST(Loader, PrefixoENamespacePadraoSaoIguais) {
     EXPECT_EQ(d.modelo, "65");
     EXPECT_EQ(d.chave, "123");
     EXPECT_EQ(d.numero, "9");
-    EXPECT_EQ(d.situacao, "cancelada");
+    EXPECT_EQ(nome_situacao(d.situacao.uso), "cancelada");
 }
 
 TEST(Loader, CamposDerivados) {
@@ -113,7 +113,7 @@ TEST(Loader, CamposDerivados) {
         {"<ide><mod>65</mod><nNF>  </nNF></ide>", "", "", "desconhecida", ""},
         {"<ide><mod>65</mod><nNF> 42 </nNF></ide><x><cStat>100</cStat></x>", "NFe", "42", "autorizada", ""},
         {"<ide><mod>65</mod><nNF/></ide><cStat>101</cStat>", "ÇÃOabc", "?", "cancelada", "ÇÃOabc"},
-        {"<ide><mod>65</mod></ide><cStat>110</cStat><cStat>100</cStat>", "NFe1", "?", "desconhecida", "1"},
+        {"<ide><mod>65</mod></ide><cStat>110</cStat><cStat>100</cStat>", "NFe1", "?", "denegada", "1"},
         {"<ide><mod>65</mod></ide><cStat> </cStat>", "NFe1", "?", "desconhecida", "1"},
         // Only the letters NFe fall away: a bare key keeps all its 44 digits.
         {"<ide><mod>65</mod></ide>", "35240312345678000195650010000001231000001234", "?", "desconhecida",
@@ -127,7 +127,7 @@ TEST(Loader, CamposDerivados) {
         Arquivo a(xml);
         const auto d = carregar_documento(a.caminho);
         EXPECT_EQ(d.numero, c.numero) << xml;
-        EXPECT_EQ(d.situacao, c.situacao) << xml;
+        EXPECT_EQ(nome_situacao(d.situacao.uso), c.situacao) << xml;
         EXPECT_EQ(d.chave, c.chave) << xml;
     }
 }
@@ -167,14 +167,14 @@ TEST(Loader, EventoDeCancelamentoHomologado) {
          SituacaoUso::Cancelada, "cancelada"},
         {"sem protocolo", "<lote>" + sem_declaracao(gerar_xml(sem_protocolo)) + evento_processado(chave) + "</lote>",
          SituacaoUso::Cancelada, "cancelada"},
-        {"denegada", com_evento("", "302"), SituacaoUso::Denegada, "desconhecida"},
+        {"denegada", com_evento("", "302"), SituacaoUso::Denegada, "denegada"},
         {"cancelada pelo protocolo", com_evento("", "101"), SituacaoUso::Cancelada, "cancelada"},
     };
     for (const Caso& c : casos) {
         SCOPED_TRACE(c.nome);
         Arquivo a(c.xml);
         const DocumentoFiscal d = carregar_documento(a.caminho);
-        EXPECT_EQ(d.situacao, c.situacao);
+        EXPECT_EQ(nome_situacao(d.situacao.uso), c.situacao);
         EXPECT_EQ(classificar_uso(d.root.raiz()), c.uso);
     }
 }

@@ -19,7 +19,7 @@ struct DadosNota {
     std::string destinatario_documento;  // CNPJ, CPF or idEstrangeiro of dest; empty without one
     std::string destinatario_nome;       // xNome of dest
     std::string valor_total;             // vNF of total/ICMSTot, as written ("1234.50")
-    std::string situacao;                // "autorizada", "cancelada" or "desconhecida"
+    std::string situacao;                // nome_situacao of the loader's status
 };
 
 // The listing's data of a document carregar_documento accepted. Missing elements give

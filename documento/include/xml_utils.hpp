@@ -98,16 +98,6 @@ ArvoreXml analisar_xml(std::string_view texto_utf8);
 // with this local name (NF-e namespace) strictly below `root`, depth-first in document order.
 inline Elemento _find_recursive(const Elemento& root, std::string_view tag) { return root.buscar(tag); }
 
-struct DocumentoFiscal {
-    std::string caminho;   // the path exactly as the caller passed it
-    std::string xml;       // the whole file as decoded (UTF-8, or Latin-1 transcoded)
-    ArvoreXml root;        // the parsed document, owned by the record
-    std::string modelo;    // "55" or "65"
-    std::string chave;     // chave_de_acesso of infNFe
-    std::string numero;    // trimmed nNF of ide; "?" when missing or without text
-    std::string situacao;  // "cancelada", "autorizada" or "desconhecida"
-};
-
 // The access key an infNFe element states in its Id, the one rule of the loader and both
 // renderers: the trimmed Id without the letters NFe that lead it in a conforming document
 // (white space after them trimmed too). An Id without that prefix is the key as written, so
@@ -117,20 +107,52 @@ std::string chave_de_acesso(const Elemento& inf_nfe);
 // How the use of a document stands, as far as its file shows it.
 enum class SituacaoUso { Autorizada, Cancelada, Denegada, Desconhecida };
 
-// The one classification of a parsed document: the converter's rows and both renderers'
-// marks come from it.
-//  - The first cStat below `raiz`, in document order (in a processed file, the protocol's):
-//    101 or 151 Cancelada, 100 Autorizada, 110, 301, 302 or 303 Denegada, anything else
-//    (or none) Desconhecida.
-//  - Whatever that says, a homologated cancellation event for this document carried in the
-//    same file makes it Cancelada: a procEventoNFe, anywhere outside the NFe itself, whose
-//    evento is of type 110111 for the key of the first infNFe below `raiz` and whose
-//    retEvento has cStat 135, 136 or 155.
-SituacaoUso classificar_uso(const Elemento& raiz);
+// The note's own authorisation protocol, protNFe/infProt, as written (trimmed).
+struct ProtocoloNota {
+    bool presente = false;    // the file holds an infProt for this note
+    std::string numero;       // nProt
+    std::string recebimento;  // dhRecbto, unchecked: each renderer checks the date it prints
+};
 
-// classificar_uso as a result row reads it: "cancelada", "autorizada", or "desconhecida"
-// for everything else, a denial included.
+// The one status of a loaded note: the result row, the listing of invoices and both
+// renderers' marks and protocol lines all read it, so that page, row and listing agree.
+struct SituacaoNota {
+    SituacaoUso uso = SituacaoUso::Desconhecida;
+    ProtocoloNota protocolo;        // not presente when the file's protocol is another note's
+    std::string protocolo_de_outra; // chNFe of a protNFe that is not this note's; else empty
+};
+
+// The one classification of a parsed document:
+//  - The first protNFe below `raiz` is this note's protocol unless its infProt names
+//    another key (chNFe not empty and not the key of the first infNFe, when that has one):
+//    then the file counts as having no protocol, and no cStat of it counts either.
+//  - Otherwise the first cStat below `raiz`, in document order (in a processed file, the
+//    protocol's): 101 or 151 Cancelada, 100 or 150 Autorizada, 110, 301, 302 or 303
+//    Denegada, anything else (or none) Desconhecida.
+//  - Whatever that says, a homologated answer to a cancellation of this note anywhere
+//    outside the NFe makes it Cancelada: a retEvento of type 110111 for this note's key
+//    with cStat 135, 136 or 155, whether in a procEventoNFe (its evento giving the type and
+//    key the answer leaves out), bare beside the protNFe, or in a retEnvEvento.
+SituacaoNota classificar_nota(const Elemento& raiz);
+SituacaoUso classificar_uso(const Elemento& raiz);  // classificar_nota(raiz).uso
+
+// The status as the listing of invoices writes it: "autorizada", "cancelada", "denegada"
+// or "desconhecida".
+std::string_view nome_situacao(SituacaoUso uso);
+// nome_situacao(classificar_uso(raiz)).
 std::string classificar_situacao(const Elemento& raiz);
+
+struct DocumentoFiscal {
+    std::string caminho;   // the path exactly as the caller passed it
+    std::string xml;       // the whole file as decoded (UTF-8, or Latin-1 transcoded)
+    ArvoreXml root;        // the parsed document, owned by the record
+    std::string modelo;    // "55" or "65"
+    std::string chave;     // chave_de_acesso of infNFe
+    std::string numero;    // trimmed nNF of ide; "?" when missing or without text
+    // classificar_nota of the file; the renderers and the converter read the status here
+    // only, so whoever learns more of the note (its events in other files) sets it here.
+    SituacaoNota situacao;
+};
 
 // The largest input the loader reads: 16 MiB. An NF-e is authorised only up to 500 KB of
 // XML (with at most 990 items), so even one re-indented, with its protocol and events
