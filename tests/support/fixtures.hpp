@@ -87,6 +87,7 @@ struct NotaFixture {
     std::string c_stat = "100";
     std::string n_prot = "135240000000001";
     std::string dh_recbto = "2024-03-05T14:07:30-03:00";
+    std::optional<std::string> chave_protocolo;  // chNFe of protNFe; nothing: the note's own key
 
     std::string inf_ad_fisco;  // empty: no infAdFisco
     std::string infcpl;        // empty: no infCpl (no infAdic without either)
@@ -112,6 +113,15 @@ NotaFixture nfe_com_itens(int n);
 // 110111 is a cancellation; 135 "registered", 573 "rejected as a duplicate".
 std::string evento_processado(std::string_view chave, std::string_view tp_evento = "110111",
                               std::string_view c_stat = "135");
+
+// The authority's answer alone (retEvento), as some programs store it after the protNFe: an
+// answer to an event of type `tp_evento` for `chave` with status `c_stat`.
+std::string resposta_evento(std::string_view chave, std::string_view tp_evento = "110111",
+                            std::string_view c_stat = "135");
+
+// The answer to a batch of events (retEnvEvento, status 128) holding `respostas`, retEvento
+// elements one after another.
+std::string resposta_lote_eventos(std::string_view respostas);
 
 // The renderer tests call this with every document they draw. When the environment variable
 // TALVORA_GUARDAR_ENTRADAS names a folder, the text is written there as fixture-<hash of
