@@ -222,7 +222,8 @@ std::string _aviso_situacao(const SituacaoNota& situacao) {
     std::string aviso;
     if (situacao.uso == SituacaoUso::Cancelada) aviso += "  (nota CANCELADA)";
     if (situacao.uso == SituacaoUso::Denegada) aviso += "  (nota DENEGADA)";
-    if (!situacao.protocolo_de_outra.empty()) aviso += "  (protocolo de outra nota: " + situacao.protocolo_de_outra + ")";
+    if (!situacao.protocolo_de_outra.empty())
+        aviso += "  (protocolo de outra nota: " + situacao.protocolo_de_outra + ")";
     return aviso;
 }
 

@@ -243,8 +243,8 @@ void Danfce::_draw_identificacao() {
     _mc("NFC-e Nº " + d.numero_nota + "  Série " + d.serie + "\nEmissão: " + d.emissao, 7);
     if (!d.protocolo.empty()) {
         // A denied note's protocol registers the denial, not an authorisation.
-        const std::string rotulo = d.situacao == SituacaoUso::Denegada ? "Protocolo de denegação de uso: "
-                                                                        : "Protocolo de autorização: ";
+        const std::string rotulo =
+            d.situacao == SituacaoUso::Denegada ? "Protocolo de denegação de uso: " : "Protocolo de autorização: ";
         _mc(rotulo + d.protocolo + "\n" + d.recebimento, 7);
     }
     if (d.protocolo.empty() && !d.contingencia) _aviso("SEM PROTOCOLO DE AUTORIZAÇÃO", 8, 3.6);

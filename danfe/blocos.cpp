@@ -174,14 +174,15 @@ Cabecalho _cabecalho(const Nota& n, const Medidor& m, const Geometria& g) {
                      : c.y_linha_chave + 1;
 
     const double esquerda = c.largura_emitente + c.largura_danfe;
-    c.natureza = _fs(n) ? m.linha({{"NATUREZA DA OPERAÇÃO", n.nat_op, esquerda},
-                                   {"DADOS DA NF-E", fmt_chave(c.codigo_contingencia), c.largura_chave,
-                                    Alinhamento::Centro, Fonte::TimesBold}},
-                                  g.x, g.largura)
-                        : m.linha({{"NATUREZA DA OPERAÇÃO", n.nat_op, esquerda},
-                                   {_rotulo_protocolo(n), _protocolo(n), c.largura_chave,
-                                    Alinhamento::Centro, Fonte::TimesBold}},
-                                  g.x, g.largura);
+    c.natureza =
+        _fs(n)
+            ? m.linha({{"NATUREZA DA OPERAÇÃO", n.nat_op, esquerda},
+                       {"DADOS DA NF-E", fmt_chave(c.codigo_contingencia), c.largura_chave, Alinhamento::Centro,
+                        Fonte::TimesBold}},
+                      g.x, g.largura)
+            : m.linha({{"NATUREZA DA OPERAÇÃO", n.nat_op, esquerda},
+                       {_rotulo_protocolo(n), _protocolo(n), c.largura_chave, Alinhamento::Centro, Fonte::TimesBold}},
+                      g.x, g.largura);
     c.inscricoes = m.linha({{"INSCRIÇÃO ESTADUAL", e.ie},
                             {"INSCRIÇÃO ESTADUAL DO SUBST. TRIB.", e.iest},
                             {"CNPJ / CPF", fmt_documento(e.documento, e.estrangeiro)}},

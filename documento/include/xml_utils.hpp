@@ -118,8 +118,8 @@ struct ProtocoloNota {
 // renderers' marks and protocol lines all read it, so that page, row and listing agree.
 struct SituacaoNota {
     SituacaoUso uso = SituacaoUso::Desconhecida;
-    ProtocoloNota protocolo;        // not presente when the file's protocol is another note's
-    std::string protocolo_de_outra; // chNFe of a protNFe that is not this note's; else empty
+    ProtocoloNota protocolo;         // not presente when the file's protocol is another note's
+    std::string protocolo_de_outra;  // chNFe of a protNFe that is not this note's; else empty
 };
 
 // The one classification of a parsed document:
@@ -143,12 +143,12 @@ std::string_view nome_situacao(SituacaoUso uso);
 std::string classificar_situacao(const Elemento& raiz);
 
 struct DocumentoFiscal {
-    std::string caminho;   // the path exactly as the caller passed it
-    std::string xml;       // the whole file as decoded (UTF-8, or Latin-1 transcoded)
-    ArvoreXml root;        // the parsed document, owned by the record
-    std::string modelo;    // "55" or "65"
-    std::string chave;     // chave_de_acesso of infNFe
-    std::string numero;    // trimmed nNF of ide; "?" when missing or without text
+    std::string caminho;  // the path exactly as the caller passed it
+    std::string xml;      // the whole file as decoded (UTF-8, or Latin-1 transcoded)
+    ArvoreXml root;       // the parsed document, owned by the record
+    std::string modelo;   // "55" or "65"
+    std::string chave;    // chave_de_acesso of infNFe
+    std::string numero;   // trimmed nNF of ide; "?" when missing or without text
     // classificar_nota of the file; the renderers and the converter read the status here
     // only, so whoever learns more of the note (its events in other files) sets it here.
     SituacaoNota situacao;

@@ -150,9 +150,9 @@ std::string gerar_xml(const NotaFixture& n) {
     x += "</NFe>";
     if (n.com_protocolo) {
         x += "<protNFe versao=\"" + versao + "\"><infProt>" + _e("tpAmb", n.tp_amb.value_or("1")) +
-             _e("verAplic", "TESTE-1.0") + _e("chNFe", n.chave_protocolo.value_or(n.chave)) + _e("dhRecbto", n.dh_recbto) + _e("nProt", n.n_prot) +
-             _e("digVal", "AAAAAAAAAAAAAAAAAAAAAAAAAAA=") + _e("cStat", n.c_stat) +
-             _e("xMotivo", "Autorizado o uso da NF-e") + "</infProt></protNFe>";
+             _e("verAplic", "TESTE-1.0") + _e("chNFe", n.chave_protocolo.value_or(n.chave)) +
+             _e("dhRecbto", n.dh_recbto) + _e("nProt", n.n_prot) + _e("digVal", "AAAAAAAAAAAAAAAAAAAAAAAAAAA=") +
+             _e("cStat", n.c_stat) + _e("xMotivo", "Autorizado o uso da NF-e") + "</infProt></protNFe>";
         x += n.extra_raiz + "</nfeProc>";
     }
     return x;
@@ -201,8 +201,7 @@ std::string resposta_evento(std::string_view chave, std::string_view tp_evento, 
     return "<retEvento versao=\"1.00\"><infEvento>" + _e("tpAmb", "1") + _e("verAplic", "TESTE-1.0") +
            _e("cOrgao", "35") + _e("cStat", std::string(c_stat)) + _e("xMotivo", "Evento registrado") +
            _e("chNFe", std::string(chave)) + _e("tpEvento", std::string(tp_evento)) + _e("nSeqEvento", "1") +
-           _e("dhRegEvento", "2024-03-06T10:00:05-03:00") + _e("nProt", "135240000000099") +
-           "</infEvento></retEvento>";
+           _e("dhRegEvento", "2024-03-06T10:00:05-03:00") + _e("nProt", "135240000000099") + "</infEvento></retEvento>";
 }
 
 std::string resposta_lote_eventos(std::string_view respostas) {
