@@ -38,18 +38,23 @@ void _linha(std::string& saida, std::initializer_list<std::string_view> campos) 
     saida += FIM_DE_LINHA;
 }
 
-// Digits a spreadsheet must not read as a number (44 digits lose all but 15; a CNPJ loses
-// its leading zeros): a formula whose value is the text.
-// A text that a spreadsheet would run as a formula is kept as text.
+// A text that a spreadsheet would run as a formula is kept as text by an apostrophe before
+// it: one that begins, after any blanks, with =, +, - or @, or that begins with a tab or a
+// carriage return (which some programs drop before they look).
 std::string _sem_formula(std::string texto) {
-    if (!texto.empty() && std::string_view("=+-@").find(texto.front()) != std::string_view::npos)
-        texto.insert(0, 1, '\'');
+    const std::size_t inicio = texto.find_first_not_of(" \t\r\n");
+    const bool formula = inicio != std::string::npos && std::string_view("=+-@").find(texto[inicio]) != std::string_view::npos;
+    if (formula || (!texto.empty() && (texto.front() == '\t' || texto.front() == '\r'))) texto.insert(0, 1, '\'');
     return texto;
 }
 
-std::string _como_texto(const std::string& digitos) {
-    const bool so_digitos = !digitos.empty() && digitos.find_first_not_of("0123456789") == std::string::npos;
-    return so_digitos ? "=\"" + digitos + "\"" : _sem_formula(digitos);
+// A key or a CNPJ/CPF, kept as text: ="..." keeps its digits (44 digits lose all but 15 as a
+// number; a CNPJ loses its leading zeros, an alphanumeric one like 12E45 becomes a power of
+// ten). The spreadsheet evaluates what stands between the quotes, so only ASCII digits and
+// capital letters (the alphanumeric CNPJ) are written so; anything else is plain text.
+std::string _como_texto(const std::string& codigo) {
+    const bool seguro = !codigo.empty() && codigo.find_first_not_of("0123456789ABCDEFGHIJKLMNOPQRSTUVWXYZ") == std::string::npos;
+    return seguro ? "=\"" + codigo + "\"" : _sem_formula(codigo);
 }
 
 std::string _virgula_decimal(std::string valor) {
@@ -63,8 +68,8 @@ std::string montar_csv_resultados(const std::vector<ResultadoItem>& resultados) 
     std::string saida(BOM_UTF8);
     _linha(saida, {"Arquivo", "Status", "PDF", "Mensagem"});
     for (const ResultadoItem& r : resultados)
-        _linha(saida, {fmt_entrada(r), r.ok ? "OK" : "ERRO",
-                       r.pdf_path ? std::string_view(*r.pdf_path) : std::string_view(), r.mensagem});
+        _linha(saida, {_sem_formula(fmt_entrada(r)), r.ok ? "OK" : "ERRO",
+                       r.pdf_path ? _sem_formula(*r.pdf_path) : std::string(), _sem_formula(r.mensagem)});
     return saida;
 }
 
@@ -77,10 +82,12 @@ std::string montar_relacao_notas(const std::vector<ResultadoItem>& resultados) {
     for (const ResultadoItem& r : resultados) {
         const DadosNota& n = r.nota ? *r.nota : vazia;
         _linha(saida,
-               {_como_texto(n.chave), n.modelo, n.serie, n.numero, n.emissao, _como_texto(n.emitente_documento),
-                _sem_formula(n.emitente_nome), _como_texto(n.destinatario_documento), _sem_formula(n.destinatario_nome),
-                _virgula_decimal(n.valor_total), n.situacao, _sem_formula(fmt_entrada(r)),
-                r.pdf_path ? _sem_formula(nome_de(*r.pdf_path)) : std::string(), r.ok ? std::string() : r.mensagem});
+               {_como_texto(n.chave), _sem_formula(n.modelo), _sem_formula(n.serie), _sem_formula(n.numero),
+                _sem_formula(n.emissao), _como_texto(n.emitente_documento), _sem_formula(n.emitente_nome),
+                _como_texto(n.destinatario_documento), _sem_formula(n.destinatario_nome),
+                _sem_formula(_virgula_decimal(n.valor_total)), _sem_formula(n.situacao), _sem_formula(fmt_entrada(r)),
+                r.pdf_path ? _sem_formula(nome_de(*r.pdf_path)) : std::string(),
+                r.ok ? std::string() : _sem_formula(r.mensagem)});
     }
     return saida;
 }

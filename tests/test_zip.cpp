@@ -17,6 +17,7 @@
 #include "support/arquivos_zip.hpp"
 #include "support/corpus.hpp"
 #include "support/fixtures.hpp"
+#include "support/leitura_csv.hpp"
 #include "support/leitura_pdf.hpp"
 #include "support/pasta_temporaria.hpp"
 
@@ -45,37 +46,6 @@ std::vector<std::string> _arquivos_em(const fs::path& pasta) {
         nomes.push_back(fs::relative(e.path(), pasta).generic_string());
     std::sort(nomes.begin(), nomes.end());
     return nomes;
-}
-
-// The fields of one CSV line as a spreadsheet reads them (quotes undone).
-std::vector<std::string> _campos(const std::string& linha) {
-    std::vector<std::string> campos(1);
-    bool aspas = false;
-    for (std::size_t i = 0; i < linha.size(); ++i) {
-        const char c = linha[i];
-        if (aspas && c == '"' && i + 1 < linha.size() && linha[i + 1] == '"') {
-            campos.back() += '"';
-            ++i;
-        } else if (c == '"') {
-            aspas = !aspas;
-        } else if (c == ';' && !aspas) {
-            campos.emplace_back();
-        } else {
-            campos.back() += c;
-        }
-    }
-    return campos;
-}
-
-std::vector<std::vector<std::string>> _ler_csv(const std::string& texto) {
-    EXPECT_EQ(texto.substr(0, 3), "\xEF\xBB\xBF");
-    std::vector<std::vector<std::string>> linhas;
-    std::istringstream entrada(texto.substr(3));
-    for (std::string linha; std::getline(entrada, linha);) {
-        if (!linha.empty() && linha.back() == '\r') linha.pop_back();
-        linhas.push_back(_campos(linha));
-    }
-    return linhas;
 }
 
 }  // namespace
@@ -149,7 +119,7 @@ TEST(Zip, CorpusZipadoDaOMesmoQueOsArquivos) {
     }
 
     // The listing: one line per document, its columns, and totals that the DANFEs print.
-    const auto linhas = _ler_csv(montar_relacao_notas(do_zip));
+    const auto linhas = ler_csv(montar_relacao_notas(do_zip));
     ASSERT_EQ(linhas.size(), do_zip.size() + 1);
     EXPECT_EQ(linhas[0],
               (std::vector<std::string>{"Chave de acesso", "Modelo", "Série", "Número", "Emissão",

@@ -12,19 +12,21 @@ namespace talvora {
 
 // The CSV text: the heading line Arquivo;Status;PDF;Mensagem, then one line per result in
 // the given order: the input (fmt_entrada), "OK" or "ERRO", the PDF's path (empty when there is
-// none) and the message.
+// none) and the message; the paths and the message are guarded against formulas as below.
 std::string montar_csv_resultados(const std::vector<ResultadoItem>& resultados);
 
 // The listing of the invoices of a batch, one line per result in the given order, under the
 // heading Chave de acesso;Modelo;Série;Número;Emissão;CNPJ/CPF do emitente;Emitente;
 // CNPJ/CPF do destinatário;Destinatário;Valor total;Situação;Arquivo;PDF;Mensagem.
 // A document that loaded fills the first eleven columns as it writes them, except that the
-// total takes a decimal comma (1234,50), and the access key and the CNPJ/CPF are written
-// as ="..." so that a spreadsheet keeps their digits (and leading zeros) as text. A result
-// whose document did not load leaves them empty. Arquivo is the input (fmt_entrada), PDF
-// the PDF's file name, Mensagem the message of a result that failed, empty for one that
-// succeeded. A text the document or a name supplies that begins with =, +, - or @ is
-// preceded by an apostrophe, so that no spreadsheet takes it for a formula.
+// total takes a decimal comma (1234,50), and the access key and the CNPJ/CPF, when they
+// hold only ASCII digits and capital letters (the alphanumeric CNPJ), are written as ="..."
+// so that a spreadsheet keeps them (and their leading zeros) as text. A result whose
+// document did not load leaves them empty. Arquivo is the input (fmt_entrada), PDF the
+// PDF's file name, Mensagem the message of a result that failed, empty for one that
+// succeeded. Every other text, all that a document or a name supplies, that begins (after
+// blanks) with =, +, - or @, or with a tab or a carriage return, is preceded by an
+// apostrophe, so that no spreadsheet takes it for a formula.
 std::string montar_relacao_notas(const std::vector<ResultadoItem>& resultados);
 
 }  // namespace talvora
