@@ -4,6 +4,8 @@
 
 #include <cmath>
 
+#include "text_utils.hpp"
+
 namespace talvora {
 
 namespace {
@@ -13,6 +15,31 @@ using Json = nlohmann::ordered_json;
 std::string _texto_json(const Json& valor) { return valor.dump(-1, ' ', false, Json::error_handler_t::replace); }
 
 Json _ou_nulo(const std::optional<std::string>& texto) { return texto ? Json(*texto) : Json(nullptr); }
+
+// A file's name as JSON can carry it so that a program can still open that file: as it is
+// when it is UTF-8; otherwise (a name in Latin-1 on Linux, say) every byte that is not part
+// of valid UTF-8, and every '%', as %XX in upper-case hexadecimal, the way a URI escapes
+// bytes, and the field's name is added to `escapados`.
+Json _caminho(const char* campo, const std::optional<std::string>& texto, Json& escapados) {
+    if (!texto) return Json(nullptr);
+    if (utf8_valido(*texto)) return Json(*texto);
+    static constexpr char HEX[] = "0123456789ABCDEF";
+    std::string saida;
+    for (std::size_t pos = 0; pos < texto->size();) {
+        const std::size_t inicio = pos;
+        const char32_t cp = ler_codepoint(*texto, pos);
+        const auto byte = static_cast<unsigned char>((*texto)[inicio]);
+        if ((cp == 0xFFFD && pos == inicio + 1) || byte == '%') {
+            saida += '%';
+            saida += HEX[byte >> 4];
+            saida += HEX[byte & 0xF];
+        } else {
+            saida.append(*texto, inicio, pos - inicio);
+        }
+    }
+    escapados.push_back(campo);
+    return Json(std::move(saida));
+}
 
 std::string _uma_linha(const std::string& texto) {
     static constexpr char HEX[] = "0123456789abcdef";
@@ -40,13 +67,15 @@ std::string _uma_linha(const std::string& texto) {
 }  // namespace
 
 std::string linha_json(const ResultadoItem& r) {
-    return _texto_json(
-        Json{{"caminho", r.caminho},
-             {"membro", _ou_nulo(r.membro)},
-             {"ok", r.ok},
-             {"falha", r.falha == TipoFalha::nenhuma ? Json(nullptr) : Json(std::string(nome_falha(r.falha)))},
-             {"mensagem", r.mensagem},
-             {"pdf", _ou_nulo(r.pdf_path)}});
+    Json escapados = Json::array();
+    Json linha{{"caminho", _caminho("caminho", r.caminho, escapados)},
+               {"membro", _caminho("membro", r.membro, escapados)},
+               {"ok", r.ok},
+               {"falha", r.falha == TipoFalha::nenhuma ? Json(nullptr) : Json(std::string(nome_falha(r.falha)))},
+               {"mensagem", r.mensagem},
+               {"pdf", _caminho("pdf", r.pdf_path, escapados)}};
+    if (!escapados.empty()) linha["escapados"] = std::move(escapados);
+    return _texto_json(linha);
 }
 
 std::string resumo_json(const Resumo& r) {
@@ -55,19 +84,21 @@ std::string resumo_json(const Resumo& r) {
         const auto contadas = r.falhas.find(tipo);
         falhas[std::string(nome_falha(tipo))] = contadas == r.falhas.end() ? std::size_t{0} : contadas->second;
     }
-    return _texto_json(Json{{"resumo",
-                             {{"arquivos", r.arquivos},
-                              {"processados", r.processados},
-                              {"gerados", r.gerados},
-                              {"erros", r.processados - r.gerados},
-                              {"falhas", std::move(falhas)},
-                              {"interrompido", r.interrompido},
-                              {"pasta_saida", r.pasta_saida},
-                              {"pdf_unido", _ou_nulo(r.pdf_unido)},
-                              {"erro_unir", _ou_nulo(r.erro_unir)},
-                              {"relacao", _ou_nulo(r.relacao)},
-                              {"erro_relacao", _ou_nulo(r.erro_relacao)},
-                              {"segundos", std::round(r.segundos * 1000) / 1000}}}});
+    Json escapados = Json::array();
+    Json resumo{{"arquivos", r.arquivos},
+                {"processados", r.processados},
+                {"gerados", r.gerados},
+                {"erros", r.processados - r.gerados},
+                {"falhas", std::move(falhas)},
+                {"interrompido", r.interrompido},
+                {"pasta_saida", _caminho("pasta_saida", r.pasta_saida, escapados)},
+                {"pdf_unido", _caminho("pdf_unido", r.pdf_unido, escapados)},
+                {"erro_unir", _ou_nulo(r.erro_unir)},
+                {"relacao", _caminho("relacao", r.relacao, escapados)},
+                {"erro_relacao", _ou_nulo(r.erro_relacao)},
+                {"segundos", std::round(r.segundos * 1000) / 1000}};
+    if (!escapados.empty()) resumo["escapados"] = std::move(escapados);
+    return _texto_json(Json{{"resumo", std::move(resumo)}});
 }
 
 std::string linha_erro(const ResultadoItem& r) {

@@ -5,6 +5,7 @@
 
 #include "plataforma.hpp"
 #include "processor_interno.hpp"
+#include "text_utils.hpp"
 
 namespace fs = std::filesystem;
 
@@ -43,6 +44,26 @@ fs::path _na_pasta(const fs::path& pasta, const std::string& nome) {
     return caminho;
 }
 
+// The length of the device name Windows reads at the start of `base` when a file is named
+// `base` + ".pdf", or 0 when there is none. Windows takes CON, PRN, AUX, NUL, COM0 to COM9,
+// LPT0 to LPT9 (also with the superscripts ¹, ² and ³), CONIN$ and CONOUT$, in any letter
+// case, for its devices whatever extension follows them and with blanks before the first
+// dot: "con.txt.pdf" and "aux .pdf" open the devices, not files.
+std::size_t _dispositivo_windows(std::string_view base) {
+    const std::string_view nome = base.substr(0, std::min(base.find('.'), base.size()));
+    const std::string_view sem_brancos = nome.substr(0, nome.find_last_not_of(' ') + 1);
+    static constexpr std::string_view DISPOSITIVOS[] = {"CON", "PRN", "AUX", "NUL", "CONIN$", "CONOUT$"};
+    for (const std::string_view d : DISPOSITIVOS)
+        if (igual_sem_caixa_ascii(sem_brancos, d)) return d.size();
+    if (sem_brancos.size() < 4 || !(igual_sem_caixa_ascii(sem_brancos.substr(0, 3), "COM") ||
+                                    igual_sem_caixa_ascii(sem_brancos.substr(0, 3), "LPT")))
+        return 0;
+    const std::string_view numero = sem_brancos.substr(3);
+    const bool digito = numero.size() == 1 && numero[0] >= '0' && numero[0] <= '9';
+    const bool sobrescrito = numero == "\u00B9" || numero == "\u00B2" || numero == "\u00B3";
+    return digito || sobrescrito ? sem_brancos.size() : 0;
+}
+
 // True only when something, of any kind, is known to exist under the name.
 bool _ocupado(const fs::path& caminho) {
     std::error_code ec;
@@ -63,11 +84,12 @@ std::string _nome_base(std::string_view caminho, bool windows) {
 }
 
 std::string _nome_base_entrada(const Entrada& entrada) {
-    if (!entrada.membro) return _nome_base(entrada.caminho);
-    std::string base = _nome_base(entrada.membro->nome, true);
-    for (char& c : base)
-        if (static_cast<unsigned char>(c) < 0x20 || std::string_view("<>:\"|?*\\/").find(c) != std::string_view::npos)
-            c = '_';
+    std::string base = entrada.membro ? _nome_base(entrada.membro->nome, true) : _nome_base(entrada.caminho);
+    if (entrada.membro)
+        for (char& c : base)
+            if (static_cast<unsigned char>(c) < 0x20 || std::string_view("<>:\"|?*\\/").find(c) != std::string_view::npos)
+                c = '_';
+    if (const std::size_t dispositivo = _dispositivo_windows(base)) base.insert(dispositivo, 1, '_');
     return base;
 }
 

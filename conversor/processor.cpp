@@ -107,7 +107,7 @@ public:
 
     // The prepared input `i`; called for i = 0, 1, 2, ... in turn.
     _Preparado tomar(std::size_t i) {
-        if (_threads.empty()) return _preparar(_caminhos[i], _pasta_saida, _zips_sem_threads);
+        if (_threads.empty()) return _preparar(_caminhos[i], _pasta_saida, _zips);
         std::unique_lock trava(_mutex);
         // Only input i can occupy this slot now: claims stay below _tomadas + _anel.size().
         auto& vaga = _anel[i % _anel.size()];
@@ -122,7 +122,6 @@ public:
 
 private:
     void _trabalhar() {
-        LeitorZip zips;
         std::unique_lock trava(_mutex);
         for (;;) {
             _livre.wait(trava,
@@ -137,7 +136,7 @@ private:
             if (_parar) return;
             _em_voo += custo;
             trava.unlock();
-            _Preparado preparado = _preparar(_caminhos[i], _pasta_saida, zips);
+            _Preparado preparado = _preparar(_caminhos[i], _pasta_saida, _zips);
             trava.lock();
             _em_voo -= custo;
             _anel[i % _anel.size()] = std::move(preparado);
@@ -148,7 +147,7 @@ private:
 
     const std::vector<Entrada>& _caminhos;
     const std::string& _pasta_saida;
-    LeitorZip _zips_sem_threads;  // when no thread could be started
+    LeitorZip _zips;  // one for every thread: each archive's directory is read once
     const std::uint64_t _limite_bytes;
     std::vector<std::optional<_Preparado>> _anel;
     std::mutex _mutex;

@@ -87,7 +87,7 @@ struct _Preparado {
     std::optional<DadosNota> nota{};                 // when the document loaded
     TipoFalha falha = TipoFalha::nenhuma;            // when not ok
 };
-// `zips` reads members of archives; one per thread.
+// `zips` reads members of archives, for every thread of the batch.
 _Preparado _preparar(const Entrada& entrada, const std::string& pasta_saida, LeitorZip& zips) noexcept;
 
 // The PDF bytes of one input, or the failure message of loading or rendering. Never throws.

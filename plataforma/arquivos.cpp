@@ -24,14 +24,40 @@ void gravar_arquivo(const std::string& caminho, std::string_view bytes) {
     }
 }
 
-std::string fmt_megabytes(std::uint64_t bytes) {
-    char texto[32];
+namespace {
+
+std::string _megabytes(std::uint64_t bytes, int casas) {
+    char texto[48];
     const auto fim = std::to_chars(texto, texto + sizeof texto, static_cast<double>(bytes) / (1024.0 * 1024.0),
-                                   std::chars_format::fixed, 1)
+                                   std::chars_format::fixed, casas)
                          .ptr;
     std::string megabytes(texto, fim);
     if (const auto ponto = megabytes.find('.'); ponto != std::string::npos) megabytes[ponto] = ',';
     return megabytes + " MB";
+}
+
+// Thousands grouped with '.', as Brazilians write them.
+std::string _bytes(std::uint64_t bytes) {
+    char texto[24];
+    const std::string digitos(texto, std::to_chars(texto, texto + sizeof texto, bytes).ptr);
+    std::string agrupado;
+    for (std::size_t i = 0; i < digitos.size(); ++i) {
+        if (i > 0 && (digitos.size() - i) % 3 == 0) agrupado += '.';
+        agrupado += digitos[i];
+    }
+    return agrupado + " bytes";
+}
+
+}  // namespace
+
+std::string fmt_megabytes(std::uint64_t bytes) { return _megabytes(bytes, 1); }
+
+TamanhosComparados fmt_megabytes_comparados(std::uint64_t tamanho, std::uint64_t limite) {
+    for (int casas = 1; casas <= 3; ++casas) {
+        TamanhosComparados textos{_megabytes(tamanho, casas), _megabytes(limite, casas)};
+        if (textos.tamanho != textos.limite || tamanho == limite) return textos;
+    }
+    return {_bytes(tamanho), _bytes(limite)};
 }
 
 }  // namespace talvora

@@ -125,10 +125,11 @@ void _conferir_para_leitura(const std::string& caminho, const struct stat& estad
     if (!S_ISREG(estado.st_mode))
         throw Erro("não foi possível ler '" + caminho + "': é " + _tipo_especial(estado.st_mode) +
                    ", não um arquivo comum");
-    if (static_cast<std::uint64_t>(estado.st_size) > limite)
-        throw Erro("não foi possível ler '" + caminho + "': o arquivo tem " +
-                   fmt_megabytes(static_cast<std::uint64_t>(estado.st_size)) + ", mais que o limite de " +
-                   fmt_megabytes(limite));
+    if (static_cast<std::uint64_t>(estado.st_size) > limite) {
+        const TamanhosComparados textos = fmt_megabytes_comparados(static_cast<std::uint64_t>(estado.st_size), limite);
+        throw Erro("não foi possível ler '" + caminho + "': o arquivo tem " + textos.tamanho +
+                   ", mais que o limite de " + textos.limite);
+    }
 }
 
 }  // namespace

@@ -121,9 +121,11 @@ void _conferir_para_leitura(const std::string& caminho, HANDLE arquivo, std::uin
         throw std::system_error(em_portugues(std::make_error_code(std::errc::is_a_directory)),
                                 "não foi possível ler '" + caminho + "'");
     const std::uint64_t tamanho = (static_cast<std::uint64_t>(info.nFileSizeHigh) << 32) | info.nFileSizeLow;
-    if (tamanho > limite)
-        throw Erro("não foi possível ler '" + caminho + "': o arquivo tem " + fmt_megabytes(tamanho) +
-                   ", mais que o limite de " + fmt_megabytes(limite));
+    if (tamanho > limite) {
+        const TamanhosComparados textos = fmt_megabytes_comparados(tamanho, limite);
+        throw Erro("não foi possível ler '" + caminho + "': o arquivo tem " + textos.tamanho +
+                   ", mais que o limite de " + textos.limite);
+    }
 }
 
 }  // namespace

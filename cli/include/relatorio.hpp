@@ -26,14 +26,18 @@ struct Resumo {
 
 // {"caminho": ..., "membro": name in the archive or null, "ok": ..., "falha": the kind
 // (nome_falha) of a failed file, null for one converted, "mensagem": ..., "pdf": path or
-// null}, without a line break.
-// Bytes that are not UTF-8 (a path in another encoding) become U+FFFD.
+// null}, without a line break. A path that is not UTF-8 (a file named in Latin-1 on Linux)
+// is written reversibly: each byte outside valid UTF-8, and each '%', as %XX (upper-case
+// hexadecimal, as in a URI), and the line ends with "escapados": the names of the fields so
+// written, absent when there are none. In "mensagem", meant for people, such bytes become
+// U+FFFD.
 std::string linha_json(const ResultadoItem& resultado);
 
 // {"resumo": {"arquivos", "processados", "gerados", "erros", "falhas": {"leitura",
 // "documento", "geracao", "gravacao"}, "interrompido", "pasta_saida", "pdf_unido",
 // "erro_unir", "relacao", "erro_relacao", "segundos"}}, without a line break; "falhas"
-// counts the errors by kind and always has the four.
+// counts the errors by kind and always has the four. Paths that are not UTF-8 are written as
+// in linha_json, with "escapados" last in the summary.
 std::string resumo_json(const Resumo& resumo);
 
 // "ERRO  <input>: <message>" for a failed file (the input as fmt_entrada gives it), on one line: control characters in the

@@ -33,4 +33,13 @@ void gravar_arquivo(const std::string& caminho, std::string_view bytes);
 // A size in megabytes as a user reads it: "178,0 MB".
 std::string fmt_megabytes(std::uint64_t bytes);
 
+// A size and the limit it is compared with, written so that two different numbers never
+// read the same: in megabytes with one decimal, or two or three where one is not enough
+// ("16,01 MB" against "16,00 MB"), else in bytes ("16.777.217 bytes").
+struct TamanhosComparados {
+    std::string tamanho;
+    std::string limite;
+};
+TamanhosComparados fmt_megabytes_comparados(std::uint64_t tamanho, std::uint64_t limite);
+
 }  // namespace talvora

@@ -240,10 +240,13 @@ TEST(Relatorio, JsonDeCadaArquivo) {
                                   {"falha", nullptr},
                                   {"mensagem", "DANFE gerado"},
                                   {"pdf", "saida/a ç\n.pdf"}}));
-    const std::string texto = linha_json({"lat\xE9.xml", false, "Erro", std::nullopt});
+    EXPECT_FALSE(ok.contains("escapados"));
+    const std::string texto = linha_json({"lat\xE9.xml", false, "Erro em lat\xE9.xml", std::nullopt});
     EXPECT_EQ(texto.find('\n'), std::string::npos);
     const auto erro = nlohmann::json::parse(texto);
-    EXPECT_EQ(erro["caminho"], "lat\xEF\xBF\xBD.xml");  // a Latin-1 byte becomes U+FFFD
+    EXPECT_EQ(erro["caminho"], "lat%E9.xml");  // a Latin-1 byte, escaped as the line says
+    EXPECT_EQ(erro["escapados"], nlohmann::json::array({"caminho"}));
+    EXPECT_EQ(erro["mensagem"], "Erro em lat\xEF\xBF\xBD.xml");  // for people: U+FFFD
     EXPECT_TRUE(erro["pdf"].is_null());
     EXPECT_EQ(erro["ok"], false);
     // The kind of each failure by its name.
@@ -258,6 +261,55 @@ TEST(Relatorio, JsonDeCadaArquivo) {
     ResultadoItem membro{"notas.zip", false, "Erro", std::nullopt, "2024/a.xml"};
     EXPECT_EQ(nlohmann::json::parse(linha_json(membro))["membro"], "2024/a.xml");
     EXPECT_EQ(linha_erro(membro), "ERRO  notas.zip › 2024/a.xml: Erro");
+}
+
+// %XX undone: what a program that reads "escapados" does to get the bytes back.
+std::string _sem_escapes(const std::string& texto) {
+    std::string bytes;
+    for (std::size_t i = 0; i < texto.size(); ++i) {
+        if (texto[i] == '%' && i + 2 < texto.size()) {
+            bytes += static_cast<char>(std::stoi(texto.substr(i + 1, 2), nullptr, 16));
+            i += 2;
+        } else {
+            bytes += texto[i];
+        }
+    }
+    return bytes;
+}
+
+// Names that are not UTF-8 are escaped reversibly, and only those: a '%' of a UTF-8 name
+// stays as it is.
+TEST(Relatorio, JsonEscapaSoNomesQueNaoSaoUtf8) {
+    const struct {
+        std::string bytes;
+        std::string json;
+    } casos[] = {
+        {"lo/Mar\xE7o.pdf", "lo/Mar%E7o.pdf"},
+        {"Mar\xE7o 100%.pdf", "Mar%E7o 100%25.pdf"},
+        {"ação\xFF.pdf", "ação%FF.pdf"},
+        {"corte\xC3", "corte%C3"},
+        {"\xED\xA0\x80 surrogate.pdf", "%ED%A0%80 surrogate.pdf"},
+        {"\xEF\xBF\xBD real \xE9", "\xEF\xBF\xBD real %E9"},
+    };
+    for (const auto& caso : casos) {
+        SCOPED_TRACE(caso.json);
+        ResultadoItem r{"entrada/" + caso.bytes, true, "DANFE gerado", "saida/" + caso.bytes};
+        const auto linha = nlohmann::json::parse(linha_json(r));
+        EXPECT_EQ(linha["pdf"], "saida/" + caso.json);
+        EXPECT_EQ(linha["escapados"], nlohmann::json::array({"caminho", "pdf"}));
+        EXPECT_EQ(_sem_escapes(linha["pdf"].get<std::string>()), *r.pdf_path);
+    }
+    const auto utf8 = nlohmann::json::parse(linha_json({"100%.xml", true, "DANFE gerado", "saida/100%.pdf"}));
+    EXPECT_EQ(utf8["pdf"], "saida/100%.pdf");
+    EXPECT_FALSE(utf8.contains("escapados"));
+
+    Resumo resumo;
+    resumo.pasta_saida = "sa\xED" "da";
+    resumo.relacao = "rela\xE7\xE3o.csv";
+    const auto json = nlohmann::json::parse(resumo_json(resumo))["resumo"];
+    EXPECT_EQ(json["pasta_saida"], "sa%EDda");
+    EXPECT_EQ(json["relacao"], "rela%E7%E3o.csv");
+    EXPECT_EQ(json["escapados"], nlohmann::json::array({"pasta_saida", "relacao"}));
 }
 
 TEST(Relatorio, Resumo) {

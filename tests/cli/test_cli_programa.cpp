@@ -480,3 +480,39 @@ TEST(ProgramaCli, ZipValePelosXmlDentroDeleERelacaoListaAsNotas) {
     EXPECT_EQ(pasta_falta.codigo, 2);
     EXPECT_NE(pasta_falta.erros.find("--relacao: a pasta"), std::string::npos) << pasta_falta.erros;
 }
+
+// A file named in Latin-1 on Linux (bytes that are not UTF-8): its JSON line names the PDF
+// reversibly, and undoing the escapes the line lists opens the very file written. Windows
+// names are UTF-16, which always has a UTF-8 form: the case cannot arise there.
+TEST(ProgramaCli, JsonNomeiaUmArquivoLatin1QueExiste) {
+#ifdef _WIN32
+    GTEST_SKIP() << "nomes de arquivo no Windows são sempre Unicode";
+#else
+    PastaTemporaria pasta;
+    const std::string nome = "Mar\xe7o 100%";
+    const fs::path lo = pasta / "lo", xml = lo / (nome + ".xml");
+    fs::create_directories(lo);
+    fs::copy_file(NFCE, xml);
+    const Execucao e = cli({"--json", "-o", lo.string(), xml.string()});
+    EXPECT_EQ(e.codigo, 0) << e.erros;
+    const SaidaJson s = ler_json(e.saida);
+    ASSERT_EQ(s.arquivos.size(), 1u);
+    const Json& a = s.arquivos[0];
+    EXPECT_EQ(a["escapados"], Json::array({"caminho", "pdf"}));
+    EXPECT_EQ(a["pdf"], (lo / "Mar%E7o 100%25.pdf").string());
+    std::string pdf;
+    const std::string escapado = a["pdf"].get<std::string>();
+    for (std::size_t i = 0; i < escapado.size(); ++i) {
+        if (escapado[i] == '%') {
+            pdf += static_cast<char>(std::stoi(escapado.substr(i + 1, 2), nullptr, 16));
+            i += 2;
+        } else {
+            pdf += escapado[i];
+        }
+    }
+    EXPECT_EQ(pdf, (lo / (nome + ".pdf")).string());
+    EXPECT_GE(info_pdf(pdf).paginas, 1);
+    EXPECT_EQ(s.resumo["pasta_saida"], lo.string());
+    EXPECT_FALSE(s.resumo.contains("escapados"));
+#endif
+}

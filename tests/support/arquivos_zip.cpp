@@ -6,6 +6,7 @@
 #include <fstream>
 #include <iterator>
 #include <stdexcept>
+#include <string_view>
 
 namespace talvora::teste {
 
@@ -24,7 +25,107 @@ std::uint16_t _ler_u16(const std::string& bytes, std::size_t pos) {
                                       (static_cast<unsigned char>(bytes[pos + 1]) << 8));
 }
 
+void _u16(std::string& bytes, std::uint64_t valor) {
+    for (int i = 0; i < 2; ++i) bytes += static_cast<char>((valor >> (8 * i)) & 0xFF);
+}
+void _u32(std::string& bytes, std::uint64_t valor) {
+    for (int i = 0; i < 4; ++i) bytes += static_cast<char>((valor >> (8 * i)) & 0xFF);
+}
+void _u64(std::string& bytes, std::uint64_t valor) {
+    for (int i = 0; i < 8; ++i) bytes += static_cast<char>((valor >> (8 * i)) & 0xFF);
+}
+
+std::uint32_t _crc32(std::string_view bytes) {
+    std::uint32_t crc = 0xFFFFFFFFu;
+    for (const char c : bytes) {
+        crc ^= static_cast<unsigned char>(c);
+        for (int i = 0; i < 8; ++i) crc = (crc >> 1) ^ (0xEDB88320u & (0u - (crc & 1u)));
+    }
+    return ~crc;
+}
+
 }  // namespace
+
+std::string extra_nome_unicode(const std::string& nome, const std::string& utf8) {
+    std::string extra;
+    _u16(extra, 0x7075);
+    _u16(extra, 5 + utf8.size());
+    extra += '\x01';
+    _u32(extra, _crc32(nome));
+    return extra + utf8;
+}
+
+void criar_zip_bruto(const std::filesystem::path& destino, const std::vector<MembroBruto>& membros) {
+    std::string arquivo, central;
+    for (const MembroBruto& m : membros) {
+        const std::uint64_t deslocamento = arquivo.size();
+        const std::uint32_t crc = _crc32(m.conteudo);
+        const std::uint16_t flags = m.flag_utf8 ? 0x0800 : 0;
+        // Local header: signature, version needed, flags, stored, time, date, CRC, sizes, lengths.
+        _u32(arquivo, 0x04034b50);
+        _u16(arquivo, 20);
+        _u16(arquivo, flags);
+        _u16(arquivo, 0);
+        _u16(arquivo, 0);
+        _u16(arquivo, 0x21);
+        _u32(arquivo, crc);
+        _u32(arquivo, m.conteudo.size());
+        _u32(arquivo, m.conteudo.size());
+        _u16(arquivo, m.nome.size());
+        _u16(arquivo, 0);
+        arquivo += m.nome + m.conteudo;
+        // Central header: the same, the version made by (MS-DOS), comment, disk, attributes, offset.
+        _u32(central, 0x02014b50);
+        _u16(central, 20);
+        _u16(central, 20);
+        _u16(central, flags);
+        _u16(central, 0);
+        _u16(central, 0);
+        _u16(central, 0x21);
+        _u32(central, crc);
+        _u32(central, m.conteudo.size());
+        _u32(central, m.conteudo.size());
+        _u16(central, m.nome.size());
+        _u16(central, m.extra.size());
+        _u16(central, 0);
+        _u16(central, 0);
+        _u16(central, 0);
+        _u32(central, 0);
+        _u32(central, deslocamento);
+        central += m.nome + m.extra;
+    }
+    const std::uint64_t inicio = arquivo.size(), n = membros.size();
+    arquivo += central;
+    const bool zip64 = n > 0xFFFF;
+    if (zip64) {
+        const std::uint64_t eocd64 = arquivo.size();
+        _u32(arquivo, 0x06064b50);
+        _u64(arquivo, 44);
+        _u16(arquivo, 45);
+        _u16(arquivo, 45);
+        _u32(arquivo, 0);
+        _u32(arquivo, 0);
+        _u64(arquivo, n);
+        _u64(arquivo, n);
+        _u64(arquivo, central.size());
+        _u64(arquivo, inicio);
+        _u32(arquivo, 0x07064b50);
+        _u32(arquivo, 0);
+        _u64(arquivo, eocd64);
+        _u32(arquivo, 1);
+    }
+    _u32(arquivo, 0x06054b50);
+    _u16(arquivo, 0);
+    _u16(arquivo, 0);
+    _u16(arquivo, zip64 ? 0xFFFF : n);
+    _u16(arquivo, zip64 ? 0xFFFF : n);
+    _u32(arquivo, central.size());
+    _u32(arquivo, inicio);
+    _u16(arquivo, 0);
+    std::ofstream saida(destino, std::ios::binary);
+    saida.write(arquivo.data(), static_cast<std::streamsize>(arquivo.size()));
+    if (!saida.flush()) throw std::runtime_error("não foi possível gravar " + destino.string());
+}
 
 void criar_zip(const std::filesystem::path& destino, const std::vector<MembroTeste>& membros) {
     int codigo = 0;

@@ -23,4 +23,22 @@ void criar_zip(const std::filesystem::path& destino, const std::vector<MembroTes
 // names it.
 void declarar_tamanho(const std::filesystem::path& arquivo, const std::string& nome, std::uint32_t tamanho);
 
+// A member as an archiving program stored it, byte for byte: its name in whatever encoding
+// that program used, whether it set the UTF-8 flag (bit 11 of the general-purpose flags) and
+// the extra fields of its central header (an Info-ZIP Unicode path, 0x7075, for instance).
+struct MembroBruto {
+    std::string nome;  // the bytes of the name
+    std::string conteudo;
+    bool flag_utf8 = false;
+    std::string extra{};
+};
+
+// Writes the archive `destino` by bytes, each member stored uncompressed, with a ZIP64 end
+// of central directory when there are more than 65,535 members.
+void criar_zip_bruto(const std::filesystem::path& destino, const std::vector<MembroBruto>& membros);
+
+// The Info-ZIP Unicode path extra field (0x7075) that gives `utf8` as the name of a member
+// whose stored name is `nome`.
+std::string extra_nome_unicode(const std::string& nome, const std::string& utf8);
+
 }  // namespace talvora::teste
