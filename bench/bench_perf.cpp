@@ -5,12 +5,16 @@
 //      against 0.8 x threads up to 8 threads and 11 x at 15 (in between, a straight line)
 //      times the one-thread figure;
 //   3. peak memory of a 20,000-file batch against 100-file batches with 1, 2, 8 and all
-//      threads (what each render thread holds), each batch in a fresh process.
+//      threads (what each render thread holds), each batch in a fresh process;
+//   4. peak memory of archives: 100 receipts against a bomb; 300,000 empty members (past the
+//      most an archive may have) and 200,000 (the most) with 1 and all threads;
+//   5. 200,000 paths that do not exist, with 1 and all threads.
 // Every figure is printed against its target, and every table with the machine's load.
 // Inputs are generated with the test fixture builder: an NFC-e of 3 items with its QR
 // Code, an NF-e of 5 items (one page) and an NF-e of 200 items.
 //
 //   bench_perf [--rapido]      fewer rounds and smaller batches, for a quick look
+//   bench_perf --entradas      only tables 4 (the many members) and 5
 //   bench_perf --perfil N K    only converts input kind N (0, 1, 2 in the order above) K
 //                              times on one thread, in a folder of its own: the loop to put
 //                              under perf or callgrind (scripts/bench does where the
@@ -31,6 +35,7 @@
 #include <vector>
 
 #include "busca_xml.hpp"
+#include "formatting.hpp"
 #include "processor_interno.hpp"
 #include "renderizacao.hpp"
 #include "support/arquivos_zip.hpp"
@@ -325,10 +330,11 @@ int _lote_filho(const fs::path& pasta, const fs::path& saida, unsigned threads) 
     return ok == caminhos.size() ? 0 : 1;
 }
 
-// The batch of a child process: the members of the archive `zip`, with every render thread;
-// prints its own peak resident size in KiB. The members may all fail (a bomb).
-int _zip_filho(const fs::path& zip, const fs::path& saida) {
-    processar_lote(expandir_zips({zip.string()}), saida.string());
+// The batch of a child process: the members of the archive `zip`, with `threads` render
+// threads (0: one per hardware thread); prints its own peak resident size in KiB. The members
+// may all fail (a bomb, an archive past the most members).
+int _zip_filho(const fs::path& zip, const fs::path& saida, unsigned threads) {
+    processar_lote(expandir_zips({zip.string()}), saida.string(), {}, OpcoesLote{threads});
     std::printf("%ld\n", _vm_hwm_kib());
     return 0;
 }
@@ -437,6 +443,62 @@ void _tabela_zip(const std::vector<Tipo>& tipos, const fs::path& raiz) {
 #endif
 }
 
+// Peak memory and time of archives of many empty members, as the hostile ones are: one
+// past the most an archive may have (refused whole, from its directory) and one at the most
+// (every member read, each failing as an empty document), with one thread and with every
+// thread, which share one directory of each archive.
+void _tabela_membros_zip(const fs::path& raiz, unsigned todas, bool rapido) {
+    _titulo("Arquivos ZIP com muitos membros (um processo novo por lote)");
+#ifdef __linux__
+    const std::uint64_t demais = rapido ? ZIP_MEMBROS_MAXIMO + 1 : 300'000;
+    std::printf("| membros | tamanho do ZIP | threads | pico (MiB) | tempo (s) |\n|---:|---:|---:|---:|---:|\n");
+    for (const std::uint64_t membros : {demais, ZIP_MEMBROS_MAXIMO}) {
+        std::vector<teste::MembroBruto> vazios;
+        vazios.reserve(membros);
+        for (std::uint64_t i = 0; i < membros; ++i) vazios.push_back({"m/" + std::to_string(i) + ".xml", ""});
+        const fs::path zip = raiz / "membros.zip";
+        teste::criar_zip_bruto(zip, vazios);
+        vazios = {};
+        for (const unsigned threads : {1U, todas}) {
+            double pico = 0;
+            const double tempo = _segundos([&] { pico = _pico_mib(zip, raiz / "saida", threads, "--zip-filho"); });
+            std::printf("| %s | %.1f MiB | %u | **%.1f** | %.2f |\n", fmt_inteiro(membros).c_str(),
+                        static_cast<double>(fs::file_size(zip)) / (1 << 20), threads, pico, tempo);
+            std::fflush(stdout);
+        }
+        fs::remove(zip);
+    }
+    std::printf("\nAcima de %s membros o arquivo inteiro dá uma linha de erro; no limite, cada membro vazio dá a sua.\n",
+                fmt_inteiro(ZIP_MEMBROS_MAXIMO).c_str());
+#else
+    (void)raiz, (void)todas, (void)rapido;
+    std::printf("(medido só no Linux)\n");
+#endif
+}
+
+// Inputs that fail before anything is loaded (paths that do not exist): the pool of render
+// threads must not make them slower than the calling thread alone.
+void _tabela_sem_carga(const fs::path& raiz, unsigned todas, bool rapido) {
+    _titulo("Entradas que falham antes de carregar (caminhos que não existem)");
+    const std::size_t n = rapido ? 20'000 : 200'000;
+    std::vector<std::string> caminhos;
+    caminhos.reserve(n);
+    for (std::size_t i = 0; i < n; ++i) caminhos.push_back((raiz / "falta" / (std::to_string(i) + ".xml")).string());
+    const std::vector<Entrada> entradas = entradas_de(caminhos);
+    std::printf("| entradas | threads | tempo (s) | entradas/s |\n|---:|---:|---:|---:|\n");
+    for (const unsigned threads : {1U, todas}) {
+        std::size_t falhas = 0;
+        const double tempo = _segundos([&] {
+            for (const auto& r : processar_lote(entradas, (raiz / "saida").string(), {}, OpcoesLote{threads}))
+                falhas += !r.ok;
+        });
+        std::printf("| %s | %u | %.2f | %.0f |\n", fmt_inteiro(n).c_str(), threads, tempo,
+                    static_cast<double>(falhas) / tempo);
+        std::fflush(stdout);
+    }
+    fs::remove_all(raiz / "saida");
+}
+
 std::vector<Tipo> _tipos(bool rapido) {
     teste::NotaFixture nfce;
     nfce.tp_amb = "1";
@@ -470,13 +532,20 @@ int main(int argc, char** argv) {
 #ifdef __linux__
     if (argc == 5 && std::strcmp(argv[1], "--lote-filho") == 0)
         return _lote_filho(argv[2], argv[3], static_cast<unsigned>(std::strtoul(argv[4], nullptr, 10)));
-    if (argc == 5 && std::strcmp(argv[1], "--zip-filho") == 0) return _zip_filho(argv[2], argv[3]);
+    if (argc == 5 && std::strcmp(argv[1], "--zip-filho") == 0)
+        return _zip_filho(argv[2], argv[3], static_cast<unsigned>(std::strtoul(argv[4], nullptr, 10)));
 #endif
     if (argc == 4 && std::strcmp(argv[1], "--perfil") == 0) return _perfil(std::atoi(argv[2]), std::atoi(argv[3]));
     const bool rapido = argc > 1 && std::strcmp(argv[1], "--rapido") == 0;
     const unsigned todas = std::max(1U, std::thread::hardware_concurrency());
     const teste::PastaTemporaria pasta;
     const fs::path& raiz = pasta.caminho();
+    // Only the archives of many members and the inputs that fail at once: a quick look.
+    if (argc > 1 && std::strcmp(argv[1], "--entradas") == 0) {
+        _tabela_membros_zip(raiz, todas, false);
+        _tabela_sem_carga(raiz, todas, false);
+        return 0;
+    }
     const std::vector<Tipo> tipos = _tipos(rapido);
 
     std::printf("# Desempenho do conversor\n\nthreads de hardware: %u; arquivos em %s\n", todas, raiz.string().c_str());
@@ -484,5 +553,7 @@ int main(int argc, char** argv) {
     _tabela_vazao(tipos, raiz, todas, rapido ? 1 : 3);
     _tabela_memoria(tipos, raiz, rapido ? 2000 : 20000, todas);
     _tabela_zip(tipos, raiz);
+    _tabela_membros_zip(raiz, todas, rapido);
+    _tabela_sem_carga(raiz, todas, rapido);
     return 0;
 }

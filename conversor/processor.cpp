@@ -98,7 +98,8 @@ public:
             std::lock_guard trava(_mutex);
             _parar = true;
         }
-        _livre.notify_all();
+        _vaga.notify_all();
+        _bytes.notify_all();
         for (auto& t : _threads) t.join();
     }
 
@@ -116,7 +117,10 @@ public:
         vaga.reset();
         ++_tomadas;
         trava.unlock();
-        _livre.notify_all();
+        // One more input may be claimed now: one thread is enough to claim it. Waking them
+        // all for every input taken made inputs that fail at once (a missing file) several
+        // times slower with many threads than with one.
+        _vaga.notify_one();
         return preparado;
     }
 
@@ -124,7 +128,7 @@ private:
     void _trabalhar() {
         std::unique_lock trava(_mutex);
         for (;;) {
-            _livre.wait(trava,
+            _vaga.wait(trava,
                         [&] { return _parar || _proxima >= _caminhos.size() || _proxima < _tomadas + _anel.size(); });
             if (_parar || _proxima >= _caminhos.size()) return;
             const std::size_t i = _proxima++;
@@ -132,7 +136,7 @@ private:
             const std::uint64_t custo = _custo(_caminhos[i]);
             trava.lock();
             // Input i is claimed: it waits only while others hold the bytes, and those finish.
-            _livre.wait(trava, [&] { return _parar || _em_voo == 0 || _em_voo + custo <= _limite_bytes; });
+            _bytes.wait(trava, [&] { return _parar || _em_voo == 0 || _em_voo + custo <= _limite_bytes; });
             if (_parar) return;
             _em_voo += custo;
             trava.unlock();
@@ -141,7 +145,7 @@ private:
             _em_voo -= custo;
             _anel[i % _anel.size()] = std::move(preparado);
             _pronto.notify_one();  // only the calling thread waits for it
-            if (custo > 0) _livre.notify_all();
+            if (custo > 0) _bytes.notify_all();
         }
     }
 
@@ -152,7 +156,8 @@ private:
     std::vector<std::optional<_Preparado>> _anel;
     std::mutex _mutex;
     std::condition_variable _pronto;  // a prepared input arrived
-    std::condition_variable _livre;   // a slot or bytes were freed, or stop
+    std::condition_variable _vaga;    // a slot was freed, or stop
+    std::condition_variable _bytes;   // bytes were freed, or stop
     std::size_t _proxima = 0;         // next input to claim
     std::size_t _tomadas = 0;         // inputs handed to the calling thread
     std::uint64_t _em_voo = 0;        // input bytes being converted

@@ -10,7 +10,9 @@
 #include <string>
 #include <vector>
 
+#include "arquivo_zip.hpp"
 #include "busca_xml.hpp"
+#include "caminhos.hpp"
 #include "formatting.hpp"
 #include "processor.hpp"
 #include "relatorio_csv.hpp"
@@ -253,4 +255,169 @@ TEST(Zip, BuscaNaPastaAchaZips) {
     const std::string zip = (lote / "b.zip").string();
     EXPECT_EQ(vistos, (std::vector<std::string>{(lote / "a.xml").string(), zip + " › x.xml", zip + " › y.xml",
                                                 (lote / "c.xml").string()}));
+}
+
+// Member names as the programs that make archives store them, and the PDF names they give:
+// Windows in Brazil writes CP850 without the UTF-8 flag (bit 11); others write UTF-8 with
+// the flag, or UTF-8 without it; Info-ZIP adds the UTF-8 name in an extra field (0x7075)
+// beside a name in the old code page, which counts when its checksum matches that name.
+TEST(Zip, NomesEmCp850Utf8EDoCampoExtraUnicode) {
+    PastaTemporaria pasta;
+    const std::string boa = _nfce("1");
+    const struct {
+        MembroBruto membro;
+        const char* nome;  // as the listing gives it, UTF-8
+        const char* pdf;
+    } casos[] = {
+        {{"S\xC6o.xml", boa}, "São.xml", "São.pdf"},
+        {{"A\x80\xC7O \xE9NICA/\xE0rg\xC6o N\xA7" "1.xml", boa}, "AÇÃO ÚNICA/Órgão Nº1.xml", "Órgão Nº1.pdf"},
+        {{"M\x88s de Mar\x87o.xml", boa}, "Mês de Março.xml", "Mês de Março.pdf"},
+        {{"Açúcar.xml", boa, true}, "Açúcar.xml", "Açúcar.pdf"},
+        {{"Pão sem marca.xml", boa, false}, "Pão sem marca.xml", "Pão sem marca.pdf"},
+        {{"Caf\x82.xml", boa, false, extra_nome_unicode("Caf\x82.xml", "Café ☕.xml")}, "Café ☕.xml", "Café ☕.pdf"},
+        // An extra field that does not match the stored name (written for another) is ignored.
+        {{"Ma\x87\xC6.xml", boa, false, extra_nome_unicode("outro.xml", "Errado.xml")}, "Maçã.xml", "Maçã.pdf"},
+    };
+    std::vector<MembroBruto> membros;
+    for (const auto& caso : casos) membros.push_back(caso.membro);
+    const fs::path zip = pasta / "windows.zip";
+    criar_zip_bruto(zip, membros);
+    const std::vector<Entrada> entradas = expandir_zips({zip.string()});
+    ASSERT_EQ(entradas.size(), std::size(casos));
+    const std::vector<ResultadoItem> r = processar_lote(entradas, (pasta / "saida").string());
+    for (std::size_t i = 0; i < r.size(); ++i) {
+        SCOPED_TRACE(casos[i].nome);
+        EXPECT_EQ(r[i].membro, casos[i].nome);
+        ASSERT_TRUE(r[i].pdf_path) << r[i].mensagem;
+        EXPECT_EQ(*r[i].pdf_path, utf8_de_caminho(pasta / "saida" / caminho_de_utf8(casos[i].pdf)));
+        EXPECT_TRUE(fs::exists(caminho_de_utf8(*r[i].pdf_path)));
+    }
+
+    // A name marked UTF-8 that is not: libzip takes the whole archive for inconsistent.
+    const fs::path marcado = pasta / "marcado.zip";
+    criar_zip_bruto(marcado, {{"S\xC6o.xml", boa, true}});
+    const std::vector<ResultadoItem> recusado = processar_lote(expandir_zips({marcado.string()}), (pasta / "s2").string());
+    ASSERT_EQ(recusado.size(), 1u);
+    EXPECT_EQ(recusado[0].mensagem, "Erro ao ler ZIP: '" + marcado.string() + "' está corrompido ou incompleto");
+}
+
+// Names Windows keeps for its devices get '_' after the device name, on every system, so
+// that an archive gives the same PDFs everywhere; a name that only begins like one does not.
+TEST(Zip, NomesReservadosDoWindowsGanhamSublinhado) {
+    PastaTemporaria pasta;
+    const std::string boa = _nfce("1");
+    const std::pair<const char*, const char*> casos[] = {
+        {"CON.xml", "CON_.pdf"},       {"pasta/aux.xml", "aux_.pdf"},    {"nul.XML", "nul_.pdf"},
+        {"Prn.xml", "Prn_.pdf"},       {"com1.xml", "com1_.pdf"},        {"LPT9.xml", "LPT9_.pdf"},
+        {"COM0.xml", "COM0_.pdf"},     {"con.txt.xml", "con_.txt.pdf"},  {"aux .xml", "aux_ .pdf"},
+        {"NUL..xml", "NUL_..pdf"},     {"COM¹.xml", "COM¹_.pdf"},        {"conout$.xml", "conout$_.pdf"},
+        {"COM10.xml", "COM10.pdf"},    {"CONSOLE.xml", "CONSOLE.pdf"},   {"com.xml", "com.pdf"},
+        {"auxiliar.xml", "auxiliar.pdf"}, {"LPT.xml", "LPT.pdf"},       {"x.con.xml", "x.con.pdf"},
+    };
+    std::vector<MembroBruto> membros;
+    for (const auto& [nome, pdf] : casos) membros.push_back({nome, boa, true});
+    const fs::path zip = pasta / "reservados.zip";
+    criar_zip_bruto(zip, membros);
+    const std::vector<ResultadoItem> r = processar_lote(expandir_zips({zip.string()}), (pasta / "saida").string());
+    ASSERT_EQ(r.size(), std::size(casos));
+    std::vector<std::string> esperados;
+    for (std::size_t i = 0; i < r.size(); ++i) {
+        SCOPED_TRACE(casos[i].first);
+        ASSERT_TRUE(r[i].pdf_path) << r[i].mensagem;
+        EXPECT_EQ(caminho_de_utf8(*r[i].pdf_path).filename(), caminho_de_utf8(casos[i].second));
+        esperados.push_back(casos[i].second);
+    }
+    // Each is a file of its own in the folder, none a device.
+    std::vector<std::string> no_disco;
+    for (const auto& e : fs::directory_iterator(pasta / "saida")) no_disco.push_back(utf8_de_caminho(e.path().filename()));
+    std::sort(no_disco.begin(), no_disco.end());
+    std::sort(esperados.begin(), esperados.end());
+    EXPECT_EQ(no_disco, esperados);
+}
+
+#ifndef _WIN32
+// A file of such a name can exist outside Windows: its PDF is named as a member's would be.
+TEST(Zip, ArquivoComNomeReservadoGanhaOMesmoNome) {
+    PastaTemporaria pasta;
+    escrever_arquivo(pasta / "CON.xml", _nfce("1"));
+    const std::vector<ResultadoItem> r = processar_lote({(pasta / "CON.xml").string()}, (pasta / "saida").string());
+    ASSERT_EQ(r.size(), 1u);
+    ASSERT_TRUE(r[0].pdf_path) << r[0].mensagem;
+    EXPECT_EQ(fs::path(*r[0].pdf_path).filename(), "CON_.pdf");
+}
+#endif
+
+// Every member counts towards the most an archive may hold, folders and other files too: one
+// past it, the archive gives one row that says so and nothing is read.
+TEST(Zip, MaisMembrosQueOLimiteDaoUmaLinhaDeErro) {
+    PastaTemporaria pasta;
+    const std::string boa = _nfce("1");
+    const auto arquivo = [&](std::uint64_t total) {
+        std::vector<MembroBruto> membros{{"a.xml", boa}, {"b.xml", boa}};
+        for (std::uint64_t i = 2; i < total; ++i)
+            membros.push_back({i % 2 ? "d" + std::to_string(i) + "/" : "f" + std::to_string(i) + ".txt", ""});
+        const fs::path zip = pasta / ("z" + std::to_string(total) + ".zip");
+        criar_zip_bruto(zip, membros);
+        return zip.string();
+    };
+    const std::string no_limite = arquivo(ZIP_MEMBROS_MAXIMO), acima = arquivo(ZIP_MEMBROS_MAXIMO + 1);
+    const std::vector<ResultadoItem> r =
+        processar_lote(expandir_zips({no_limite, acima}), (pasta / "saida").string(), {}, OpcoesLote{.threads = 4});
+    ASSERT_EQ(r.size(), 3u);
+    EXPECT_TRUE(r[0].ok) << r[0].mensagem;
+    EXPECT_TRUE(r[1].ok) << r[1].mensagem;
+    EXPECT_FALSE(r[2].ok);
+    EXPECT_EQ(r[2].falha, TipoFalha::leitura);
+    EXPECT_EQ(r[2].mensagem, "Erro ao ler ZIP: '" + acima +
+                                 "' tem 200.001 itens, mais que o limite de 200.000 de um arquivo ZIP; divida-o em "
+                                 "arquivos menores");
+}
+
+// An archive inside an archive is not opened: it gives one row that says so, and the XML
+// beside it converts.
+TEST(Zip, ZipDentroDeZipDaUmaLinha) {
+    PastaTemporaria pasta;
+    const fs::path dentro = pasta / "dentro.zip", fora = pasta / "fora.zip";
+    criar_zip(dentro, {{"escondida.xml", _nfce("2")}});
+    criar_zip(fora, {{"lote/dentro.zip", ler_arquivo(dentro)}, {"a.xml", _nfce("1")}, {".oculto.zip", "x"}});
+    const std::vector<ResultadoItem> r = processar_lote(expandir_zips({fora.string()}), (pasta / "saida").string());
+    ASSERT_EQ(r.size(), 2u);
+    EXPECT_EQ(r[0].membro, "lote/dentro.zip");
+    EXPECT_EQ(r[0].falha, TipoFalha::leitura);
+    EXPECT_EQ(r[0].mensagem, "Erro ao ler ZIP: 'lote/dentro.zip' em '" + fora.string() +
+                                 "' é um arquivo ZIP dentro de outro, e arquivos ZIP dentro de um ZIP não são lidos; "
+                                 "extraia-o e selecione-o");
+    EXPECT_TRUE(r[1].ok) << r[1].mensagem;
+    EXPECT_EQ(_arquivos_em(pasta / "saida"), std::vector<std::string>{"a.pdf"});
+}
+
+// Every code libzip has gets a sentence of its own, none a bare number.
+TEST(Zip, CadaErroDaBibliotecaTemSuaFrase) {
+    for (int codigo = 0; codigo <= 32; ++codigo) {
+        SCOPED_TRACE(codigo);
+        const std::string frase = motivo_erro_zip(codigo);
+        EXPECT_FALSE(frase.empty());
+        EXPECT_EQ(frase.find("(erro "), std::string::npos) << frase;
+    }
+}
+
+// A member whose data the directory places beyond the end of the file.
+TEST(Zip, MembroForaDoArquivoDizQueEstaCorrompido) {
+    PastaTemporaria pasta;
+    const fs::path zip = pasta / "fora.zip";
+    criar_zip_bruto(zip, {{"a.xml", _nfce("1")}});
+    std::string bytes = ler_arquivo(zip);
+    // The offset of the local header, the last field of the central header before the name.
+    const std::size_t central = bytes.find("PK\x01\x02");
+    ASSERT_NE(central, std::string::npos);
+    bytes[central + 42] = '\x00';
+    bytes[central + 43] = '\x00';
+    bytes[central + 44] = '\x00';
+    bytes[central + 45] = '\x7F';
+    escrever_arquivo(zip, bytes);
+    const std::vector<ResultadoItem> r = processar_lote(expandir_zips({zip.string()}), (pasta / "saida").string());
+    ASSERT_EQ(r.size(), 1u);
+    EXPECT_FALSE(r[0].ok);
+    EXPECT_EQ(r[0].mensagem.find("da biblioteca ZIP"), std::string::npos) << r[0].mensagem;
+    EXPECT_NE(r[0].mensagem.find("corrompido"), std::string::npos) << r[0].mensagem;
 }
