@@ -436,6 +436,12 @@ TEST(LerArquivoRegular, SoArquivosComunsAteOLimite) {
         std::ofstream grande(pasta / "grande.xml");  // sparse: no disk space needed
     }
     fs::resize_file(pasta / "grande.xml", 3 * 1024 * 1024 + 1);
+    // Just above the limit: the size and the limit must still read differently.
+    for (const auto& [nome, tamanho] : {std::pair{"pouco_maior.xml", 2 * 1024 * 1024 + 10 * 1024},
+                                        std::pair{"um_byte.xml", 2 * 1024 * 1024 + 1}}) {
+        { std::ofstream arquivo(pasta / nome); }
+        fs::resize_file(pasta / nome, tamanho);
+    }
 
     EXPECT_EQ(plataforma::ler_arquivo_regular((pasta / "comum.xml").string(), 4), "<a/>");
     const struct {
@@ -446,6 +452,9 @@ TEST(LerArquivoRegular, SoArquivosComunsAteOLimite) {
         {especiais.pipe(), EntradasEspeciais::PIPE_NAO_E_ARQUIVO, std::nullopt},
         {especiais.dispositivo(), "é um dispositivo, não um arquivo comum", std::nullopt},
         {(pasta / "grande.xml").string(), "o arquivo tem 3,0 MB, mais que o limite de 2,0 MB", std::nullopt},
+        {(pasta / "pouco_maior.xml").string(), "o arquivo tem 2,01 MB, mais que o limite de 2,00 MB", std::nullopt},
+        {(pasta / "um_byte.xml").string(), "o arquivo tem 2.097.153 bytes, mais que o limite de 2.097.152 bytes",
+         std::nullopt},
         {(pasta / "pasta.xml").string(), "é uma pasta (Is a directory)", std::errc::is_a_directory},
         {(pasta / "falta.xml").string(), "arquivo ou pasta não encontrado (No such file or directory)",
          std::errc::no_such_file_or_directory},
@@ -558,4 +567,27 @@ TEST(PastaDoPrograma, ContemEsteExecutavel) {
 #else
     EXPECT_TRUE(fs::is_regular_file(pasta / "test_plataforma"));
 #endif
+}
+
+// A size and its limit never read the same: as many decimals as they need, up to three,
+// then bytes.
+TEST(Arquivos, TamanhoEMaisQueOLimiteNuncaSaoIguais) {
+    const std::uint64_t mib = 1024 * 1024;
+    const struct {
+        std::uint64_t tamanho, limite;
+        const char *texto_tamanho, *texto_limite;
+    } casos[] = {
+        {17 * mib, 16 * mib, "17,0 MB", "16,0 MB"},
+        {16 * mib + mib / 100 + 1, 16 * mib, "16,01 MB", "16,00 MB"},
+        {16 * mib + 2 * 1024, 16 * mib, "16,002 MB", "16,000 MB"},
+        {16 * mib + 1, 16 * mib, "16.777.217 bytes", "16.777.216 bytes"},
+        {(std::uint64_t{1} << 30) + 100, std::uint64_t{1} << 30, "1.073.741.924 bytes", "1.073.741.824 bytes"},
+        {16 * mib, 16 * mib, "16,0 MB", "16,0 MB"},
+    };
+    for (const auto& caso : casos) {
+        const TamanhosComparados textos = fmt_megabytes_comparados(caso.tamanho, caso.limite);
+        EXPECT_EQ(textos.tamanho, caso.texto_tamanho) << caso.tamanho;
+        EXPECT_EQ(textos.limite, caso.texto_limite) << caso.limite;
+    }
+    EXPECT_EQ(fmt_megabytes(178 * mib), "178,0 MB");
 }
