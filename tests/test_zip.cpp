@@ -421,3 +421,31 @@ TEST(Zip, MembroForaDoArquivoDizQueEstaCorrompido) {
     EXPECT_EQ(r[0].mensagem.find("da biblioteca ZIP"), std::string::npos) << r[0].mensagem;
     EXPECT_NE(r[0].mensagem.find("corrompido"), std::string::npos) << r[0].mensagem;
 }
+
+// Many threads read the members of the same archives at once, and of more archives than stay
+// open: every member gives its own document, in order.
+TEST(Zip, VariasThreadsLeemOsMesmosArquivos) {
+    PastaTemporaria pasta;
+    std::vector<std::string> caminhos;
+    std::vector<std::string> numeros;
+    int numero = 1;
+    for (int a = 0; a < 14; ++a) {
+        std::vector<MembroTeste> membros;
+        const int quantos = a % 3 == 0 ? 40 : 2;  // large and small archives, mixed
+        for (int m = 0; m < quantos; ++m, ++numero) {
+            membros.push_back({"n" + std::to_string(m) + ".xml", _nfce(std::to_string(numero))});
+            numeros.push_back(std::to_string(numero));
+        }
+        const fs::path zip = pasta / ("a" + std::to_string(a) + ".zip");
+        criar_zip(zip, membros);
+        caminhos.push_back(zip.string());
+    }
+    const std::vector<ResultadoItem> r =
+        processar_lote(expandir_zips(caminhos), (pasta / "saida").string(), {}, OpcoesLote{.threads = 8});
+    ASSERT_EQ(r.size(), numeros.size());
+    for (std::size_t i = 0; i < r.size(); ++i) {
+        SCOPED_TRACE(fmt_entrada(r[i]));
+        ASSERT_TRUE(r[i].pdf_path) << r[i].mensagem;
+        EXPECT_NE(texto_corrido(texto_pdf(*r[i].pdf_path)).find("NFC-e Nº " + numeros[i] + " "), std::string::npos);
+    }
+}
