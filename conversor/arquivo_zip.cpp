@@ -102,9 +102,9 @@ bool _membro_zip(std::string_view nome) {
 // Thousands grouped with '.', as Brazilians write them.
 std::string _vezes(std::uint64_t n) { return fmt_inteiro(n); }
 
-// How long an archive stays open after its last read, at most: the few most recently read,
-// so that the threads of a batch, which read members of at most two or three archives at a
-// time, never open one twice, while the file handles and directories held stay few.
+// What a reader keeps open once read: the archives most recently read, at most this many and
+// with this many members in all. The threads of a batch read members of two or three
+// archives at a time, so none is opened twice, while the files and directories held stay few.
 constexpr std::size_t ZIPS_ABERTOS = 8;
 constexpr std::uint64_t MEMBROS_ABERTOS = 2 * ZIP_MEMBROS_MAXIMO;
 
@@ -149,7 +149,18 @@ std::string motivo_erro_zip(int codigo) {
             return "está em uso por outra leitura; tente de novo";
         case ZIP_ER_CANCELLED:
             return "teve a leitura cancelada";
-        // Only writing gives these; an archive is only ever read here.
+#ifdef ZIP_ER_DATA_LENGTH
+        case ZIP_ER_DATA_LENGTH:
+            return "está corrompido (um membro não tem o tamanho que declara)";
+#endif
+#ifdef ZIP_ER_TRUNCATED_ZIP
+        case ZIP_ER_TRUNCATED_ZIP:
+            return "está incompleto (o arquivo foi cortado)";
+#endif
+        // Only writing gives these (and INTERNAL, OK never should); an archive is only read here.
+#ifdef ZIP_ER_NOT_ALLOWED
+        case ZIP_ER_NOT_ALLOWED:
+#endif
         case ZIP_ER_RENAME:
         case ZIP_ER_CLOSE:
         case ZIP_ER_WRITE:
