@@ -468,8 +468,9 @@ void _tabela_membros_zip(const fs::path& raiz, unsigned todas, bool rapido) {
         }
         fs::remove(zip);
     }
-    std::printf("\nAcima de %s membros o arquivo inteiro dá uma linha de erro; no limite, cada membro vazio dá a sua.\n",
-                fmt_inteiro(ZIP_MEMBROS_MAXIMO).c_str());
+    std::printf(
+        "\nAcima de %s membros o arquivo inteiro dá uma linha de erro; no limite, cada membro vazio dá a sua.\n",
+        fmt_inteiro(ZIP_MEMBROS_MAXIMO).c_str());
 #else
     (void)raiz, (void)todas, (void)rapido;
     std::printf("(medido só no Linux)\n");

@@ -157,7 +157,7 @@ std::string motivo_erro_zip(int codigo) {
         case ZIP_ER_TRUNCATED_ZIP:
             return "está incompleto (o arquivo foi cortado)";
 #endif
-        // Only writing gives these (and INTERNAL, OK never should); an archive is only read here.
+            // Only writing gives these (and INTERNAL, OK never should); an archive is only read here.
 #ifdef ZIP_ER_NOT_ALLOWED
         case ZIP_ER_NOT_ALLOWED:
 #endif
@@ -231,7 +231,8 @@ LeitorZip::~LeitorZip() = default;
 
 std::shared_ptr<LeitorZip::_Aberto> LeitorZip::_tomar(const std::string& caminho) {
     std::lock_guard trava(_mutex);
-    const auto achado = std::find_if(_abertos.begin(), _abertos.end(), [&](const auto& a) { return a->caminho == caminho; });
+    const auto achado =
+        std::find_if(_abertos.begin(), _abertos.end(), [&](const auto& a) { return a->caminho == caminho; });
     std::shared_ptr<_Aberto> aberto = achado != _abertos.end() ? *achado : std::make_shared<_Aberto>(caminho);
     if (achado != _abertos.end()) _abertos.erase(achado);
     _abertos.push_back(aberto);  // the most recently read last
@@ -239,7 +240,8 @@ std::shared_ptr<LeitorZip::_Aberto> LeitorZip::_tomar(const std::string& caminho
     // holds them) while too many, or too large a directory in all, are open.
     std::uint64_t membros = 0;
     for (const auto& a : _abertos) membros += a->membros.load();
-    for (auto it = _abertos.begin(); it + 1 < _abertos.end() && (_abertos.size() > ZIPS_ABERTOS || membros > MEMBROS_ABERTOS);) {
+    for (auto it = _abertos.begin();
+         it + 1 < _abertos.end() && (_abertos.size() > ZIPS_ABERTOS || membros > MEMBROS_ABERTOS);) {
         if (it->use_count() > 1) {
             ++it;
             continue;
@@ -259,8 +261,9 @@ void LeitorZip::_esquecer(const std::shared_ptr<_Aberto>& aberto) {
 std::string LeitorZip::ler(const std::string& caminho, const MembroZip& membro, std::uint64_t limite) {
     const auto falha = [&](const std::string& motivo) { return ErroZip(_do_membro(caminho, membro) + " " + motivo); };
     if (membro.aninhado)
-        throw falha("é um arquivo ZIP dentro de outro, e arquivos ZIP dentro de um ZIP não são lidos; "
-                    "extraia-o e selecione-o");
+        throw falha(
+            "é um arquivo ZIP dentro de outro, e arquivos ZIP dentro de um ZIP não são lidos; "
+            "extraia-o e selecione-o");
     const std::shared_ptr<_Aberto> origem = _tomar(caminho);
     std::lock_guard leitura(origem->leitura);
     if (!origem->arquivo) {
@@ -270,7 +273,8 @@ std::string LeitorZip::ler(const std::string& caminho, const MembroZip& membro, 
             _esquecer(origem);  // the next member tries again, and tells its own failure
             throw;
         }
-        origem->membros = static_cast<std::uint64_t>(std::max<zip_int64_t>(0, zip_get_num_entries(origem->arquivo.get(), 0)));
+        origem->membros =
+            static_cast<std::uint64_t>(std::max<zip_int64_t>(0, zip_get_num_entries(origem->arquivo.get(), 0)));
     }
     zip_t* arquivo = origem->arquivo.get();
 

@@ -87,7 +87,8 @@ std::string _nome_base_entrada(const Entrada& entrada) {
     std::string base = entrada.membro ? _nome_base(entrada.membro->nome, true) : _nome_base(entrada.caminho);
     if (entrada.membro)
         for (char& c : base)
-            if (static_cast<unsigned char>(c) < 0x20 || std::string_view("<>:\"|?*\\/").find(c) != std::string_view::npos)
+            if (static_cast<unsigned char>(c) < 0x20 ||
+                std::string_view("<>:\"|?*\\/").find(c) != std::string_view::npos)
                 c = '_';
     if (const std::size_t dispositivo = _dispositivo_windows(base)) base.insert(dispositivo, 1, '_');
     return base;

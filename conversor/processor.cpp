@@ -129,7 +129,7 @@ private:
         std::unique_lock trava(_mutex);
         for (;;) {
             _vaga.wait(trava,
-                        [&] { return _parar || _proxima >= _caminhos.size() || _proxima < _tomadas + _anel.size(); });
+                       [&] { return _parar || _proxima >= _caminhos.size() || _proxima < _tomadas + _anel.size(); });
             if (_parar || _proxima >= _caminhos.size()) return;
             const std::size_t i = _proxima++;
             trava.unlock();

@@ -107,7 +107,10 @@ inline _Conversao _converter(const Entrada& entrada) noexcept {
 // The output base name of an input: _nome_base of the file, or of a member's name with / and
 // \ both separating its folders, and with the characters no Windows file name may hold
 // (and control characters) as '_', so that an archive gives the same names everywhere and
-// its names can never reach outside the output folder.
+// its names can never reach outside the output folder. For every input, on every system, a
+// base whose PDF Windows would take for a device (CON, PRN, AUX, NUL, COM0-9, LPT0-9, also
+// with ¹ ² ³, CONIN$, CONOUT$; any case, before a dot or blanks) gets '_' after the device
+// name: CON -> CON_, aux.txt -> aux_.txt.
 std::string _nome_base_entrada(const Entrada& entrada);
 
 // Gives a prepared input its name and makes its result. Never throws.

@@ -43,7 +43,8 @@ void _linha(std::string& saida, std::initializer_list<std::string_view> campos) 
 // carriage return (which some programs drop before they look).
 std::string _sem_formula(std::string texto) {
     const std::size_t inicio = texto.find_first_not_of(" \t\r\n");
-    const bool formula = inicio != std::string::npos && std::string_view("=+-@").find(texto[inicio]) != std::string_view::npos;
+    const bool formula =
+        inicio != std::string::npos && std::string_view("=+-@").find(texto[inicio]) != std::string_view::npos;
     if (formula || (!texto.empty() && (texto.front() == '\t' || texto.front() == '\r'))) texto.insert(0, 1, '\'');
     return texto;
 }
@@ -53,7 +54,8 @@ std::string _sem_formula(std::string texto) {
 // ten). The spreadsheet evaluates what stands between the quotes, so only ASCII digits and
 // capital letters (the alphanumeric CNPJ) are written so; anything else is plain text.
 std::string _como_texto(const std::string& codigo) {
-    const bool seguro = !codigo.empty() && codigo.find_first_not_of("0123456789ABCDEFGHIJKLMNOPQRSTUVWXYZ") == std::string::npos;
+    const bool seguro =
+        !codigo.empty() && codigo.find_first_not_of("0123456789ABCDEFGHIJKLMNOPQRSTUVWXYZ") == std::string::npos;
     return seguro ? "=\"" + codigo + "\"" : _sem_formula(codigo);
 }
 
@@ -81,13 +83,12 @@ std::string montar_relacao_notas(const std::vector<ResultadoItem>& resultados) {
     const DadosNota vazia;
     for (const ResultadoItem& r : resultados) {
         const DadosNota& n = r.nota ? *r.nota : vazia;
-        _linha(saida,
-               {_como_texto(n.chave), _sem_formula(n.modelo), _sem_formula(n.serie), _sem_formula(n.numero),
-                _sem_formula(n.emissao), _como_texto(n.emitente_documento), _sem_formula(n.emitente_nome),
-                _como_texto(n.destinatario_documento), _sem_formula(n.destinatario_nome),
-                _sem_formula(_virgula_decimal(n.valor_total)), _sem_formula(n.situacao), _sem_formula(fmt_entrada(r)),
-                r.pdf_path ? _sem_formula(nome_de(*r.pdf_path)) : std::string(),
-                r.ok ? std::string() : _sem_formula(r.mensagem)});
+        _linha(saida, {_como_texto(n.chave), _sem_formula(n.modelo), _sem_formula(n.serie), _sem_formula(n.numero),
+                       _sem_formula(n.emissao), _como_texto(n.emitente_documento), _sem_formula(n.emitente_nome),
+                       _como_texto(n.destinatario_documento), _sem_formula(n.destinatario_nome),
+                       _sem_formula(_virgula_decimal(n.valor_total)), _sem_formula(n.situacao),
+                       _sem_formula(fmt_entrada(r)), r.pdf_path ? _sem_formula(nome_de(*r.pdf_path)) : std::string(),
+                       r.ok ? std::string() : _sem_formula(r.mensagem)});
     }
     return saida;
 }

@@ -437,8 +437,8 @@ TEST(LerArquivoRegular, SoArquivosComunsAteOLimite) {
     }
     fs::resize_file(pasta / "grande.xml", 3 * 1024 * 1024 + 1);
     // Just above the limit: the size and the limit must still read differently.
-    for (const auto& [nome, tamanho] : {std::pair{"pouco_maior.xml", 2 * 1024 * 1024 + 10 * 1024},
-                                        std::pair{"um_byte.xml", 2 * 1024 * 1024 + 1}}) {
+    for (const auto& [nome, tamanho] :
+         {std::pair{"pouco_maior.xml", 2 * 1024 * 1024 + 10 * 1024}, std::pair{"um_byte.xml", 2 * 1024 * 1024 + 1}}) {
         { std::ofstream arquivo(pasta / nome); }
         fs::resize_file(pasta / nome, tamanho);
     }

@@ -110,7 +110,10 @@ TEST(RelacaoNotas, FormulasDoXmlNuncaChegamVivasAPlanilha) {
         {"vNF", [](NotaFixture& n, const std::string&) { n.v_nf = "+1.5+HYPERLINK(\"http://x\")"; }},
         {"xNome", [](NotaFixture& n, const std::string& f) { n.emit_nome = "@" + f; }},
         {"emit CNPJ", [](NotaFixture& n, const std::string&) { n.emit_cnpj = "1\"&HYPERLINK(\"http://x\")&\""; }},
-        {"dest", [](NotaFixture& n, const std::string&) { n.dest = DestFixture{"", "", "  -2+3", "\"&1&\""}; }},
+        {"dest",
+         [](NotaFixture& n, const std::string&) {
+             n.dest = DestFixture{"", "", "  -2+3", "\"&1&\""};
+         }},
         {"chave", [](NotaFixture& n, const std::string&) { n.chave = "-1+1\"&A1&\"0000000000000000000000000000"; }},
     };
     std::vector<std::string> arquivos;
@@ -143,14 +146,14 @@ TEST(RelacaoNotas, FormulasDoXmlNuncaChegamVivasAPlanilha) {
         }
     }
     const auto coluna = [&](std::size_t linha, std::size_t c) { return linhas[linha][c]; };
-    EXPECT_EQ(coluna(1, 2), "'" + formula);                                  // Série
-    EXPECT_EQ(coluna(2, 3), "'" + formula);                                  // Número
-    EXPECT_EQ(coluna(3, 4), "'" + formula);                                  // Emissão
-    EXPECT_EQ(coluna(4, 9), "'+1,5+HYPERLINK(\"http://x\")");               // Valor total
-    EXPECT_EQ(coluna(5, 6), "'@" + formula);                                 // Emitente
-    EXPECT_EQ(coluna(6, 5), "1\"&HYPERLINK(\"http://x\")&\"");               // CNPJ: plain text
-    EXPECT_EQ(coluna(7, 7), "\"&1&\"");                                     // idEstrangeiro
-    EXPECT_EQ(coluna(7, 8), "'-2+3");                                        // Destinatário (trimmed)
+    EXPECT_EQ(coluna(1, 2), "'" + formula);                                // Série
+    EXPECT_EQ(coluna(2, 3), "'" + formula);                                // Número
+    EXPECT_EQ(coluna(3, 4), "'" + formula);                                // Emissão
+    EXPECT_EQ(coluna(4, 9), "'+1,5+HYPERLINK(\"http://x\")");              // Valor total
+    EXPECT_EQ(coluna(5, 6), "'@" + formula);                               // Emitente
+    EXPECT_EQ(coluna(6, 5), "1\"&HYPERLINK(\"http://x\")&\"");             // CNPJ: plain text
+    EXPECT_EQ(coluna(7, 7), "\"&1&\"");                                    // idEstrangeiro
+    EXPECT_EQ(coluna(7, 8), "'-2+3");                                      // Destinatário (trimmed)
     EXPECT_EQ(coluna(8, 0), "'-1+1\"&A1&\"0000000000000000000000000000");  // chave
 }
 
@@ -158,8 +161,8 @@ TEST(RelacaoNotas, FormulasDoXmlNuncaChegamVivasAPlanilha) {
 TEST(RelacaoNotas, CnpjAlfanumericoFicaComoTexto) {
     ResultadoItem r{"/n/a.xml", true, "DANFE gerado", "/p/a.pdf"};
     r.nota = std::make_shared<const DadosNota>(DadosNota{"3524031A2B3C4D5E6F7855001000000123100000123", "55", "1",
-                                                         "123", "2024-03-05", "12ABC34500DE35", "X", "12e45",
-                                                         "Y", "10.00", "autorizada"});
+                                                         "123", "2024-03-05", "12ABC34500DE35", "X", "12e45", "Y",
+                                                         "10.00", "autorizada"});
     const auto linhas = ler_csv(montar_relacao_notas({r}));
     ASSERT_EQ(linhas.size(), 2u);
     EXPECT_EQ(linhas[1][0], "=\"3524031A2B3C4D5E6F7855001000000123100000123\"");

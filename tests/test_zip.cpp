@@ -270,7 +270,11 @@ TEST(Zip, NomesEmCp850Utf8EDoCampoExtraUnicode) {
         const char* pdf;
     } casos[] = {
         {{"S\xC6o.xml", boa}, "São.xml", "São.pdf"},
-        {{"A\x80\xC7O \xE9NICA/\xE0rg\xC6o N\xA7" "1.xml", boa}, "AÇÃO ÚNICA/Órgão Nº1.xml", "Órgão Nº1.pdf"},
+        {{"A\x80\xC7O \xE9NICA/\xE0rg\xC6o N\xA7"
+          "1.xml",
+          boa},
+         "AÇÃO ÚNICA/Órgão Nº1.xml",
+         "Órgão Nº1.pdf"},
         {{"M\x88s de Mar\x87o.xml", boa}, "Mês de Março.xml", "Mês de Março.pdf"},
         {{"Açúcar.xml", boa, true}, "Açúcar.xml", "Açúcar.pdf"},
         {{"Pão sem marca.xml", boa, false}, "Pão sem marca.xml", "Pão sem marca.pdf"},
@@ -296,7 +300,8 @@ TEST(Zip, NomesEmCp850Utf8EDoCampoExtraUnicode) {
     // A name marked UTF-8 that is not: libzip takes the whole archive for inconsistent.
     const fs::path marcado = pasta / "marcado.zip";
     criar_zip_bruto(marcado, {{"S\xC6o.xml", boa, true}});
-    const std::vector<ResultadoItem> recusado = processar_lote(expandir_zips({marcado.string()}), (pasta / "s2").string());
+    const std::vector<ResultadoItem> recusado =
+        processar_lote(expandir_zips({marcado.string()}), (pasta / "s2").string());
     ASSERT_EQ(recusado.size(), 1u);
     EXPECT_EQ(recusado[0].mensagem, "Erro ao ler ZIP: '" + marcado.string() + "' está corrompido ou incompleto");
 }
@@ -307,12 +312,12 @@ TEST(Zip, NomesReservadosDoWindowsGanhamSublinhado) {
     PastaTemporaria pasta;
     const std::string boa = _nfce("1");
     const std::pair<const char*, const char*> casos[] = {
-        {"CON.xml", "CON_.pdf"},       {"pasta/aux.xml", "aux_.pdf"},    {"nul.XML", "nul_.pdf"},
-        {"Prn.xml", "Prn_.pdf"},       {"com1.xml", "com1_.pdf"},        {"LPT9.xml", "LPT9_.pdf"},
-        {"COM0.xml", "COM0_.pdf"},     {"con.txt.xml", "con_.txt.pdf"},  {"aux .xml", "aux_ .pdf"},
-        {"NUL..xml", "NUL_..pdf"},     {"COM¹.xml", "COM¹_.pdf"},        {"conout$.xml", "conout$_.pdf"},
-        {"COM10.xml", "COM10.pdf"},    {"CONSOLE.xml", "CONSOLE.pdf"},   {"com.xml", "com.pdf"},
-        {"auxiliar.xml", "auxiliar.pdf"}, {"LPT.xml", "LPT.pdf"},       {"x.con.xml", "x.con.pdf"},
+        {"CON.xml", "CON_.pdf"},          {"pasta/aux.xml", "aux_.pdf"},   {"nul.XML", "nul_.pdf"},
+        {"Prn.xml", "Prn_.pdf"},          {"com1.xml", "com1_.pdf"},       {"LPT9.xml", "LPT9_.pdf"},
+        {"COM0.xml", "COM0_.pdf"},        {"con.txt.xml", "con_.txt.pdf"}, {"aux .xml", "aux_ .pdf"},
+        {"NUL..xml", "NUL_..pdf"},        {"COM¹.xml", "COM¹_.pdf"},       {"conout$.xml", "conout$_.pdf"},
+        {"COM10.xml", "COM10.pdf"},       {"CONSOLE.xml", "CONSOLE.pdf"},  {"com.xml", "com.pdf"},
+        {"auxiliar.xml", "auxiliar.pdf"}, {"LPT.xml", "LPT.pdf"},          {"x.con.xml", "x.con.pdf"},
     };
     std::vector<MembroBruto> membros;
     for (const auto& [nome, pdf] : casos) membros.push_back({nome, boa, true});
@@ -329,7 +334,8 @@ TEST(Zip, NomesReservadosDoWindowsGanhamSublinhado) {
     }
     // Each is a file of its own in the folder, none a device.
     std::vector<std::string> no_disco;
-    for (const auto& e : fs::directory_iterator(pasta / "saida")) no_disco.push_back(utf8_de_caminho(e.path().filename()));
+    for (const auto& e : fs::directory_iterator(pasta / "saida"))
+        no_disco.push_back(utf8_de_caminho(e.path().filename()));
     std::sort(no_disco.begin(), no_disco.end());
     std::sort(esperados.begin(), esperados.end());
     EXPECT_EQ(no_disco, esperados);

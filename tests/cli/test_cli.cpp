@@ -304,7 +304,9 @@ TEST(Relatorio, JsonEscapaSoNomesQueNaoSaoUtf8) {
     EXPECT_FALSE(utf8.contains("escapados"));
 
     Resumo resumo;
-    resumo.pasta_saida = "sa\xED" "da";
+    resumo.pasta_saida =
+        "sa\xED"
+        "da";
     resumo.relacao = "rela\xE7\xE3o.csv";
     const auto json = nlohmann::json::parse(resumo_json(resumo))["resumo"];
     EXPECT_EQ(json["pasta_saida"], "sa%EDda");
