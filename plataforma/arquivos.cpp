@@ -5,14 +5,27 @@
 
 #include "arquivo_novo.hpp"
 #include "caminhos.hpp"
+#include "erro.hpp"
+#include "plataforma.hpp"
 
 namespace talvora {
 
 void substituir_arquivo(const std::string& destino, const std::function<void(plataforma::ArquivoNovo&)>& escrever) {
+    // What is replaced is what was there when the writing began: a name that was free is
+    // only ever taken, never replaced, and a name given meanwhile to another file is left.
+    const plataforma::EstadoNome antes = plataforma::examinar_nome(destino);
     plataforma::ArquivoNovo novo(pasta_de(destino));
     novo.copiar_permissoes(destino);
     escrever(novo);
     novo.concluir(true);
+    if (antes.tipo == plataforma::TipoNome::ausente) {
+        if (!novo.nomear(destino))
+            throw Erro("outro arquivo de nome '" + destino + "' apareceu durante a gravação e não foi substituído");
+        return;
+    }
+    const plataforma::EstadoNome agora = plataforma::examinar_nome(destino);
+    if (agora.tipo != antes.tipo || agora.identidade != antes.identidade)
+        throw Erro("'" + destino + "' foi trocado por outro arquivo durante a gravação e não foi substituído");
     novo.substituir(destino);
 }
 

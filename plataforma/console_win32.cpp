@@ -2,6 +2,9 @@
 #ifdef _WIN32
 
 #include <cstdio>
+#include <system_error>
+
+#include "erro_sistema.hpp"
 
 #include <fcntl.h>
 #include <io.h>
@@ -68,6 +71,63 @@ const std::atomic<bool>& interceptar_interrupcoes() {
 }
 
 Interrupcao interrupcao_recebida() { return static_cast<Interrupcao>(_interrupcao.load()); }
+
+void interromper(Interrupcao motivo) {
+    int nenhuma = static_cast<int>(Interrupcao::nenhuma);
+    if (motivo != Interrupcao::nenhuma) _interrupcao.compare_exchange_strong(nenhuma, static_cast<int>(motivo));
+    _pedido.store(true);
+}
+
+bool ler_ate_o_fim(const std::string& origem, const std::atomic<bool>& cancelar,
+                   const std::function<void(std::string_view)>& bloco) {
+    const bool padrao = origem == "-";
+    const std::string nome = padrao ? std::string("a entrada padrão") : "'" + origem + "'";
+    HANDLE arquivo = INVALID_HANDLE_VALUE;
+    if (padrao) {
+        arquivo = GetStdHandle(STD_INPUT_HANDLE);
+    } else {
+        const int n = MultiByteToWideChar(CP_UTF8, 0, origem.data(), static_cast<int>(origem.size()), nullptr, 0);
+        std::wstring largo(static_cast<std::size_t>(n > 0 ? n : 0), L'\0');
+        if (n > 0) MultiByteToWideChar(CP_UTF8, 0, origem.data(), static_cast<int>(origem.size()), largo.data(), n);
+        arquivo = CreateFileW(largo.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                              nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    }
+    if (arquivo == INVALID_HANDLE_VALUE || arquivo == nullptr)
+        throw std::system_error(erro_sistema(static_cast<int>(GetLastError())), "não foi possível abrir " + nome);
+    struct Fechar {
+        HANDLE arquivo;
+        bool fechar;
+        ~Fechar() {
+            if (fechar) CloseHandle(arquivo);
+        }
+    } fechar{arquivo, !padrao};
+    const bool pipe = GetFileType(arquivo) == FILE_TYPE_PIPE;
+    char dados[1 << 16];
+    for (;;) {
+        if (cancelar.load()) return false;
+        if (pipe) {
+            // A pipe is read only once it has data, so that a silent writer is waited for here.
+            DWORD disponiveis = 0;
+            if (!PeekNamedPipe(arquivo, nullptr, 0, nullptr, &disponiveis, nullptr)) {
+                const DWORD erro = GetLastError();
+                if (erro == ERROR_BROKEN_PIPE) return true;
+                throw std::system_error(erro_sistema(static_cast<int>(erro)), "não foi possível ler " + nome);
+            }
+            if (disponiveis == 0) {
+                Sleep(50);
+                continue;
+            }
+        }
+        DWORD lidos = 0;
+        if (!ReadFile(arquivo, dados, sizeof dados, &lidos, nullptr)) {
+            const DWORD erro = GetLastError();
+            if (erro == ERROR_BROKEN_PIPE) return true;
+            throw std::system_error(erro_sistema(static_cast<int>(erro)), "não foi possível ler " + nome);
+        }
+        if (lidos == 0) return true;
+        bloco(std::string_view(dados, lidos));
+    }
+}
 
 }  // namespace talvora::plataforma
 

@@ -198,6 +198,38 @@ std::uint64_t nomes_do_arquivo(const std::string& caminho) {
     return estado.st_nlink;
 }
 
+EstadoNome examinar_nome(const std::string& caminho) {
+    struct stat estado {};
+    if (lstat(caminho.c_str(), &estado) != 0) {
+        if (errno == ENOENT || errno == ENOTDIR) return {};
+        throw _falha(errno, "não foi possível examinar '" + caminho + "'");
+    }
+    EstadoNome nome;
+    nome.identidade = {static_cast<std::uint64_t>(estado.st_dev), static_cast<std::uint64_t>(estado.st_ino)};
+    nome.nomes = estado.st_nlink;
+    if (S_ISREG(estado.st_mode))
+        nome.tipo = TipoNome::arquivo;
+    else if (S_ISDIR(estado.st_mode))
+        nome.tipo = TipoNome::pasta;
+    else if (S_ISLNK(estado.st_mode))
+        nome.tipo = TipoNome::link;
+    else if (S_ISFIFO(estado.st_mode))
+        nome.tipo = TipoNome::pipe;
+    else if (S_ISSOCK(estado.st_mode))
+        nome.tipo = TipoNome::socket;
+    else if (S_ISCHR(estado.st_mode) || S_ISBLK(estado.st_mode))
+        nome.tipo = TipoNome::dispositivo;
+    else
+        nome.tipo = TipoNome::outro;
+    return nome;
+}
+
+std::optional<IdentidadeArquivo> identidade_de(const std::string& caminho) {
+    struct stat estado {};
+    if (stat(caminho.c_str(), &estado) != 0) return std::nullopt;
+    return IdentidadeArquivo{static_cast<std::uint64_t>(estado.st_dev), static_cast<std::uint64_t>(estado.st_ino)};
+}
+
 void manter_heap_aquecido() {
 #ifdef __GLIBC__
     static std::once_flag uma_vez;

@@ -221,6 +221,68 @@ std::uint64_t nomes_do_arquivo(const std::string& caminho) {
     return info.nNumberOfLinks;
 }
 
+namespace {
+
+// Opens the name for its attributes only; a link at its end is followed unless `sem_seguir`.
+HANDLE _abrir_para_examinar(const std::string& caminho, bool sem_seguir) {
+    return CreateFileW(_utf16(caminho).c_str(), FILE_READ_ATTRIBUTES,
+                       FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
+                       FILE_FLAG_BACKUP_SEMANTICS | (sem_seguir ? FILE_FLAG_OPEN_REPARSE_POINT : 0), nullptr);
+}
+
+IdentidadeArquivo _identidade(const BY_HANDLE_FILE_INFORMATION& info) {
+    return {info.dwVolumeSerialNumber,
+            (static_cast<std::uint64_t>(info.nFileIndexHigh) << 32) | info.nFileIndexLow};
+}
+
+}  // namespace
+
+EstadoNome examinar_nome(const std::string& caminho) {
+    HANDLE arquivo = _abrir_para_examinar(caminho, true);
+    if (arquivo == INVALID_HANDLE_VALUE) {
+        const DWORD erro = GetLastError();
+        if (erro == ERROR_FILE_NOT_FOUND || erro == ERROR_PATH_NOT_FOUND || erro == ERROR_INVALID_NAME) return {};
+        // A pipe whose instances are all busy is still a pipe.
+        if (erro == ERROR_PIPE_BUSY) return EstadoNome{TipoNome::pipe, 0, {}};
+        throw _falha(erro, "não foi possível examinar '" + caminho + "'");
+    }
+    struct Fechar {
+        HANDLE arquivo;
+        ~Fechar() { CloseHandle(arquivo); }
+    } fechar{arquivo};
+    EstadoNome nome;
+    const DWORD tipo = GetFileType(arquivo);
+    if (tipo == FILE_TYPE_PIPE) return EstadoNome{TipoNome::pipe, 0, {}};
+    if (tipo != FILE_TYPE_DISK) return EstadoNome{TipoNome::dispositivo, 0, {}};
+    BY_HANDLE_FILE_INFORMATION info{};
+    if (!GetFileInformationByHandle(arquivo, &info))
+        throw _falha(GetLastError(), "não foi possível examinar '" + caminho + "'");
+    nome.identidade = _identidade(info);
+    nome.nomes = info.nNumberOfLinks;
+    if (info.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT)
+        nome.tipo = TipoNome::link;
+    else if (info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)
+        nome.tipo = TipoNome::pasta;
+    else
+        nome.tipo = TipoNome::arquivo;
+    return nome;
+}
+
+std::optional<IdentidadeArquivo> identidade_de(const std::string& caminho) {
+    HANDLE arquivo = INVALID_HANDLE_VALUE;
+    try {
+        arquivo = _abrir_para_examinar(caminho, false);
+    } catch (const std::exception&) {
+        return std::nullopt;
+    }
+    if (arquivo == INVALID_HANDLE_VALUE) return std::nullopt;
+    BY_HANDLE_FILE_INFORMATION info{};
+    const bool lido = GetFileType(arquivo) == FILE_TYPE_DISK && GetFileInformationByHandle(arquivo, &info);
+    CloseHandle(arquivo);
+    if (!lido) return std::nullopt;
+    return _identidade(info);
+}
+
 void manter_heap_aquecido() {}
 
 // ---- ArquivoNovo ----

@@ -591,3 +591,59 @@ TEST(Arquivos, TamanhoEMaisQueOLimiteNuncaSaoIguais) {
     }
     EXPECT_EQ(fmt_megabytes(178 * mib), "178,0 MB");
 }
+
+// Writing a destination replaces only what it named when the writing began: a file that
+// takes a free name meanwhile, or replaces the one that was there, is left as it is.
+TEST(SubstituirArquivo, NaoSubstituiOQueApareceDuranteAGravacao) {
+    const struct {
+        const char* nome;
+        bool existia;
+    } casos[] = {{"nome livre tomado por outro", false}, {"arquivo trocado por outro", true}};
+    for (const auto& caso : casos) {
+        SCOPED_TRACE(caso.nome);
+        PastaTemporaria pasta;
+        const fs::path destino = pasta / "relacao.csv";
+        if (caso.existia) escrever_arquivo(destino, "antigo");
+        try {
+            substituir_arquivo(destino.string(), [&](plataforma::ArquivoNovo& novo) {
+                novo.escrever("novo");
+                // Another program, between the look and the move, saving as editors save.
+                escrever_arquivo(pasta / "outro.tmp", "do outro");
+                fs::rename(pasta / "outro.tmp", destino);
+            });
+            ADD_FAILURE() << "substituiu";
+        } catch (const Erro& e) {
+            EXPECT_NE(std::string(e.what()).find("'" + destino.string() + "'"), std::string::npos) << e.what();
+        }
+        EXPECT_EQ(ler_arquivo(destino), "do outro");
+        EXPECT_EQ(nomes_na_pasta(pasta.caminho()), (std::vector<std::string>{"relacao.csv"}));
+    }
+}
+
+TEST(ExaminarNome, TipoEIdentidadeSemSeguirLinks) {
+    PastaTemporaria pasta;
+    escrever_arquivo(pasta / "a.txt", "a");
+    using plataforma::TipoNome;
+    EXPECT_EQ(plataforma::examinar_nome((pasta / "falta").string()).tipo, TipoNome::ausente);
+    EXPECT_EQ(plataforma::examinar_nome((pasta / "falta" / "x").string()).tipo, TipoNome::ausente);
+    EXPECT_EQ(plataforma::examinar_nome(pasta.caminho().string()).tipo, TipoNome::pasta);
+    const plataforma::EstadoNome a = plataforma::examinar_nome((pasta / "a.txt").string());
+    EXPECT_EQ(a.tipo, TipoNome::arquivo);
+    EXPECT_EQ(a.nomes, 1u);
+    // Another spelling of the same file is the same file.
+    EXPECT_EQ(plataforma::identidade_de((pasta / "." / "a.txt").string()), a.identidade);
+    fs::create_hard_link(pasta / "a.txt", pasta / "b.txt");
+    EXPECT_EQ(plataforma::examinar_nome((pasta / "b.txt").string()).nomes, 2u);
+    EXPECT_EQ(plataforma::examinar_nome((pasta / "b.txt").string()).identidade, a.identidade);
+#ifdef _WIN32
+    EXPECT_EQ(plataforma::examinar_nome("NUL").tipo, TipoNome::dispositivo);
+#else
+    EXPECT_EQ(plataforma::examinar_nome("/dev/null").tipo, TipoNome::dispositivo);
+    ASSERT_EQ(mkfifo((pasta / "fifo").c_str(), 0600), 0);
+    EXPECT_EQ(plataforma::examinar_nome((pasta / "fifo").string()).tipo, TipoNome::pipe);
+#endif
+    if (criar_link(pasta / "a.txt", pasta / "link.txt")) {
+        EXPECT_EQ(plataforma::examinar_nome((pasta / "link.txt").string()).tipo, TipoNome::link);
+        EXPECT_EQ(plataforma::identidade_de((pasta / "link.txt").string()), a.identidade);
+    }
+}

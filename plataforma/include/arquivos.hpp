@@ -24,7 +24,10 @@ std::string ler_arquivo_regular(const std::string& caminho, std::uint64_t limite
 // beside it: the new file is written through to the disk and renamed over `destino` only
 // when complete, so any failure, `escrever`'s own exceptions included, leaves `destino` as
 // it was and removes the new file. The new file keeps the permissions of the one it
-// replaces. A symbolic link named `destino` is itself replaced.
+// replaces. A symbolic link named `destino` is itself replaced, never followed. Only what
+// `destino` named when the call began is replaced: a name that was free is taken without
+// replacing anything, and a name that meanwhile names another file is left alone; both
+// throw Erro naming `destino`.
 void substituir_arquivo(const std::string& destino, const std::function<void(plataforma::ArquivoNovo&)>& escrever);
 
 // substituir_arquivo with `bytes`. Throws std::system_error naming `caminho`.

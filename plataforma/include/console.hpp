@@ -3,7 +3,10 @@
 // UTF-8, whether they are terminals, and Ctrl+C turned into a request to stop.
 // One implementation file per system.
 #include <atomic>
+#include <cstddef>
+#include <functional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace talvora::plataforma {
@@ -15,7 +18,9 @@ std::vector<std::string> argumentos_utf8(int argc, char** argv);
 
 // Makes the standard streams carry UTF-8 and bytes as they are: on Windows the console
 // shows output as UTF-8 and standard input is read without CR LF translation or an end at
-// Ctrl+Z. Elsewhere nothing needs doing. Never throws.
+// Ctrl+Z. Elsewhere a standard stream the program was started without (closed) is given
+// /dev/null, so that no file the program opens takes its number; standard output is given it
+// for reading only, so that writing to it still fails. Never throws.
 void preparar_console();
 
 enum class Fluxo { saida, erro };  // standard output, standard error
@@ -28,15 +33,38 @@ enum class Interrupcao {
     nenhuma,
     ctrl_c,   // SIGINT; Ctrl+C or Ctrl+Break in a Windows console
     termino,  // SIGTERM: the system or a job runner ending the program
+    saida,    // standard output failed: its reader is gone (a closed pipe), the disk is full...
 };
 
 // From this call on, Ctrl+C and the request to terminate no longer end the process: each
 // only sets the flag returned (valid until the program ends) and records itself for
-// interrupcao_recebida. Interrupted system calls are restarted. Call once, from the main
-// thread, before starting others.
+// interrupcao_recebida. Interrupted system calls are restarted. A reader of standard output
+// that goes away (SIGPIPE) no longer ends the process either: writing then fails, and the
+// program tells it with interromper. Call once, from the main thread, before starting others.
 const std::atomic<bool>& interceptar_interrupcoes();
 
 // The first interruption received since interceptar_interrupcoes, or nenhuma.
 Interrupcao interrupcao_recebida();
+
+// Stops the program as an interruption does, for `motivo`: sets the flag that
+// interceptar_interrupcoes returned and records `motivo` unless another came first.
+void interromper(Interrupcao motivo);
+
+// The longest path the system takes, in UTF-8 bytes: PATH_MAX on POSIX systems; on Windows
+// 32,767 UTF-16 units, each at most 3 bytes.
+#ifdef _WIN32
+inline constexpr std::size_t COMPRIMENTO_MAXIMO_CAMINHO = 32767 * 3;
+#else
+inline constexpr std::size_t COMPRIMENTO_MAXIMO_CAMINHO = 4096;
+#endif
+
+// Reads `origem` to its end ("-": standard input; otherwise a file, pipe or device of that
+// name), handing each block read to `bloco`, which may throw to stop. A wait for data (a pipe
+// whose writer is silent, or that no writer has opened yet) looks at `cancelar` several times
+// a second: once it is true the reading stops and returns false. Windows: a pipe is waited
+// for in the same way; a console's own reading ends with the line. Throws std::system_error
+// when `origem` cannot be opened or read.
+bool ler_ate_o_fim(const std::string& origem, const std::atomic<bool>& cancelar,
+                   const std::function<void(std::string_view)>& bloco);
 
 }  // namespace talvora::plataforma

@@ -79,6 +79,32 @@ std::size_t comprimento_nome(std::string_view nome);
 // whatever the file has.
 std::uint64_t nomes_do_arquivo(const std::string& caminho);
 
+// Which file a name leads to: the device and the inode, or on Windows the volume's serial
+// number and the file's index. Every name (and every spelling) of one file gives the same.
+struct IdentidadeArquivo {
+    std::uint64_t volume = 0;
+    std::uint64_t numero = 0;
+    friend bool operator==(const IdentidadeArquivo&, const IdentidadeArquivo&) = default;
+};
+
+// What a name is, the name itself: a link at its end is not followed.
+enum class TipoNome { ausente, arquivo, pasta, link, pipe, socket, dispositivo, outro };
+
+struct EstadoNome {
+    TipoNome tipo = TipoNome::ausente;
+    std::uint64_t nomes = 0;         // hard links, for a regular file
+    IdentidadeArquivo identidade{};  // of the name itself, unless ausente
+};
+
+// Examines `caminho` (UTF-8) without opening what it names for reading or writing. A name
+// that does not exist (or whose folder does not) is ausente; on Windows a device name such as
+// NUL or CON, and a named pipe, are dispositivo and pipe. Throws std::system_error naming the
+// path when it cannot be examined for another reason (no permission on its folder).
+EstadoNome examinar_nome(const std::string& caminho);
+
+// The file `caminho` leads to, links followed; nothing when it cannot be examined.
+std::optional<IdentidadeArquivo> identidade_de(const std::string& caminho);
+
 // Keeps the memory a batch frees in the process for the next document instead of handing
 // it back to the system and faulting it in again (glibc); nothing elsewhere. Idempotent.
 void manter_heap_aquecido();
