@@ -24,10 +24,13 @@ bool _termina_com(std::string_view nome, std::string_view sufixo, bool ignorar_c
 
 // Lists one folder: files that match go to `achados`, subfolders to `pendentes`.
 // A listing that fails (at the start or midway) keeps what was read before it.
-void _listar(const fs::path& pasta, std::vector<std::string>& achados, std::vector<fs::path>& pendentes) {
+bool _cancelado(const std::atomic<bool>* cancelar) { return cancelar && cancelar->load(std::memory_order_relaxed); }
+
+void _listar(const fs::path& pasta, std::vector<std::string>& achados, std::vector<fs::path>& pendentes,
+             const std::atomic<bool>* cancelar) {
     std::error_code erro;
     fs::directory_iterator it(pasta, erro);
-    for (; !erro && it != fs::directory_iterator(); it.increment(erro)) {
+    for (; !erro && it != fs::directory_iterator() && !_cancelado(cancelar); it.increment(erro)) {
         const fs::directory_entry& entrada = *it;
         const std::string nome = utf8_de_caminho(entrada.path().filename());
         if (nome.empty() || nome.front() == '.') continue;
@@ -51,23 +54,25 @@ bool nome_xml(const std::string& nome) {
     return nome.size() > 4 && nome.front() != '.' && _termina_com(nome, ".xml", plataforma::NOMES_IGNORAM_CAIXA);
 }
 
-std::vector<std::string> buscar_xmls(const std::string& pasta) {
+std::vector<std::string> buscar_xmls(const std::string& pasta, const std::atomic<bool>* cancelar) {
     std::vector<std::string> achados;
     std::vector<fs::path> pendentes{caminho_de_utf8(pasta)};
-    while (!pendentes.empty()) {
+    while (!pendentes.empty() && !_cancelado(cancelar)) {
         const fs::path atual = std::move(pendentes.back());
         pendentes.pop_back();
-        _listar(atual, achados, pendentes);
+        _listar(atual, achados, pendentes, cancelar);
     }
     // std::string compares as unsigned bytes, which for UTF-8 is code-point order.
     std::sort(achados.begin(), achados.end());
     return achados;
 }
 
-std::vector<Entrada> expandir_zips(const std::vector<std::string>& caminhos, std::vector<std::string>* sem_xml) {
+std::vector<Entrada> expandir_zips(const std::vector<std::string>& caminhos, std::vector<std::string>* sem_xml,
+                                   const std::atomic<bool>* cancelar) {
     std::vector<Entrada> entradas;
     entradas.reserve(caminhos.size());
     for (const std::string& caminho : caminhos) {
+        if (_cancelado(cancelar)) break;
         if (!nome_zip(nome_de(caminho))) {
             entradas.emplace_back(caminho);
             continue;

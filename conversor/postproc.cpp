@@ -3,6 +3,7 @@
 #include "arquivo_novo.hpp"
 #include "arquivos.hpp"
 #include "caminhos.hpp"
+#include "destinos.hpp"
 #include "erro.hpp"
 #include "erro_sistema.hpp"
 #include "plataforma.hpp"
@@ -17,6 +18,7 @@
 #include <qpdf/QPDFPageDocumentHelper.hh>
 #include <qpdf/QPDFSystemError.hh>
 #include <qpdf/QPDFWriter.hh>
+#include <qpdf/Constants.h>
 
 #include <exception>
 #include <filesystem>
@@ -90,6 +92,10 @@ void _anexar(const std::string& caminho, _Entrada& entrada, QPDFPageDocumentHelp
         for (std::size_t i = 0; i < paginas.size(); ++i) _decodificar(*entrada.pdf, paginas[i], i + 1);
         for (QPDFPageObjectHelper& pagina : paginas) saida.addPage(pagina, false);
         entrada.fonte->stayOpen(false);
+    } catch (const QPDFExc& e) {
+        // qpdf's own text ("invalid password") says nothing to a user who never set one.
+        if (e.getErrorCode() == qpdf_e_password) throw Erro("o PDF '" + caminho + "' é protegido por senha");
+        throw Erro("Não foi possível ler o PDF '" + caminho + "': " + _motivo(e));
     } catch (const std::exception& e) {
         throw Erro("Não foi possível ler o PDF '" + caminho + "': " + _motivo(e));
     }
@@ -115,10 +121,15 @@ std::optional<std::string> _falha_de_leitura(const std::vector<std::string>& cam
 // conferir() throws it once qpdf is done.
 class _SaidaArquivo : public Pipeline {
 public:
-    explicit _SaidaArquivo(plataforma::ArquivoNovo& arquivo) : Pipeline("arquivo novo", nullptr), _arquivo(arquivo) {}
+    _SaidaArquivo(plataforma::ArquivoNovo& arquivo, const std::atomic<bool>* cancelar)
+        : Pipeline("arquivo novo", nullptr), _arquivo(arquivo), _cancelar(cancelar) {}
 
     void write(unsigned char const* dados, size_t tamanho) override {
         if (_falha) return;
+        if (_cancelar && _cancelar->load(std::memory_order_relaxed)) {
+            _falha = std::make_exception_ptr(UniaoInterrompida());
+            return;
+        }
         _bloco.append(reinterpret_cast<const char*>(dados), tamanho);
         if (_bloco.size() >= BLOCO) _descarregar();
     }
@@ -144,36 +155,27 @@ private:
     }
 
     plataforma::ArquivoNovo& _arquivo;
+    const std::atomic<bool>* _cancelar;
     std::string _bloco;
     std::exception_ptr _falha;
 };
 
-// Refuses a destination whose replacement would surprise: a symbolic link (following it
-// would let whoever can write to the folder point the merge at any file of the user's;
-// replacing it would silently turn the link into a file) and a file with other hard links
-// (they would keep the old content, and writing into it in place could leave it half
-// written).
+// Refuses a destination whose replacement would surprise (motivo_de_recusa): a symbolic
+// link, a device or pipe, a file with other hard links. One of the inputs may be the
+// destination: all are read before it is replaced.
 void _conferir_destino(const std::string& destino) {
-    const std::filesystem::path caminho = caminho_de_utf8(destino);
-    std::error_code ec;
-    const std::string inicio = "Não foi possível gravar o PDF '" + destino + "': ";
-    if (std::filesystem::is_symlink(caminho, ec))
-        throw Erro(inicio + "o destino é um link simbólico; escolha o próprio arquivo ou outro nome");
-    if (plataforma::nomes_do_arquivo(destino) > 1)
-        throw Erro(inicio +
-                   "o arquivo tem outros nomes (links físicos), que ficariam com o conteúdo antigo; escolha outro "
-                   "nome ou apague o arquivo antes");
+    if (const auto motivo = motivo_de_recusa(destino, {}))
+        throw Erro("Não foi possível gravar o PDF '" + destino + "': " + *motivo);
 }
 
 // Writes `saida` to a new file beside the destination and renames it over the destination
 // only once it is complete, synced to the disk and `conferir` finds nothing wrong, so a
 // failure at any point leaves an existing destination as it was.
-void _gravar_substituindo(QPDFWriter& escritor, const std::string& destino,
+void _gravar_substituindo(QPDFWriter& escritor, const std::string& destino, const std::atomic<bool>* cancelar,
                           const std::function<std::optional<std::string>()>& conferir) {
-    _conferir_destino(destino);
     try {
         substituir_arquivo(destino, [&](plataforma::ArquivoNovo& novo) {
-            _SaidaArquivo saida(novo);
+            _SaidaArquivo saida(novo, cancelar);
             escritor.setOutputPipeline(&saida);
             escritor.write();
             saida.conferir();
@@ -181,6 +183,10 @@ void _gravar_substituindo(QPDFWriter& escritor, const std::string& destino,
         });
     } catch (const _FalhaDeLeitura& e) {
         throw Erro(e.what());
+    } catch (const UniaoInterrompida&) {
+        throw;
+    } catch (const Erro& e) {
+        throw Erro("Não foi possível gravar o PDF '" + destino + "': " + e.what());
     } catch (const std::exception& e) {
         throw Erro("Não foi possível gravar o PDF '" + destino + "': " + _motivo(e));
     }
@@ -188,21 +194,32 @@ void _gravar_substituindo(QPDFWriter& escritor, const std::string& destino,
 
 }  // namespace
 
-void unir_pdfs(const std::vector<std::string>& caminhos, const std::string& destino) {
+UniaoInterrompida::UniaoInterrompida() : Erro("a união dos PDFs foi interrompida; o PDF único não foi gravado") {}
+
+void unir_pdfs(const std::vector<std::string>& caminhos, const std::string& destino,
+               const std::atomic<bool>* cancelar) {
     if (caminhos.empty()) throw Erro("Nenhum PDF para unir.");
+    _conferir_destino(destino);
+    const auto interromper_se_pedido = [&] {
+        if (cancelar && cancelar->load(std::memory_order_relaxed)) throw UniaoInterrompida();
+    };
     // The inputs outlive the output document, which refers to their objects until written.
     std::vector<_Entrada> entradas(caminhos.size());
     QPDF saida;
     saida.emptyPDF();
     saida.setSuppressWarnings(true);
     QPDFPageDocumentHelper paginas(saida);
-    for (std::size_t i = 0; i < caminhos.size(); ++i) _anexar(caminhos[i], entradas[i], paginas);
+    for (std::size_t i = 0; i < caminhos.size(); ++i) {
+        interromper_se_pedido();
+        _anexar(caminhos[i], entradas[i], paginas);
+    }
+    interromper_se_pedido();
 
     QPDFWriter escritor(saida);
     // Never below the newest input's version, whose features the pages may use.
     for (const _Entrada& entrada : entradas)
         escritor.setMinimumPDFVersion(entrada.pdf->getPDFVersion(), entrada.pdf->getExtensionLevel());
-    _gravar_substituindo(escritor, destino, [&] { return _falha_de_leitura(caminhos, entradas); });
+    _gravar_substituindo(escritor, destino, cancelar, [&] { return _falha_de_leitura(caminhos, entradas); });
 }
 
 void imprimir_arquivo(const std::string& caminho) { plataforma::imprimir_com_sistema(caminho); }

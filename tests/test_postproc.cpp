@@ -2,6 +2,7 @@
 
 #ifndef _WIN32
 #include <poll.h>
+#include <sys/stat.h>
 #include <sys/inotify.h>
 #include <unistd.h>
 #endif
@@ -385,6 +386,47 @@ TEST(UnirPdfs, DestinoLinkSimbolicoOuFisicoRecusado) {
     std::set<std::string> esperados = {"a.pdf", "original.pdf", "outro nome.pdf"};
     if (com_link) esperados.insert("link.pdf");
     EXPECT_EQ(nomes_na_pasta(pasta.caminho()), esperados);
+}
+
+// A device or a pipe is not a file to write a PDF into: refused before anything is read.
+TEST(UnirPdfs, DestinoDispositivoOuPipeRecusado) {
+    PastaTemporaria pasta;
+    const std::string a = gravar_pdf(pasta, "a.pdf", paginas_de("A", {A4}));
+#ifdef _WIN32
+    const std::string dispositivo = "NUL";
+#else
+    const std::string dispositivo = "/dev/null";
+    const fs::path fifo = pasta / "fifo.pdf";
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+    EXPECT_EQ(mensagem_de_falha({a}, fifo.string()),
+              "Não foi possível gravar o PDF '" + fifo.string() + "': o destino é um pipe (FIFO), não um arquivo comum");
+    EXPECT_EQ(fs::status(fifo).type(), fs::file_type::fifo);
+#endif
+    EXPECT_EQ(mensagem_de_falha({a}, dispositivo),
+              "Não foi possível gravar o PDF '" + dispositivo + "': o destino é um dispositivo, não um arquivo comum");
+}
+
+// A PDF that needs a password to open is named, in Portuguese, not with qpdf's "invalid password".
+TEST(UnirPdfs, PdfProtegidoPorSenhaDizIsso) {
+    PastaTemporaria pasta;
+    const std::string a = gravar_pdf(pasta, "a.pdf", paginas_de("A", {A4}));
+    const std::string protegido = (pasta / "protegido.pdf").string();
+    ASSERT_EQ(executar({"qpdf", "--encrypt", "segredo", "dono", "256", "--", a, protegido}).codigo, 0);
+    const std::string destino = (pasta / "todos.pdf").string();
+    EXPECT_EQ(mensagem_de_falha({a, protegido}, destino), "o PDF '" + protegido + "' é protegido por senha");
+    EXPECT_FALSE(fs::exists(destino));
+}
+
+// Once asked to stop, a merge stops and leaves no file, the destination's old one kept.
+TEST(UnirPdfs, InterrompidaNaoGravaNada) {
+    PastaTemporaria pasta;
+    const std::string a = gravar_pdf(pasta, "a.pdf", paginas_de("A", {A4}));
+    const std::string destino = gravar_pdf(pasta, "todos.pdf", paginas_de("Velho", {A4}));
+    const std::string antigo = ler_arquivo(destino);
+    const std::atomic<bool> parar{true};
+    EXPECT_THROW(unir_pdfs({a, a}, destino, &parar), UniaoInterrompida);
+    EXPECT_EQ(ler_arquivo(destino), antigo);
+    EXPECT_EQ(nomes_na_pasta(pasta.caminho()), (std::set<std::string>{"a.pdf", "todos.pdf"}));
 }
 
 // The temporary file's name does not grow with the destination's: a destination of the

@@ -1,15 +1,30 @@
 #pragma once
 // Merging and printing finished PDFs. Both run synchronously on the caller's thread and
 // report failures as exceptions whose message names the path and the reason.
+#include <atomic>
 #include <string>
 #include <vector>
 
+#include "erro.hpp"
+
 namespace talvora {
+
+// A merge stopped because `cancelar` turned true; nothing was written.
+class UniaoInterrompida : public Erro {
+public:
+    UniaoInterrompida();
+};
 
 // Writes one PDF with every page of every input, in order. All inputs are read and
 // parsed before the destination is touched; the destination is replaced through a
-// temporary file in its folder, so a failure leaves an existing destination intact.
-void unir_pdfs(const std::vector<std::string>& caminhos, const std::string& destino);
+// temporary file in its folder, so a failure leaves an existing destination intact, and a
+// name that was free when the merge began is never replaced (substituir_arquivo). A
+// destination motivo_de_recusa refuses (a folder, a link, a device or pipe, a file with
+// other hard links) throws Erro before anything is read; one of the inputs may be the
+// destination. Once `cancelar` (when given) is true, between inputs or while
+// writing, it throws UniaoInterrompida and leaves no file behind.
+void unir_pdfs(const std::vector<std::string>& caminhos, const std::string& destino,
+               const std::atomic<bool>* cancelar = nullptr);
 
 // Prints the file on the system's default printer as one job (plataforma::imprimir_com_sistema:
 // the shell's "print" verb on Windows, CUPS elsewhere).
