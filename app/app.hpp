@@ -98,6 +98,9 @@ private:
     std::optional<std::string> _motivo_para_recusar_saida(const std::string& pasta) const;
     void _mostrar_progresso(std::size_t feitos, std::size_t total);
     void _atualizar_exportar();
+    // Why a merge or an export must not write `destino` (motivo_de_recusa, with the inputs
+    // and the PDFs of the run protected), as the error box says it; nothing when it may.
+    std::optional<std::string> _recusa_de_destino(const std::string& destino) const;
     // Asks where to save a CSV (proposing `nome_proposto`) and writes what `montar` gives; a
     // failure is told as "Não foi possível exportar <o_que>".
     void _exportar(const std::string& titulo, const std::string& nome_proposto, const std::string& o_que,

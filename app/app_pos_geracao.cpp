@@ -5,6 +5,7 @@
 #include "arquivos.hpp"
 #include "caminhos.hpp"
 #include "constantes.hpp"
+#include "destinos.hpp"
 #include "plataforma.hpp"
 #include "relatorio_csv.hpp"
 #include "segundo_plano.hpp"
@@ -26,6 +27,18 @@ std::string _contagem(std::size_t n) { return std::to_string(n); }
 
 }  // namespace
 
+std::optional<std::string> App::_recusa_de_destino(const std::string& destino) const {
+    // What the run read and what it wrote: none of it is replaced by a merge or an export.
+    std::vector<ArquivoProtegido> protegidos;
+    for (const Entrada& entrada : arquivos)
+        if (protegidos.empty() || protegidos.back().caminho != entrada.caminho)
+            protegidos.push_back({entrada.caminho, "a entrada"});
+    for (const std::string& pdf : _pdfs_gerados) protegidos.push_back({pdf, "o PDF gerado"});
+    const auto motivo = motivo_de_recusa(destino, protegidos);
+    if (!motivo) return std::nullopt;
+    return "não é possível gravar '" + destino + "': " + *motivo;
+}
+
 void App::abrir_pasta_saida() {
     if (_ocupado) return;
     const std::string pasta = _pasta_saida_aparada();
@@ -45,6 +58,10 @@ void App::unir_em_pdf_unico() {
         .filtro = {"Arquivo PDF", "*.pdf"},
     });
     if (!destino) return;
+    if (const auto recusa = _recusa_de_destino(*destino)) {
+        _dialogos.erro(APP_TITLE, "Não foi possível unir os PDFs:\n" + *recusa);
+        return;
+    }
 
     const std::vector<std::string> pdfs = _pdfs_gerados;
     _iniciar_tarefa("Unindo " + _contagem(pdfs.size()) + " PDF(s)...");
@@ -117,6 +134,10 @@ void App::_exportar(const std::string& titulo, const std::string& nome_proposto,
         .filtro = {"Arquivo CSV", "*.csv"},
     });
     if (!destino) return;
+    if (const auto recusa = _recusa_de_destino(*destino)) {
+        _dialogos.erro(APP_TITLE, "Não foi possível exportar " + o_que + ":\n" + *recusa);
+        return;
+    }
     try {
         gravar_arquivo(*destino, montar());
     } catch (const std::exception& falha) {

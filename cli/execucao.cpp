@@ -1,12 +1,15 @@
 #include "execucao.hpp"
 
 #include <algorithm>
+#include <cerrno>
 #include <chrono>
 #include <filesystem>
 #include <iostream>
 
 #include "arquivos.hpp"
 #include "caminhos.hpp"
+#include "destinos.hpp"
+#include "erro_sistema.hpp"
 #include "lista_entradas.hpp"
 #include "postproc.hpp"
 #include "processor.hpp"
@@ -17,28 +20,44 @@ namespace talvora {
 
 namespace {
 
-// A folder spelled two ways ("saida", "./saida/") is one folder.
-bool _mesma_pasta(const std::string& a, const std::string& b) {
-    const auto normal = [](const std::string& p) {
-        auto n = caminho_de_utf8(p).lexically_normal();
-        return n.has_filename() ? n : n.parent_path();
-    };
-    return normal(a) == normal(b);
+// A merge or a listing that cannot be written, or must not be, is told before the run, not
+// after thousands of files: nothing is converted then.
+void _verificar_destino(const char* opcao, const std::string& destino, const std::vector<ArquivoProtegido>& protegidos,
+                        const std::string& pasta_saida) {
+    if (const auto motivo = motivo_de_recusa(destino, protegidos, pasta_saida))
+        throw ErroDeUso(std::string(opcao) + ": não é possível gravar '" + destino + "': " + *motivo);
+    const std::string pasta = pasta_de(destino);
+    if (!pasta.empty() && !existe_pasta(pasta))
+        throw ErroDeUso(std::string(opcao) + ": a pasta '" + pasta + "' não existe");
 }
 
-// A merge or a listing that cannot be written is told before the run, not after thousands
-// of files.
-void _verificar_destino(const char* opcao, const std::string& destino, const std::string& pasta_saida) {
-    if (existe_pasta(destino)) throw ErroDeUso(std::string(opcao) + ": '" + destino + "' é uma pasta");
-    const std::string pasta = pasta_de(destino);
-    if (!pasta.empty() && !existe_pasta(pasta) && !_mesma_pasta(pasta, pasta_saida))
-        throw ErroDeUso(std::string(opcao) + ": a pasta '" + pasta + "' não existe");
+// What --unir and --relacao must not replace: the list, every input, and each other.
+void _verificar_destinos(const OpcoesCli& opcoes, const std::vector<Entrada>& caminhos,
+                         const std::string& pasta_saida) {
+    if (!opcoes.unir && !opcoes.relacao) return;
+    std::vector<ArquivoProtegido> protegidos;
+    if (opcoes.lista && *opcoes.lista != "-") protegidos.push_back({*opcoes.lista, "a lista de entradas"});
+    for (const Entrada& entrada : caminhos)
+        if (protegidos.empty() || protegidos.back().caminho != entrada.caminho)  // the members of one archive
+            protegidos.push_back({entrada.caminho, "a entrada"});
+    const auto com = [&](const std::optional<std::string>& outro, const char* papel) {
+        std::vector<ArquivoProtegido> todos = protegidos;
+        if (outro) todos.push_back({*outro, papel});
+        return todos;
+    };
+    if (opcoes.unir) _verificar_destino("--unir", *opcoes.unir, com(opcoes.relacao, "o destino de --relacao"), pasta_saida);
+    if (opcoes.relacao)
+        _verificar_destino("--relacao", *opcoes.relacao, com(opcoes.unir, "o destino de --unir"), pasta_saida);
 }
 
 std::vector<Entrada> _reunir_entradas(const OpcoesCli& opcoes, const Console& console) {
     Entradas entradas;
-    acrescentar_entradas(entradas, opcoes.entradas);
-    if (opcoes.lista) acrescentar_entradas(entradas, ler_lista_de(*opcoes.lista, opcoes.lista_nul, console.entrada));
+    acrescentar_entradas(entradas, opcoes.entradas, console.cancelar);
+    if (opcoes.lista)
+        acrescentar_entradas(entradas,
+                             ler_lista_de(*opcoes.lista, opcoes.lista_nul,
+                                          console.entrada_do_sistema ? nullptr : &console.entrada, console.cancelar),
+                             console.cancelar);
     for (const std::string& pasta : entradas.pastas_sem_xml)
         console.erros << NOME_PROGRAMA << ": nenhum arquivo .xml encontrado na pasta '" << pasta << "'.\n";
     for (const std::string& zip : entradas.zips_sem_xml)
@@ -46,11 +65,55 @@ std::vector<Entrada> _reunir_entradas(const OpcoesCli& opcoes, const Console& co
     return std::move(entradas.arquivos);
 }
 
+// Standard output once it has failed: the first failure is told on `erros`, and from then on
+// nothing more is written to it.
+class _Saida {
+public:
+    explicit _Saida(const Console& console) : _console(console) {}
+
+    void escrever(const std::string& texto) {
+        if (_falhou) return;
+        errno = 0;
+        _console.saida << texto << std::flush;
+        if (_console.saida) return;
+        const int erro = errno;
+        _falhou = true;
+        std::string motivo = "a saída padrão não aceita mais dados";
+        if (erro == EPIPE)
+            motivo += " (o programa que a lia terminou)";
+        else if (erro == EBADF)
+            motivo += " (ela está fechada)";
+        else if (erro != 0)
+            motivo += " (" + plataforma::em_portugues(std::error_code(erro, std::generic_category())).message() + ")";
+        _console.erros << NOME_PROGRAMA << ": " << motivo << "; o resumo vai para a saída de erros.\n";
+        if (_console.ao_falhar_saida) _console.ao_falhar_saida();
+    }
+    bool falhou() const { return _falhou; }
+
+private:
+    const Console& _console;
+    bool _falhou = false;
+};
+
 }  // namespace
 
 Resumo executar(const OpcoesCli& opcoes, const Console& console) {
-    std::vector<Entrada> caminhos = _reunir_entradas(opcoes, console);
     Resumo resumo;
+    _Saida saida(console);
+    const auto resumir = [&] {
+        const std::string texto = opcoes.json ? resumo_json(resumo) + "\n" : resumo_texto(resumo);
+        saida.escrever(texto);
+        if (saida.falhou()) console.erros << resumo_texto(resumo) << std::flush;
+    };
+    std::vector<Entrada> caminhos;
+    try {
+        caminhos = _reunir_entradas(opcoes, console);
+    } catch (const EntradasInterrompidas& e) {
+        resumo.interrompido = true;
+        resumo.interrompido_em = e.what();
+        resumir();
+        return resumo;
+    }
     if (opcoes.saida) {
         resumo.pasta_saida = *opcoes.saida;
     } else if (!caminhos.empty()) {
@@ -59,8 +122,7 @@ Resumo executar(const OpcoesCli& opcoes, const Console& console) {
         const auto primeiro = opcoes.parte ? std::min_element(caminhos.begin(), caminhos.end()) : caminhos.begin();
         resumo.pasta_saida = irma_na_pasta(primeiro->caminho, "DANFE");
     }
-    if (opcoes.unir) _verificar_destino("--unir", *opcoes.unir, resumo.pasta_saida);
-    if (opcoes.relacao) _verificar_destino("--relacao", *opcoes.relacao, resumo.pasta_saida);
+    _verificar_destinos(opcoes, caminhos, resumo.pasta_saida);
     if (opcoes.parte) caminhos = escolher_parte(std::move(caminhos), *opcoes.parte);
     resumo.arquivos = caminhos.size();
 
@@ -71,7 +133,7 @@ Resumo executar(const OpcoesCli& opcoes, const Console& console) {
         LinhaProgresso progresso(console.erros, caminhos.size(), console.progresso);
         const auto escrever = [&](const std::string& linha) {
             if (console.saida_no_terminal) progresso.apagar();
-            console.saida << linha << '\n' << std::flush;
+            saida.escrever(linha + '\n');
         };
         processar_lote(
             caminhos, resumo.pasta_saida,
@@ -98,8 +160,11 @@ Resumo executar(const OpcoesCli& opcoes, const Console& console) {
 
     if (opcoes.unir && !pdfs.empty() && !resumo.interrompido) {
         try {
-            unir_pdfs(pdfs, *opcoes.unir);
+            unir_pdfs(pdfs, *opcoes.unir, console.cancelar);
             resumo.pdf_unido = *opcoes.unir;
+        } catch (const UniaoInterrompida&) {
+            resumo.interrompido = true;
+            resumo.interrompido_em = "a união dos PDFs";
         } catch (const std::exception& e) {
             resumo.erro_unir = e.what();
         }
@@ -113,11 +178,13 @@ Resumo executar(const OpcoesCli& opcoes, const Console& console) {
             resumo.erro_relacao = e.what();
         }
     }
-    console.saida << (opcoes.json ? resumo_json(resumo) + "\n" : resumo_texto(resumo)) << std::flush;
+    resumir();
     return resumo;
 }
 
 int codigo_de_saida(const Resumo& resumo, plataforma::Interrupcao interrupcao) {
+    // Output that never arrived is lost output, whenever it failed.
+    if (interrupcao == plataforma::Interrupcao::saida) return SAIDA_QUEBRADA;
     if (resumo.interrompido) return interrupcao == plataforma::Interrupcao::termino ? SAIDA_TERMINO : SAIDA_CTRL_C;
     // The merged PDF and the listing are files the run was to write, as each PDF is.
     if (resumo.falhas.contains(TipoFalha::gravacao) || resumo.erro_unir || resumo.erro_relacao) return SAIDA_GRAVACAO;
@@ -137,9 +204,14 @@ int rodar(const std::vector<std::string>& argumentos, const std::atomic<bool>& c
             break;
     }
     const bool progresso = plataforma::e_terminal(plataforma::Fluxo::erro);
-    const Console console{
-        std::cin, std::cout, std::cerr, progresso, progresso && plataforma::e_terminal(plataforma::Fluxo::saida),
-        &cancelar};
+    const Console console{std::cin,
+                          std::cout,
+                          std::cerr,
+                          progresso,
+                          progresso && plataforma::e_terminal(plataforma::Fluxo::saida),
+                          &cancelar,
+                          true,
+                          [] { plataforma::interromper(plataforma::Interrupcao::saida); }};
     const Resumo resumo = executar(opcoes, console);
     return codigo_de_saida(resumo, plataforma::interrupcao_recebida());
 }

@@ -15,7 +15,8 @@ struct Resumo {
     std::size_t processados = 0;              // results reported
     std::size_t gerados = 0;                  // of those, the ones with a PDF
     std::map<TipoFalha, std::size_t> falhas;  // the others, by kind (a kind none had is absent)
-    bool interrompido = false;                // stopped by Ctrl+C or SIGTERM
+    bool interrompido = false;                // stopped by Ctrl+C, SIGTERM or a failing output
+    std::optional<std::string> interrompido_em;  // the step stopped before the files: "a busca na pasta 'x'"
     std::string pasta_saida;                  // empty when the run had nothing to do
     std::optional<std::string> pdf_unido;     // --unir's file, once written
     std::optional<std::string> erro_unir;     // why --unir failed
@@ -34,7 +35,7 @@ struct Resumo {
 std::string linha_json(const ResultadoItem& resultado);
 
 // {"resumo": {"arquivos", "processados", "gerados", "erros", "falhas": {"leitura",
-// "documento", "geracao", "gravacao"}, "interrompido", "pasta_saida", "pdf_unido",
+// "documento", "geracao", "gravacao"}, "interrompido", "interrompido_em", "pasta_saida", "pdf_unido",
 // "erro_unir", "relacao", "erro_relacao", "segundos"}}, without a line break; "falhas"
 // counts the errors by kind and always has the four. Paths that are not UTF-8 are written as
 // in linha_json, with "escapados" last in the summary.

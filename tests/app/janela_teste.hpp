@@ -112,7 +112,8 @@ protected:
     Motor motor() const {
         return Motor{
             .processar_lote = conversor.funcao(),
-            .unir_pdfs = &talvora::unir_pdfs,
+            .unir_pdfs = [](const std::vector<std::string>& pdfs,
+                            const std::string& destino) { talvora::unir_pdfs(pdfs, destino); },
             .impressora_padrao = [] { return std::optional<std::string>("Impressora de teste"); },
             .imprimir_varios = impressor.funcao(),
             .verificar_atualizacao = atualizacao.funcao(),

@@ -186,5 +186,43 @@ TEST_F(Exportacao, ZipNoDialogoERelacaoDeNotas) {
     EXPECT_FALSE(csv[2][13].empty());
 }
 
+// A merge or an export never replaces what the run read or wrote: an input or one of its
+// PDFs chosen in the save dialog is refused with the reason, and left as it was.
+TEST_F(Exportacao, NaoSubstituiEntradasNemPdfsDaRodada) {
+    abrir_janela(motor_padrao());
+    const fs::path xml = tmp / "a.xml";
+    escrever_arquivo(xml, gerar_xml(NotaFixture{}));
+    janela->pasta_saida->setText(QString::fromStdString(em_tmp("saida")));
+    selecionar({xml.string()});
+    gerar_e_esperar();
+    ASSERT_TRUE(fs::exists(tmp / "saida" / "a.pdf"));
+    const struct {
+        const char* nome;
+        std::function<void()> acao;
+        std::string destino;
+        std::string caixa;
+        std::string papel;
+    } casos[] = {
+        {"relação sobre a entrada", [&] { janela->exportar_relacao(); }, xml.string(),
+         "Não foi possível exportar a relação de notas:\n", "a entrada"},
+        {"resultados sobre o PDF", [&] { janela->exportar_csv(); }, em_tmp("saida/a.pdf"),
+         "Não foi possível exportar os resultados:\n", "o PDF gerado"},
+        {"união sobre a entrada", [&] { janela->unir_em_pdf_unico(); }, xml.string(),
+         "Não foi possível unir os PDFs:\n", "a entrada"},
+    };
+    for (const auto& caso : casos) {
+        SCOPED_TRACE(caso.nome);
+        const std::string antes = ler_arquivo(caminho_de_utf8(caso.destino));
+        dialogos.caixas.clear();
+        dialogos.destinos.push_back(caso.destino);
+        caso.acao();
+        ASSERT_EQ(dialogos.caixas.size(), 1u);
+        EXPECT_EQ(dialogos.caixas[0].tipo, "erro");
+        EXPECT_EQ(dialogos.caixas[0].texto, caso.caixa + "não é possível gravar '" + caso.destino +
+                                                "': é o mesmo arquivo que " + caso.papel + " '" + caso.destino + "'");
+        EXPECT_EQ(ler_arquivo(caminho_de_utf8(caso.destino)), antes);
+    }
+}
+
 }  // namespace
 }  // namespace talvora::teste

@@ -5,12 +5,14 @@
 #include <nlohmann/json.hpp>
 
 #include <algorithm>
+#include <atomic>
 #include <map>
 #include <set>
 #include <sstream>
 #include <utility>
 
 #include "execucao.hpp"
+#include "busca_xml.hpp"
 #include "lista_entradas.hpp"
 #include "opcoes_cli.hpp"
 #include "parte.hpp"
@@ -179,7 +181,7 @@ TEST(ListaEntradas, ListaQueNaoSePodeLer) {
     teste::PastaTemporaria pasta;
     for (const std::string& origem : {(pasta / "falta.txt").string(), pasta.caminho().string()}) {
         try {
-            ler_lista_de(origem, false, nada);
+            ler_lista_de(origem, false, &nada);
             ADD_FAILURE() << origem;
         } catch (const Erro& e) {
             EXPECT_EQ(std::string(e.what()), "não foi possível ler a lista '" + origem + "'");
@@ -421,4 +423,82 @@ TEST(CodigoDeSaida, PorResultado) {
         if (c.erro_relacao) r.erro_relacao = "falhou";
         EXPECT_EQ(codigo_de_saida(r, c.interrupcao), c.codigo);
     }
+}
+
+TEST(ListaEntradas, EntradaMaiorQueUmCaminhoERecusada) {
+    using namespace std::string_literals;
+    const std::string longa(plataforma::COMPRIMENTO_MAXIMO_CAMINHO + 1, 'a');
+    const std::string no_limite(plataforma::COMPRIMENTO_MAXIMO_CAMINHO, 'b');
+    const std::tuple<std::string, bool, std::string> casos[] = {
+        {"a.xml\n" + longa + "\n", false, "a linha 2 da L tem mais de "},
+        {"\0\0a.xml\0"s + longa, true, "a entrada 4 da L tem mais de "},
+    };
+    for (const auto& [texto, nul, mensagem] : casos) {
+        std::istringstream entrada(texto);
+        try {
+            ler_lista(entrada, nul, "L");
+            ADD_FAILURE() << "aceitou";
+        } catch (const Erro& e) {
+            EXPECT_EQ(std::string(e.what()).rfind(mensagem, 0), 0u) << e.what();
+        }
+    }
+    std::istringstream cabe(no_limite + "\r\n");
+    EXPECT_EQ(ler_lista(cabe, false), Args{no_limite});
+}
+
+// Once asked to stop, gathering the inputs stops and says where.
+TEST(ListaEntradas, InterrompidaDizOQueParou) {
+    teste::PastaTemporaria pasta;
+    std::filesystem::create_directories(pasta / "lote");
+    teste::escrever_arquivo(pasta / "lote/a.xml", "");
+    const std::atomic<bool> parar{true};
+    const std::pair<Args, std::string> casos[] = {
+        {{(pasta / "lote").string()}, "a leitura das entradas"},
+    };
+    for (const auto& [caminhos, mensagem] : casos) {
+        Entradas e;
+        try {
+            acrescentar_entradas(e, caminhos, &parar);
+            ADD_FAILURE() << "não parou";
+        } catch (const EntradasInterrompidas& erro) {
+            EXPECT_EQ(std::string(erro.what()), mensagem);
+        }
+        EXPECT_TRUE(e.arquivos.empty());
+    }
+    EXPECT_TRUE(buscar_xmls((pasta / "lote").string(), &parar).empty());
+    EXPECT_TRUE(expandir_zips({(pasta / "a.zip").string()}, nullptr, &parar).empty());
+    teste::escrever_arquivo(pasta / "lista.txt", "a.xml\n");
+    EXPECT_THROW(ler_lista_de((pasta / "lista.txt").string(), false, nullptr, &parar), EntradasInterrompidas);
+}
+
+TEST(Relatorio, ResumoDeUmaEtapaInterrompida) {
+    Resumo r;
+    r.interrompido = true;
+    r.interrompido_em = "a busca na pasta 'notas'";
+    EXPECT_EQ(resumo_texto(r),
+              "0 de 0 arquivo(s) gerado(s) com sucesso.\n"
+              "Interrompido durante a busca na pasta 'notas': nenhum arquivo foi convertido.\n");
+    EXPECT_EQ(nlohmann::json::parse(resumo_json(r))["resumo"]["interrompido_em"], "a busca na pasta 'notas'");
+    EXPECT_TRUE(nlohmann::json::parse(resumo_json(Resumo{}))["resumo"]["interrompido_em"].is_null());
+}
+
+// Standard output that fails: what would have gone there stops, the summary goes to the
+// errors, and the run is stopped as an interruption stops it.
+TEST(Execucao, SaidaQueFalhaParaARodadaEResumeNosErros) {
+    teste::PastaTemporaria pasta;
+    std::istringstream entrada;
+    std::ostringstream saida, erros;
+    saida.setstate(std::ios::badbit);  // as std::cout is once its pipe has no reader
+    std::atomic<bool> parar{false};
+    const Console console{entrada, saida, erros, false, false, &parar, false, [&] { parar = true; }};
+    OpcoesCli opcoes;
+    opcoes.entradas = {(pasta / "falta.xml").string()};
+    opcoes.saida = (pasta / "saida").string();
+    opcoes.json = true;
+    const Resumo r = executar(opcoes, console);
+    EXPECT_TRUE(parar);
+    EXPECT_TRUE(r.interrompido);
+    EXPECT_EQ(erros.str().rfind("talvora-cli: a saída padrão não aceita mais dados", 0), 0u) << erros.str();
+    EXPECT_NE(erros.str().find("0 de 1 arquivo(s) gerado(s) com sucesso.\n"), std::string::npos) << erros.str();
+    EXPECT_EQ(codigo_de_saida(r, plataforma::Interrupcao::saida), SAIDA_QUEBRADA);
 }

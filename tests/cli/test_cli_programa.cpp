@@ -23,6 +23,15 @@
 #include "support/pasta_temporaria.hpp"
 #include "support/processos.hpp"
 
+#ifndef _WIN32
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <thread>
+#endif
+
 namespace fs = std::filesystem;
 using namespace talvora::teste;
 using Json = nlohmann::json;
@@ -290,8 +299,7 @@ TEST(ProgramaCli, ListaDaEntradaPadraoComNomesEstranhos) {
 
 TEST(ProgramaCli, UnirJuntaAsPaginasDeTodosNaOrdem) {
     PastaTemporaria pasta;
-    const fs::path saida = pasta / "saida", unido = saida / "Todos os DANFEs.pdf";
-    // The merged file may go into the output folder the run is still to create.
+    const fs::path saida = pasta / "saida", unido = pasta / "Todos os DANFEs.pdf";
     const Execucao e = cli({"--json", "-o", saida.string(), "--unir", unido.string(), NFE, NFCE, NAO_E_NOTA, NFE_PROT});
     EXPECT_EQ(e.codigo, 1) << e.erros;
     const SaidaJson s = ler_json(e.saida);
@@ -516,3 +524,232 @@ TEST(ProgramaCli, JsonNomeiaUmArquivoLatin1QueExiste) {
     EXPECT_FALSE(s.resumo.contains("escapados"));
 #endif
 }
+
+// --unir and --relacao never replace what they were not asked to make: a destination that is
+// not an ordinary file of its own, or that the run reads or writes otherwise, stops the run
+// before it starts, and what it names is left as it was.
+TEST(ProgramaCli, DestinoQueNaoSePodeSubstituirRecusadoAntesDeConverter) {
+    struct Caso {
+        const char* nome;
+        // The arguments; sets `intacto` to the path that must be left as it was.
+        std::function<Args(const fs::path&, fs::path& intacto)> args;
+        std::string nos_erros;
+    };
+    const auto copia = [](const fs::path& p, const char* nome) {
+        fs::copy_file(NFCE, p / nome);
+        return (p / nome).string();
+    };
+    std::vector<Caso> casos = {
+#ifdef _WIN32
+        {"dispositivo NUL",
+         [](const fs::path& p, fs::path&) {
+             return Args{"-o", (p / "saida").string(), "--relacao", "NUL", NFCE};
+         },
+         "--relacao: não é possível gravar 'NUL': o destino é um dispositivo, não um arquivo comum"},
+#else
+        {"dispositivo /dev/null",
+         [](const fs::path& p, fs::path& intacto) {
+             intacto = "/dev/null";
+             return Args{"-o", (p / "saida").string(), "--relacao", "/dev/null", NFCE};
+         },
+         "--relacao: não é possível gravar '/dev/null': o destino é um dispositivo, não um arquivo comum"},
+        {"pipe (FIFO)",
+         [](const fs::path& p, fs::path& intacto) {
+             intacto = p / "fifo";
+             EXPECT_EQ(mkfifo(intacto.c_str(), 0600), 0);
+             return Args{"-o", (p / "saida").string(), "--unir", intacto.string(), NFCE};
+         },
+         "': o destino é um pipe (FIFO), não um arquivo comum"},
+#endif
+        {"a entrada, escrita de outro modo",
+         [&](const fs::path& p, fs::path& intacto) {
+             intacto = copia(p, "a.xml");
+             fs::create_directory(p / "sub");
+             return Args{"-o", (p / "saida").string(), "--unir", (p / "sub" / ".." / "a.xml").string(),
+                         intacto.string()};
+         },
+         "': é o mesmo arquivo que a entrada '"},
+        {"a lista",
+         [&](const fs::path& p, fs::path& intacto) {
+             intacto = p / "lista.txt";
+             escrever_arquivo(intacto, NFCE + "\n");
+             return Args{"-o", (p / "saida").string(), "--relacao", intacto.string(), "--lista", intacto.string()};
+         },
+         "': é o mesmo arquivo que a lista de entradas '"},
+        {"um arquivo com outro nome (link físico)",
+         [&](const fs::path& p, fs::path& intacto) {
+             intacto = copia(p, "original.csv");
+             fs::create_hard_link(intacto, p / "outro.csv");
+             return Args{"-o", (p / "saida").string(), "--relacao", (p / "outro.csv").string(), NFCE};
+         },
+         "': o arquivo tem outros nomes (links físicos)"},
+        {"os dois destinos num só arquivo",
+         [](const fs::path& p, fs::path&) {
+             const std::string x = (p / "x.pdf").string();
+             return Args{"-o", (p / "saida").string(), "--unir", x, "--relacao", x, NFCE};
+         },
+         "--unir: não é possível gravar '"},
+        {"na pasta de saída",
+         [](const fs::path& p, fs::path&) {
+             return Args{"-o", (p / "saida").string(), "--relacao", (p / "saida" / "nfce.pdf").string(), NFCE};
+         },
+         "': fica na pasta de saída '"},
+    };
+    {
+        PastaTemporaria sonda;
+        if (criar_link(sonda / "alvo", sonda / "link"))
+            casos.push_back({"link simbólico",
+                             [&](const fs::path& p, fs::path& intacto) {
+                                 intacto = copia(p, "alvo.pdf");
+                                 criar_link(intacto, p / "link.pdf");
+                                 return Args{"-o", (p / "saida").string(), "--unir", (p / "link.pdf").string(), NFCE};
+                             },
+                             "': o destino é um link simbólico"});
+    }
+    for (const Caso& caso : casos) {
+        SCOPED_TRACE(caso.nome);
+        PastaTemporaria pasta;
+        fs::path intacto;
+        const Args args = caso.args(pasta.caminho(), intacto);
+        const bool arquivo = !intacto.empty() && fs::is_regular_file(intacto);
+        const std::string antes = arquivo ? ler_arquivo(intacto) : "";
+        const auto tipo = intacto.empty() ? fs::file_type::none : fs::symlink_status(intacto).type();
+        const Execucao e = cli(args);
+        EXPECT_EQ(e.codigo, 2) << e.saida;
+        EXPECT_NE(e.erros.find(caso.nos_erros), std::string::npos) << e.erros;
+        EXPECT_EQ(e.saida, "");
+        EXPECT_FALSE(fs::exists(pasta / "saida"));  // nothing converted
+        if (!intacto.empty()) {
+            EXPECT_EQ(fs::symlink_status(intacto).type(), tipo);
+            if (arquivo) EXPECT_EQ(ler_arquivo(intacto), antes);
+        }
+        EXPECT_FALSE(fs::exists(pasta / "x.pdf"));
+    }
+}
+
+// An existing ordinary file is what the user asked for: it is replaced once the new one is
+// whole, as before.
+TEST(ProgramaCli, DestinoExistenteComumESubstituido) {
+    PastaTemporaria pasta;
+    const fs::path unido = pasta / "todos.pdf";
+    escrever_arquivo(unido, "antigo");
+    const Execucao e = cli({"-o", (pasta / "saida").string(), "--unir", unido.string(), NFCE});
+    EXPECT_EQ(e.codigo, 0) << e.erros;
+    EXPECT_EQ(info_pdf(unido).paginas, 1);
+}
+
+#ifndef _WIN32
+namespace {
+
+// No file left under a temporary name, and every file there is a complete PDF.
+void conferir_pasta_de_pdfs(const fs::path& saida) {
+    for (const auto& arquivo : conteudo(saida)) {
+        EXPECT_FALSE(arquivo.filename().string().starts_with(".talvora-")) << arquivo;
+        EXPECT_TRUE(qpdf_ok(arquivo)) << arquivo;
+    }
+}
+
+std::string lista_do_corpus(int vezes) {
+    std::string lista;
+    for (int i = 0; i < vezes; ++i)
+        for (const auto& c : xmls_do_corpus()) lista += c + "\n";
+    return lista;
+}
+
+}  // namespace
+
+// A list that never ends, or one line longer than any path: refused, not read for ever.
+TEST(ProgramaCli, ListaSemFimOuComLinhaLongaDemaisEErroDeUso) {
+    PastaTemporaria pasta;
+    escrever_arquivo(pasta / "longa.txt", NFCE + "\n" + std::string(5000, 'a') + ".xml\n");
+    const struct {
+        Args args;
+        std::string nos_erros;
+    } casos[] = {
+        {{"-0", "--lista", "/dev/zero"}, "talvora-cli: a lista '/dev/zero' passa de 256,0 MB"},
+        {{"--lista", (pasta / "longa.txt").string()},
+         "talvora-cli: a linha 2 da lista '" + (pasta / "longa.txt").string() + "' tem mais de 4096 bytes"},
+    };
+    for (const auto& caso : casos) {
+        SCOPED_TRACE(caso.nos_erros);
+        Args args = caso.args;
+        args.insert(args.end(), {"-o", (pasta / "saida").string()});
+        const Execucao e = cli(args);
+        EXPECT_EQ(e.codigo, 2);
+        EXPECT_NE(e.erros.find(caso.nos_erros), std::string::npos) << e.erros;
+        EXPECT_FALSE(fs::exists(pasta / "saida"));
+    }
+}
+
+// A list read from a pipe whose writer is silent, or that no writer opened: Ctrl+C and SIGTERM
+// end the wait, and the summary says that the list was not read.
+TEST(ProgramaCli, ListaDeUmPipeSilenciosoTerminaComOSinal) {
+    const struct {
+        int sinal, codigo;
+        bool com_escritor;
+    } casos[] = {{SIGINT, 130, false}, {SIGTERM, 143, true}};
+    for (const auto& caso : casos) {
+        SCOPED_TRACE(caso.sinal);
+        PastaTemporaria pasta;
+        const fs::path fifo = pasta / "lista";
+        ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+        Processo p({TALVORA_CLI, "--json", "-o", (pasta / "saida").string(), "--lista", fifo.string()});
+        int escritor = -1;
+        const auto limite = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+        if (caso.com_escritor) {
+            // Opens once the program has opened its end: it is then waiting for data.
+            while (escritor < 0 && std::chrono::steady_clock::now() < limite) {
+                escritor = open(fifo.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
+                if (escritor < 0) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+            }
+            ASSERT_GE(escritor, 0);
+        } else {
+            std::this_thread::sleep_for(std::chrono::milliseconds(500));
+        }
+        p.sinalizar(caso.sinal);
+        const Execucao e = p.terminar();
+        if (escritor >= 0) close(escritor);
+        EXPECT_EQ(e.codigo, caso.codigo) << e.erros;
+        const SaidaJson s = ler_json(e.saida);  // a summary: the program ended itself
+        EXPECT_EQ(s.resumo["interrompido"], true);
+        EXPECT_EQ(s.resumo["interrompido_em"], "a leitura da lista '" + fifo.string() + "'");
+        EXPECT_EQ(s.resumo["processados"], 0);
+        EXPECT_FALSE(fs::exists(pasta / "saida"));
+    }
+}
+
+// Standard output that fails: its reader gone (| head -1), a full disk, closed. The run ends
+// as an interruption ends it, with status 141, its summary on standard error, and only
+// complete PDFs in the output folder.
+TEST(ProgramaCli, SaidaPadraoQueFalhaTerminaComo141) {
+    PastaTemporaria pasta;
+    escrever_arquivo(pasta / "lista.txt", lista_do_corpus(20));
+    const struct {
+        const char* nome;
+        const char* redirecao;  // for sh; empty: the reader closes the pipe after one line
+    } casos[] = {{"| head -1", ""}, {"> /dev/full", ">/dev/full"}, {"fechada", ">&-"}};
+    for (const auto& caso : casos) {
+        SCOPED_TRACE(caso.nome);
+        const fs::path saida = pasta / ("saida " + std::string(caso.nome));
+        const Args args = {"--json", "-j", "2", "-o", saida.string(), "--lista", (pasta / "lista.txt").string()};
+        Execucao e;
+        if (*caso.redirecao == '\0') {
+            Args argv = args;
+            argv.insert(argv.begin(), TALVORA_CLI);
+            Processo p(argv);
+            ASSERT_TRUE(p.linha());
+            p.fechar_saida();
+            e = p.terminar();
+        } else {
+            Args argv = {"/bin/sh", "-c", std::string("exec \"$0\" \"$@\" ") + caso.redirecao, TALVORA_CLI};
+            argv.insert(argv.end(), args.begin(), args.end());
+            e = Processo(argv).terminar();
+        }
+        EXPECT_EQ(e.codigo, 141) << e.erros;
+        EXPECT_NE(e.erros.find("talvora-cli: a saída padrão não aceita mais dados"), std::string::npos) << e.erros;
+        EXPECT_NE(e.erros.find(" arquivo(s) gerado(s) com sucesso.\n"), std::string::npos) << e.erros;
+        EXPECT_NE(e.erros.find("Interrompido: "), std::string::npos) << e.erros;
+        conferir_pasta_de_pdfs(saida);
+    }
+}
+#endif

@@ -4,6 +4,7 @@
 #include <filesystem>
 #include <stdexcept>
 #include <thread>
+#include <utility>
 
 #ifdef _WIN32
 #include <windows.h>
@@ -367,11 +368,15 @@ bool Processo::_ler_saida() { return _ler_mais(_saida, _todo); }
 
 void Processo::sinalizar(int sinal) { kill(_pid, sinal); }
 
+void Processo::fechar_saida() {
+    if (_saida >= 0) close(std::exchange(_saida, -1));
+}
+
 Execucao Processo::terminar() {
     Execucao e;
     // Both outputs at once: a program blocked writing one would never close the other.
     pollfd fds[2] = {{_saida, POLLIN, 0}, {_erros, POLLIN, 0}};
-    int abertos = 2;
+    int abertos = _saida >= 0 ? 2 : 1;
     while (abertos > 0) {
         if (poll(fds, 2, -1) < 0) {
             if (errno == EINTR) continue;

@@ -75,6 +75,9 @@ public:
     std::optional<std::string> linha();
 #ifndef _WIN32
     void sinalizar(int sinal);
+    // Closes the reading end of standard output, as `| head -1` does after its line: the
+    // program's next write to it fails.
+    void fechar_saida();
 #endif
     // Reads everything left, waits for the end, and returns all the program wrote.
     Execucao terminar();
