@@ -280,7 +280,9 @@ std::optional<IdentidadeArquivo> identidade_de(const std::string& caminho) {
     const bool lido = GetFileType(arquivo) == FILE_TYPE_DISK && GetFileInformationByHandle(arquivo, &info);
     CloseHandle(arquivo);
     if (!lido) return std::nullopt;
-    return _identidade(info);
+    std::optional<IdentidadeArquivo> identidade(std::in_place);
+    *identidade = _identidade(info);
+    return identidade;
 }
 
 void manter_heap_aquecido() {}

@@ -718,6 +718,42 @@ TEST(ProgramaCli, ListaDeUmPipeSilenciosoTerminaComOSinal) {
     }
 }
 
+// SIGTERM while the PDFs are being merged: the merge stops, nothing is left of it, and the
+// summary says so.
+TEST(ProgramaCli, SinalDuranteAUniaoParaAUniao) {
+    PastaTemporaria pasta;
+    escrever_arquivo(pasta / "lista.txt", lista_do_corpus(10));
+    const fs::path saida = pasta / "saida", unido = pasta / "todos.pdf";
+    Processo p({TALVORA_CLI, "--json", "-j", "4", "-o", saida.string(), "--unir", unido.string(), "--lista",
+                (pasta / "lista.txt").string()});
+    const std::size_t total = 10 * xmls_do_corpus().size();
+    std::size_t linhas = 0;
+    while (linhas < total && p.linha()) ++linhas;
+    ASSERT_EQ(linhas, total);
+    // The merged file is being written once its temporary file is there.
+    const auto escrevendo = [&] {
+        for (const auto& arquivo : conteudo(pasta.caminho()))
+            if (arquivo.filename().string().starts_with(".talvora-")) return true;
+        return false;
+    };
+    const auto limite = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    while (!escrevendo() && std::chrono::steady_clock::now() < limite)
+        std::this_thread::sleep_for(std::chrono::microseconds(200));
+    ASSERT_TRUE(escrevendo());
+    p.sinalizar(SIGTERM);
+    const Execucao e = p.terminar();
+    EXPECT_EQ(e.codigo, 143) << e.erros;
+    const SaidaJson s = ler_json(e.saida);
+    EXPECT_EQ(s.resumo["interrompido"], true);
+    EXPECT_EQ(s.resumo["interrompido_em"], "a união dos PDFs");
+    EXPECT_TRUE(s.resumo["pdf_unido"].is_null());
+    EXPECT_TRUE(s.resumo["erro_unir"].is_null());
+    EXPECT_FALSE(fs::exists(unido));
+    for (const auto& arquivo : conteudo(pasta.caminho()))
+        EXPECT_FALSE(arquivo.filename().string().starts_with(".talvora-")) << arquivo;
+    conferir_pasta_de_pdfs(saida);
+}
+
 // Standard output that fails: its reader gone (| head -1), a full disk, closed. The run ends
 // as an interruption ends it, with status 141, its summary on standard error, and only
 // complete PDFs in the output folder.
