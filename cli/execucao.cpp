@@ -45,7 +45,8 @@ void _verificar_destinos(const OpcoesCli& opcoes, const std::vector<Entrada>& ca
         if (outro) todos.push_back({*outro, papel});
         return todos;
     };
-    if (opcoes.unir) _verificar_destino("--unir", *opcoes.unir, com(opcoes.relacao, "o destino de --relacao"), pasta_saida);
+    if (opcoes.unir)
+        _verificar_destino("--unir", *opcoes.unir, com(opcoes.relacao, "o destino de --relacao"), pasta_saida);
     if (opcoes.relacao)
         _verificar_destino("--relacao", *opcoes.relacao, com(opcoes.unir, "o destino de --unir"), pasta_saida);
 }
@@ -110,7 +111,7 @@ Resumo executar(const OpcoesCli& opcoes, const Console& console) {
         caminhos = _reunir_entradas(opcoes, console);
     } catch (const EntradasInterrompidas& e) {
         resumo.interrompido = true;
-        resumo.interrompido_em = e.what();
+        resumo.parou_em = e.what();
         resumir();
         return resumo;
     }
@@ -164,7 +165,7 @@ Resumo executar(const OpcoesCli& opcoes, const Console& console) {
             resumo.pdf_unido = *opcoes.unir;
         } catch (const UniaoInterrompida&) {
             resumo.interrompido = true;
-            resumo.interrompido_em = "a união dos PDFs";
+            resumo.parou_em = "a união dos PDFs";
         } catch (const std::exception& e) {
             resumo.erro_unir = e.what();
         }

@@ -91,7 +91,7 @@ std::string resumo_json(const Resumo& r) {
                 {"erros", r.processados - r.gerados},
                 {"falhas", std::move(falhas)},
                 {"interrompido", r.interrompido},
-                {"interrompido_em", _ou_nulo(r.interrompido_em)},
+                {"interrompido_em", _ou_nulo(r.parou_em)},
                 {"pasta_saida", _caminho("pasta_saida", r.pasta_saida, escapados)},
                 {"pdf_unido", _caminho("pdf_unido", r.pdf_unido, escapados)},
                 {"erro_unir", _ou_nulo(r.erro_unir)},
@@ -109,8 +109,8 @@ std::string linha_erro(const ResultadoItem& r) {
 std::string resumo_texto(const Resumo& r) {
     std::string texto =
         std::to_string(r.gerados) + " de " + std::to_string(r.processados) + " arquivo(s) gerado(s) com sucesso.\n";
-    if (r.interrompido_em)
-        texto += "Interrompido durante " + _uma_linha(*r.interrompido_em) +
+    if (r.parou_em)
+        texto += "Interrompido durante " + _uma_linha(*r.parou_em) +
                  (r.processados == 0 ? ": nenhum arquivo foi convertido.\n" : ".\n");
     else if (r.interrompido)
         texto += "Interrompido: " + std::to_string(r.arquivos - r.processados) + " de " + std::to_string(r.arquivos) +

@@ -10,6 +10,7 @@
 
 // qpdf 11: use std::shared_ptr only, without the old PointerHolder.
 #define POINTERHOLDER_TRANSITION 4
+#include <qpdf/Constants.h>
 #include <qpdf/ClosedFileInputSource.hh>
 #include <qpdf/Pipeline.hh>
 #include <qpdf/Pl_Discard.hh>
@@ -18,7 +19,6 @@
 #include <qpdf/QPDFPageDocumentHelper.hh>
 #include <qpdf/QPDFSystemError.hh>
 #include <qpdf/QPDFWriter.hh>
-#include <qpdf/Constants.h>
 
 #include <exception>
 #include <filesystem>

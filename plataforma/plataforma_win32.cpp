@@ -231,8 +231,7 @@ HANDLE _abrir_para_examinar(const std::string& caminho, bool sem_seguir) {
 }
 
 IdentidadeArquivo _identidade(const BY_HANDLE_FILE_INFORMATION& info) {
-    return {info.dwVolumeSerialNumber,
-            (static_cast<std::uint64_t>(info.nFileIndexHigh) << 32) | info.nFileIndexLow};
+    return {info.dwVolumeSerialNumber, (static_cast<std::uint64_t>(info.nFileIndexHigh) << 32) | info.nFileIndexLow};
 }
 
 }  // namespace

@@ -2,8 +2,8 @@
 
 #ifndef _WIN32
 #include <poll.h>
-#include <sys/stat.h>
 #include <sys/inotify.h>
+#include <sys/stat.h>
 #include <unistd.h>
 #endif
 
@@ -398,8 +398,8 @@ TEST(UnirPdfs, DestinoDispositivoOuPipeRecusado) {
     const std::string dispositivo = "/dev/null";
     const fs::path fifo = pasta / "fifo.pdf";
     ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
-    EXPECT_EQ(mensagem_de_falha({a}, fifo.string()),
-              "Não foi possível gravar o PDF '" + fifo.string() + "': o destino é um pipe (FIFO), não um arquivo comum");
+    EXPECT_EQ(mensagem_de_falha({a}, fifo.string()), "Não foi possível gravar o PDF '" + fifo.string() +
+                                                         "': o destino é um pipe (FIFO), não um arquivo comum");
     EXPECT_EQ(fs::status(fifo).type(), fs::file_type::fifo);
 #endif
     EXPECT_EQ(mensagem_de_falha({a}, dispositivo),

@@ -17,13 +17,13 @@ namespace talvora {
 
 // Exit statuses. A run that stopped early, then one that lost output, gives its status
 // whatever else failed: a share's status says whether running it again can help.
-inline constexpr int SAIDA_SUCESSO = 0;    // every file became a PDF (also when there was none)
-inline constexpr int SAIDA_FALHAS = 1;     // some input was bad: unreadable, not an invoice, not drawable
-inline constexpr int SAIDA_USO = 2;        // a usage error, or a run that could not start
-inline constexpr int SAIDA_GRAVACAO = 3;   // some PDF, the merged PDF or the listing could not be written
-inline constexpr int SAIDA_CTRL_C = 130;   // 128 + SIGINT
-inline constexpr int SAIDA_QUEBRADA = 141; // 128 + SIGPIPE: standard output failed (closed pipe, full disk)
-inline constexpr int SAIDA_TERMINO = 143;  // 128 + SIGTERM
+inline constexpr int SAIDA_SUCESSO = 0;     // every file became a PDF (also when there was none)
+inline constexpr int SAIDA_FALHAS = 1;      // some input was bad: unreadable, not an invoice, not drawable
+inline constexpr int SAIDA_USO = 2;         // a usage error, or a run that could not start
+inline constexpr int SAIDA_GRAVACAO = 3;    // some PDF, the merged PDF or the listing could not be written
+inline constexpr int SAIDA_CTRL_C = 130;    // 128 + SIGINT
+inline constexpr int SAIDA_QUEBRADA = 141;  // 128 + SIGPIPE: standard output failed (closed pipe, full disk)
+inline constexpr int SAIDA_TERMINO = 143;   // 128 + SIGTERM
 
 // Where a run reads and writes.
 struct Console {
@@ -47,7 +47,7 @@ struct Console {
 // writes the listing of the invoices of the results reported (montar_relacao_notas), also
 // after an interruption, replacing a file of that name only once the new one is complete.
 // An interruption while the inputs are gathered (the list, a folder's search, the archives)
-// or the PDFs merged stops that step; the summary names it (Resumo::interrompido_em). Once
+// or the PDFs merged stops that step; the summary names it (Resumo::parou_em, "interrompido_em" in JSON). Once
 // writing `saida` fails, nothing more is written there, the run stops as if interrupted and
 // the summary goes to `erros`.
 // Throws, before any file is converted: ErroDeUso when --unir or --relacao names a file

@@ -16,7 +16,7 @@ struct Resumo {
     std::size_t gerados = 0;                  // of those, the ones with a PDF
     std::map<TipoFalha, std::size_t> falhas;  // the others, by kind (a kind none had is absent)
     bool interrompido = false;                // stopped by Ctrl+C, SIGTERM or a failing output
-    std::optional<std::string> interrompido_em;  // the step stopped before the files: "a busca na pasta 'x'"
+    std::optional<std::string> parou_em;      // the step an interruption stopped, if not the files
     std::string pasta_saida;                  // empty when the run had nothing to do
     std::optional<std::string> pdf_unido;     // --unir's file, once written
     std::optional<std::string> erro_unir;     // why --unir failed

@@ -11,8 +11,8 @@
 #include <sstream>
 #include <utility>
 
-#include "execucao.hpp"
 #include "busca_xml.hpp"
+#include "execucao.hpp"
 #include "lista_entradas.hpp"
 #include "opcoes_cli.hpp"
 #include "parte.hpp"
@@ -474,7 +474,7 @@ TEST(ListaEntradas, InterrompidaDizOQueParou) {
 TEST(Relatorio, ResumoDeUmaEtapaInterrompida) {
     Resumo r;
     r.interrompido = true;
-    r.interrompido_em = "a busca na pasta 'notas'";
+    r.parou_em = "a busca na pasta 'notas'";
     EXPECT_EQ(resumo_texto(r),
               "0 de 0 arquivo(s) gerado(s) com sucesso.\n"
               "Interrompido durante a busca na pasta 'notas': nenhum arquivo foi convertido.\n");
