@@ -63,7 +63,11 @@ std::optional<std::string> _motivo(const std::string& destino, const std::vector
         case TipoNome::link:
             return "o destino é um link simbólico; escolha o próprio arquivo ou outro nome";
         case TipoNome::pipe:
+#ifdef _WIN32
+            return "o destino é um pipe, não um arquivo comum";
+#else
             return "o destino é um pipe (FIFO), não um arquivo comum";
+#endif
         case TipoNome::socket:
             return "o destino é um socket, não um arquivo comum";
         case TipoNome::dispositivo:

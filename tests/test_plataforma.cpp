@@ -635,12 +635,13 @@ TEST(ExaminarNome, TipoEIdentidadeSemSeguirLinks) {
     fs::create_hard_link(pasta / "a.txt", pasta / "b.txt");
     EXPECT_EQ(plataforma::examinar_nome((pasta / "b.txt").string()).nomes, 2u);
     EXPECT_EQ(plataforma::examinar_nome((pasta / "b.txt").string()).identidade, a.identidade);
+    const EntradasEspeciais especiais(pasta.caminho());
+    EXPECT_EQ(plataforma::examinar_nome(especiais.pipe()).tipo, TipoNome::pipe);
 #ifdef _WIN32
     EXPECT_EQ(plataforma::examinar_nome("NUL").tipo, TipoNome::dispositivo);
+    EXPECT_EQ(plataforma::examinar_nome(especiais.dispositivo()).tipo, TipoNome::dispositivo);
 #else
     EXPECT_EQ(plataforma::examinar_nome("/dev/null").tipo, TipoNome::dispositivo);
-    ASSERT_EQ(mkfifo((pasta / "fifo").c_str(), 0600), 0);
-    EXPECT_EQ(plataforma::examinar_nome((pasta / "fifo").string()).tipo, TipoNome::pipe);
 #endif
     if (criar_link(pasta / "a.txt", pasta / "link.txt")) {
         EXPECT_EQ(plataforma::examinar_nome((pasta / "link.txt").string()).tipo, TipoNome::link);

@@ -3,7 +3,6 @@
 #ifndef _WIN32
 #include <poll.h>
 #include <sys/inotify.h>
-#include <sys/stat.h>
 #include <unistd.h>
 #endif
 
@@ -26,6 +25,7 @@
 #include "support/cups_particular.hpp"
 #include "support/disco_pequeno.hpp"
 #endif
+#include "support/entradas_especiais.hpp"
 #include "support/leitura_pdf.hpp"
 #include "support/mensagens.hpp"
 #include "support/pasta_temporaria.hpp"
@@ -392,15 +392,14 @@ TEST(UnirPdfs, DestinoLinkSimbolicoOuFisicoRecusado) {
 TEST(UnirPdfs, DestinoDispositivoOuPipeRecusado) {
     PastaTemporaria pasta;
     const std::string a = gravar_pdf(pasta, "a.pdf", paginas_de("A", {A4}));
+    const EntradasEspeciais especiais(pasta.caminho());
+    EXPECT_EQ(mensagem_de_falha({a}, especiais.pipe()), "Não foi possível gravar o PDF '" + especiais.pipe() +
+                                                            "': o destino " + EntradasEspeciais::PIPE_NAO_E_ARQUIVO);
 #ifdef _WIN32
     const std::string dispositivo = "NUL";
 #else
+    EXPECT_EQ(fs::symlink_status(especiais.pipe()).type(), fs::file_type::fifo);
     const std::string dispositivo = "/dev/null";
-    const fs::path fifo = pasta / "fifo.pdf";
-    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
-    EXPECT_EQ(mensagem_de_falha({a}, fifo.string()), "Não foi possível gravar o PDF '" + fifo.string() +
-                                                         "': o destino é um pipe (FIFO), não um arquivo comum");
-    EXPECT_EQ(fs::status(fifo).type(), fs::file_type::fifo);
 #endif
     EXPECT_EQ(mensagem_de_falha({a}, dispositivo),
               "Não foi possível gravar o PDF '" + dispositivo + "': o destino é um dispositivo, não um arquivo comum");

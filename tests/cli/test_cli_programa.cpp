@@ -19,6 +19,7 @@
 #ifndef _WIN32
 #include "support/disco_pequeno.hpp"
 #endif
+#include "support/entradas_especiais.hpp"
 #include "support/leitura_pdf.hpp"
 #include "support/pasta_temporaria.hpp"
 #include "support/processos.hpp"
@@ -525,6 +526,12 @@ TEST(ProgramaCli, JsonNomeiaUmArquivoLatin1QueExiste) {
 #endif
 }
 
+#ifdef _WIN32
+constexpr bool NO_WINDOWS = true;
+#else
+constexpr bool NO_WINDOWS = false;
+#endif
+
 // --unir and --relacao never replace what they were not asked to make: a destination that is
 // not an ordinary file of its own, or that the run reads or writes otherwise, stops the run
 // before it starts, and what it names is left as it was.
@@ -539,7 +546,16 @@ TEST(ProgramaCli, DestinoQueNaoSePodeSubstituirRecusadoAntesDeConverter) {
         fs::copy_file(NFCE, p / nome);
         return (p / nome).string();
     };
+    PastaTemporaria sonda;
+    const EntradasEspeciais especiais(sonda.caminho());
     std::vector<Caso> casos = {
+        {"pipe",
+         [&](const fs::path& p, fs::path& intacto) {
+             if (!NO_WINDOWS) intacto = especiais.pipe();
+             return Args{"-o", (p / "saida").string(), "--unir", especiais.pipe(), NFCE};
+         },
+         "--unir: não é possível gravar '" + especiais.pipe() + "': o destino " +
+             EntradasEspeciais::PIPE_NAO_E_ARQUIVO},
 #ifdef _WIN32
         {"dispositivo NUL",
          [](const fs::path& p, fs::path&) {
@@ -553,13 +569,6 @@ TEST(ProgramaCli, DestinoQueNaoSePodeSubstituirRecusadoAntesDeConverter) {
              return Args{"-o", (p / "saida").string(), "--relacao", "/dev/null", NFCE};
          },
          "--relacao: não é possível gravar '/dev/null': o destino é um dispositivo, não um arquivo comum"},
-        {"pipe (FIFO)",
-         [](const fs::path& p, fs::path& intacto) {
-             intacto = p / "fifo";
-             EXPECT_EQ(mkfifo(intacto.c_str(), 0600), 0);
-             return Args{"-o", (p / "saida").string(), "--unir", intacto.string(), NFCE};
-         },
-         "': o destino é um pipe (FIFO), não um arquivo comum"},
 #endif
         {"a entrada, escrita de outro modo",
          [&](const fs::path& p, fs::path& intacto) {
@@ -596,7 +605,6 @@ TEST(ProgramaCli, DestinoQueNaoSePodeSubstituirRecusadoAntesDeConverter) {
          "': fica na pasta de saída '"},
     };
     {
-        PastaTemporaria sonda;
         if (criar_link(sonda / "alvo", sonda / "link"))
             casos.push_back({"link simbólico",
                              [&](const fs::path& p, fs::path& intacto) {

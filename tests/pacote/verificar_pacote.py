@@ -202,9 +202,10 @@ def verificar_windows(args, ok):
     nfce = next(x for x in xmls if b"<mod>65</mod>" in x.read_bytes())
     shutil.copy(nfe, entradas / "nota ação.xml")
     shutil.copy(nfce, entradas / "cupom ñ €.xml")
-    unido = acentos / "unido ç.pdf"
+    # Beside the output folder: a name inside it is refused, as the run writes its PDFs there.
+    unido = pasta / "unido ç.pdf"
     subprocess.run(["wine", str(cli_win), "-o", _caminho_windows(acentos), "--unir",
-                    _caminho_windows(acentos) + "\\unido ç.pdf", _caminho_windows(entradas)],
+                    _caminho_windows(pasta) + "\\unido ç.pdf", _caminho_windows(entradas)],
                    stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
     partes = [acentos / "nota ação.pdf", acentos / "cupom ñ €.pdf"]
     if ok(unido.is_file() and all(p.is_file() for p in partes), "'nota ação.xml' e 'cupom ñ €.xml' convertidos"):
