@@ -80,9 +80,10 @@ void _criar_pasta_saida(const std::string& pasta_saida) {
 class _Paralelo {
 public:
     _Paralelo(const std::vector<Entrada>& caminhos, const std::string& pasta_saida, unsigned threads,
-              std::uint64_t limite_bytes)
+              std::uint64_t limite_bytes, const _EventosDoLote* lote)
         : _caminhos(caminhos),
           _pasta_saida(pasta_saida),
+          _lote(lote),
           _limite_bytes(limite_bytes),
           _anel(std::min(caminhos.size(), std::size_t{threads} * PREPARADOS_POR_THREAD)) {
         _threads.reserve(threads);
@@ -108,7 +109,7 @@ public:
 
     // The prepared input `i`; called for i = 0, 1, 2, ... in turn.
     _Preparado tomar(std::size_t i) {
-        if (_threads.empty()) return _preparar(_caminhos[i], _pasta_saida, _zips);
+        if (_threads.empty()) return _preparar(_caminhos[i], _pasta_saida, _zips, _lote);
         std::unique_lock trava(_mutex);
         // Only input i can occupy this slot now: claims stay below _tomadas + _anel.size().
         auto& vaga = _anel[i % _anel.size()];
@@ -140,7 +141,7 @@ private:
             if (_parar) return;
             _em_voo += custo;
             trava.unlock();
-            _Preparado preparado = _preparar(_caminhos[i], _pasta_saida, _zips);
+            _Preparado preparado = _preparar(_caminhos[i], _pasta_saida, _zips, _lote);
             trava.lock();
             _em_voo -= custo;
             _anel[i % _anel.size()] = std::move(preparado);
@@ -151,6 +152,7 @@ private:
 
     const std::vector<Entrada>& _caminhos;
     const std::string& _pasta_saida;
+    const _EventosDoLote* _lote;
     LeitorZip _zips;  // one for every thread: each archive's directory is read once
     const std::uint64_t _limite_bytes;
     std::vector<std::optional<_Preparado>> _anel;
@@ -233,22 +235,34 @@ std::string _aviso_situacao(const SituacaoNota& situacao) {
 
 }  // namespace
 
-_Conversao _converter(const Entrada& entrada, LeitorZip& zips) noexcept {
-    std::optional<DocumentoFiscal> doc;
+_Conversao _converter(const Entrada& entrada, LeitorZip& zips, const _EventosDoLote* lote) noexcept {
+    std::optional<ArquivoFiscal> arquivo;
     try {
         if (entrada.membro) {
-            doc.emplace(carregar_documento_de_bytes(fmt_entrada(entrada),
-                                                    zips.ler(entrada.caminho, *entrada.membro, TAMANHO_MAXIMO_XML)));
+            arquivo.emplace(carregar_arquivo_fiscal_de_bytes(
+                fmt_entrada(entrada), zips.ler(entrada.caminho, *entrada.membro, TAMANHO_MAXIMO_XML)));
         } else {
             if (nome_zip(nome_de(entrada.caminho))) _recusar_zip_sem_membro(entrada.caminho);
-            doc.emplace(carregar_documento(entrada.caminho));
+            arquivo.emplace(carregar_arquivo_fiscal(entrada.caminho));
         }
     } catch (...) {
         return _falha(_falha_atual(TipoFalha::leitura));
     }
+    if (auto* evento = std::get_if<EventoFiscal>(&*arquivo)) {
+        try {
+            const bool nota_no_lote = lote && lote->notas.count(evento->chave);
+            if (lote) _juntar_nota(*evento, *lote);
+            DocumentoGerado gerado = renderizar_documento(*evento);
+            return _Conversao{true, _mensagem_evento(*evento, nota_no_lote), std::move(gerado.pdf)};
+        } catch (...) {
+            return _falha(_falha_atual(TipoFalha::geracao));
+        }
+    }
+    DocumentoFiscal* doc = &std::get<DocumentoFiscal>(*arquivo);
     std::optional<DadosNota> nota;
     try {
         nota = ler_dados_nota(*doc);
+        if (lote) _juntar_eventos(*doc, *nota, *lote);
         DocumentoGerado gerado = renderizar_documento(*doc);
         _Conversao conversao{true, std::string(gerado.nome) + " gerado", std::move(gerado.pdf), nota};
         conversao.mensagem += _aviso_situacao(doc->situacao);
@@ -260,8 +274,9 @@ _Conversao _converter(const Entrada& entrada, LeitorZip& zips) noexcept {
     }
 }
 
-_Preparado _preparar(const Entrada& entrada, const std::string& pasta_saida, LeitorZip& zips) noexcept {
-    _Conversao conversao = _converter(entrada, zips);
+_Preparado _preparar(const Entrada& entrada, const std::string& pasta_saida, LeitorZip& zips,
+                     const _EventosDoLote* lote) noexcept {
+    _Conversao conversao = _converter(entrada, zips, lote);
     if (!conversao.ok)
         return _Preparado{false, std::move(conversao.mensagem), std::nullopt, std::move(conversao.nota),
                           conversao.falha};
@@ -311,6 +326,10 @@ std::vector<ResultadoItem> _processar_lote(const std::vector<Entrada>& caminhos_
     plataforma::manter_heap_aquecido();
     const unsigned threads = opcoes.threads ? opcoes.threads : std::max(1U, std::thread::hardware_concurrency());
     const auto cancelado = [&] { return opcoes.cancelar && opcoes.cancelar->load(std::memory_order_relaxed); };
+    // Every event file of the batch is known before its first note is printed.
+    const _EventosDoLote eventos =
+        caminhos_xml.size() > 1 ? _reunir_eventos(caminhos_xml, threads) : _EventosDoLote{};
+    const _EventosDoLote* lote = eventos.tem_eventos ? &eventos : nullptr;
     std::vector<ResultadoItem> resultados;
     resultados.reserve(caminhos_xml.size());
     _Nomeador nomeador(pasta_saida);
@@ -322,12 +341,13 @@ std::vector<ResultadoItem> _processar_lote(const std::vector<Entrada>& caminhos_
     if (threads <= 1 || caminhos_xml.size() <= 1) {
         LeitorZip zips;
         for (std::size_t i = 0; i < caminhos_xml.size() && !cancelado(); ++i)
-            concluir(i, _preparar(caminhos_xml[i], pasta_saida, zips));
+            concluir(i, _preparar(caminhos_xml[i], pasta_saida, zips, lote));
     } else {
         // A throwing callback or a cancellation leaves through here: the pool stops and joins
         // first, and what it prepared ahead is removed, never named.
         _Paralelo paralelo(caminhos_xml, pasta_saida,
-                           static_cast<unsigned>(std::min<std::size_t>(threads, caminhos_xml.size())), bytes_em_voo);
+                           static_cast<unsigned>(std::min<std::size_t>(threads, caminhos_xml.size())), bytes_em_voo,
+                           lote);
         for (std::size_t i = 0; i < caminhos_xml.size() && !cancelado(); ++i) concluir(i, paralelo.tomar(i));
     }
     return resultados;

@@ -10,9 +10,11 @@
 #include <string>
 #include <string_view>
 #include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 #include "arquivo_novo.hpp"
+#include "evento_fiscal.hpp"
 #include "caminhos.hpp"
 #include "plataforma.hpp"
 #include "processor.hpp"
@@ -65,6 +67,35 @@ private:
     std::unordered_map<std::string, unsigned long long> _proximo;
 };
 
+// ---- Events beside their notes ----
+
+// What the event files of one batch register, by the key of their note, and which notes the
+// batch holds: gathered before any input is converted, so that a note is printed with its
+// cancellation whatever the order of the two files.
+struct _EventosDoLote {
+    std::unordered_set<std::string> cancelamentos;                     // keys of notes cancelled
+    std::unordered_map<std::string, std::vector<std::string>> cartas;  // key: nSeqEvento of its letters
+    std::unordered_set<std::string> notas;                             // keys of the batch's notes
+    bool tem_eventos = false;                                          // any event file, answered or not
+};
+
+// Reads each input up to 1 MiB (a larger one is passed over, never read): of a note only
+// the key its first tag states, and only a file that names an event is parsed. Runs on
+// `threads` threads. Never throws for an input: one that cannot be read counts as neither,
+// and its own conversion says why.
+_EventosDoLote _reunir_eventos(const std::vector<Entrada>& entradas, unsigned threads);
+
+// What the batch registers for a loaded note set on it: a cancellation in its status, as
+// classificar_nota sets one carried in the note's own file, and its correction letters in
+// its listing's data.
+void _juntar_eventos(DocumentoFiscal& doc, DadosNota& nota, const _EventosDoLote& lote);
+
+// An event's note from the batch (its number and series) set on it.
+void _juntar_nota(EventoFiscal& evento, const _EventosDoLote& lote);
+
+// The row of an event: "Evento gerado (carta de correção da nota 123)".
+std::string _mensagem_evento(const EventoFiscal& evento, bool nota_no_lote);
+
 // ---- One input ----
 
 // The failure being handled, as the user reads it and as programs tell it apart. `etapa` is
@@ -88,7 +119,9 @@ struct _Preparado {
     TipoFalha falha = TipoFalha::nenhuma;            // when not ok
 };
 // `zips` reads members of archives, for every thread of the batch.
-_Preparado _preparar(const Entrada& entrada, const std::string& pasta_saida, LeitorZip& zips) noexcept;
+// `lote`: the batch's events and notes, to join to this input; none for an input alone.
+_Preparado _preparar(const Entrada& entrada, const std::string& pasta_saida, LeitorZip& zips,
+                     const _EventosDoLote* lote = nullptr) noexcept;
 
 // The PDF bytes of one input, or the failure message of loading or rendering. Never throws.
 struct _Conversao {
@@ -98,7 +131,7 @@ struct _Conversao {
     std::optional<DadosNota> nota{};
     TipoFalha falha = TipoFalha::nenhuma;  // when not ok
 };
-_Conversao _converter(const Entrada& entrada, LeitorZip& zips) noexcept;
+_Conversao _converter(const Entrada& entrada, LeitorZip& zips, const _EventosDoLote* lote = nullptr) noexcept;
 inline _Conversao _converter(const Entrada& entrada) noexcept {
     LeitorZip zips;
     return _converter(entrada, zips);

@@ -2,13 +2,14 @@
 
 #include <variant>
 
+#include "daevento.hpp"
 #include "danfce.hpp"
 #include "danfe.hpp"
 
 namespace talvora {
 
 struct DadosDocumento::_Dados {
-    std::variant<DadosDanfe, DadosDanfce> dados;
+    std::variant<DadosDanfe, DadosDanfce, DadosDaevento> dados;
 };
 
 DadosDocumento ler_documento(const DocumentoFiscal& doc) {
@@ -20,10 +21,17 @@ DadosDocumento ler_documento(const DocumentoFiscal& doc) {
     return d;
 }
 
+DadosDocumento ler_documento(const EventoFiscal& evento) {
+    DadosDocumento d;
+    d._dados = std::make_shared<const DadosDocumento::_Dados>(DadosDocumento::_Dados{ler_daevento(evento)});
+    return d;
+}
+
 std::string renderizar_dados(const DadosDocumento& d) {
     struct Renderizar {
         std::string operator()(const DadosDanfe& danfe) const { return renderizar_danfe(danfe); }
         std::string operator()(const DadosDanfce& recibo) const { return renderizar_danfce(recibo); }
+        std::string operator()(const DadosDaevento& evento) const { return renderizar_daevento(evento); }
     };
     std::string pdf = std::visit(Renderizar{}, d._dados->dados);
     if (pdf.empty()) throw Erro("o gerador não produziu nenhum conteúdo");
@@ -31,12 +39,22 @@ std::string renderizar_dados(const DadosDocumento& d) {
 }
 
 std::string_view nome_documento(const DadosDocumento& d) {
-    return std::holds_alternative<DadosDanfe>(d._dados->dados) ? "DANFE" : "DANFCE";
+    struct Nome {
+        std::string_view operator()(const DadosDanfe&) const { return "DANFE"; }
+        std::string_view operator()(const DadosDanfce&) const { return "DANFCE"; }
+        std::string_view operator()(const DadosDaevento&) const { return "Evento"; }
+    };
+    return std::visit(Nome{}, d._dados->dados);
 }
 
 DocumentoGerado renderizar_documento(DocumentoFiscal& doc) {
     const DadosDocumento dados = ler_documento(doc);
     doc.root = ArvoreXml();
+    return DocumentoGerado{nome_documento(dados), renderizar_dados(dados)};
+}
+
+DocumentoGerado renderizar_documento(const EventoFiscal& evento) {
+    const DadosDocumento dados = ler_documento(evento);
     return DocumentoGerado{nome_documento(dados), renderizar_dados(dados)};
 }
 

@@ -3,6 +3,8 @@
 #include <initializer_list>
 #include <string_view>
 
+#include "evento_fiscal.hpp"
+
 namespace talvora {
 
 namespace {
@@ -14,6 +16,21 @@ std::string _primeiro(const Elemento& pai, std::initializer_list<std::string_vie
         if (!texto.empty()) return texto;
     }
     return {};
+}
+
+// The correction letters the note's own file registers beside it: in a procEventoNFe, or
+// an answer alone after the protNFe.
+std::vector<std::string> _cartas(const DocumentoFiscal& doc) {
+    std::vector<std::string> seqs;
+    const Elemento raiz = doc.root.raiz();
+    for (const std::string_view tag : {"procEventoNFe", "retEvento"})
+        for (const Elemento& e : raiz.filhos(tag)) {
+            const std::optional<EventoFiscal> ev = ler_evento(e, doc.caminho);
+            if (ev && ev->tipo == EVENTO_CARTA_CORRECAO && ev->registrado && ev->chave == doc.chave)
+                seqs.push_back(ev->sequencia);
+        }
+    juntar_sequencias(seqs, {});
+    return seqs;
 }
 
 }  // namespace
@@ -35,6 +52,7 @@ DadosNota ler_dados_nota(const DocumentoFiscal& doc) {
         .destinatario_nome = dest.filho("xNome").texto_aparado(),
         .valor_total = inf.filho("total").filho("ICMSTot").filho("vNF").texto_aparado(),
         .situacao = std::string(nome_situacao(doc.situacao.uso)),
+        .cartas_correcao = _cartas(doc),
     };
 }
 

@@ -495,6 +495,17 @@ SituacaoNota classificar_nota(const Elemento& raiz) {
 
 SituacaoUso classificar_uso(const Elemento& raiz) { return classificar_nota(raiz).uso; }
 
+bool registra_cancelamento(const Elemento& raiz, std::string_view chave) {
+    // A file of events of its own may be the processed event or the answer itself.
+    const auto [arvore, topo] = _DadosXml::posicao(raiz);
+    if (!arvore) return false;
+    if (arvore->e_nfe(topo, "procEventoNFe"))
+        return _cancelamento_homologado(raiz.filho("retEvento").filho("infEvento"),
+                                        raiz.filho("evento").filho("infEvento"), chave);
+    if (arvore->e_nfe(topo, "retEvento")) return _cancelamento_homologado(raiz.filho("infEvento"), Elemento(), chave);
+    return _tem_cancelamento(raiz, chave);
+}
+
 std::string_view nome_situacao(SituacaoUso uso) {
     switch (uso) {
         case SituacaoUso::Autorizada:
@@ -516,6 +527,12 @@ DocumentoFiscal carregar_documento(const std::string& caminho) {
 }
 
 DocumentoFiscal carregar_documento_de_bytes(const std::string& caminho, std::string bytes) {
+    DocumentoFiscal doc = analisar_documento(caminho, std::move(bytes));
+    classificar_documento(doc);
+    return doc;
+}
+
+DocumentoFiscal analisar_documento(const std::string& caminho, std::string bytes) {
     DocumentoFiscal doc;
     doc.caminho = caminho;
     if (utf8_valido(bytes)) {
@@ -531,7 +548,10 @@ DocumentoFiscal carregar_documento_de_bytes(const std::string& caminho, std::str
         doc.xml = latin1_para_utf8(bytes);
         doc.root = analisar_xml(doc.xml);
     }
+    return doc;
+}
 
+void classificar_documento(DocumentoFiscal& doc) {
     const Elemento raiz = doc.root.raiz();
     const Elemento inf_nfe = _find_recursive(raiz, "infNFe");
     if (!inf_nfe) throw XmlInvalido("Não parece ser um XML de NFe/NFCe (tag infNFe não encontrada)");
@@ -547,7 +567,6 @@ DocumentoFiscal carregar_documento_de_bytes(const std::string& caminho, std::str
     const auto n_nf = ide.filho("nNF").texto();
     doc.numero = n_nf ? std::string(aparar(*n_nf)) : std::string("?");
     doc.situacao = classificar_nota(raiz);
-    return doc;
 }
 
 }  // namespace talvora

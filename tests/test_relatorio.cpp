@@ -81,17 +81,17 @@ TEST(RelacaoNotas, ValoresComoUmaPlanilhaBrasileiraOsLe) {
     ResultadoItem ok{"/n/notas.zip", true, "DANFE gerado", "/p/a.pdf", "2024/a.xml"};
     ok.nota = std::make_shared<const DadosNota>(
         DadosNota{"35240312345678000195550010000001231000001234", "55", "1", "123", "2024-03-05T14:07:09-03:00",
-                  "01234567000189", "=HIPERLINK(\"x\")", "12345678909", "Fulano; Cia", "1234.50", "cancelada"});
+                  "01234567000189", "=HIPERLINK(\"x\")", "12345678909", "Fulano; Cia", "1234.50", "cancelada", {}});
     ResultadoItem falhou{"/n/ruim.xml", false, "Erro ao ler XML: vazio", std::nullopt};
     const std::string csv = montar_relacao_notas({ok, falhou});
     EXPECT_EQ(csv,
               "\xEF\xBB\xBF"
               "Chave de acesso;Modelo;Série;Número;Emissão;CNPJ/CPF do emitente;Emitente;CNPJ/CPF do destinatário;"
-              "Destinatário;Valor total;Situação;Arquivo;PDF;Mensagem\r\n"
+              "Destinatário;Valor total;Situação;Cartas de correção;Arquivo;PDF;Mensagem\r\n"
               "\"=\"\"35240312345678000195550010000001231000001234\"\"\";55;1;123;2024-03-05T14:07:09-03:00;"
               "\"=\"\"01234567000189\"\"\";\"'=HIPERLINK(\"\"x\"\")\";\"=\"\"12345678909\"\"\";\"Fulano; Cia\";"
-              "1234,50;cancelada;/n/notas.zip › 2024/a.xml;a.pdf;\r\n"
-              ";;;;;;;;;;;/n/ruim.xml;;Erro ao ler XML: vazio\r\n");
+              "1234,50;cancelada;;/n/notas.zip › 2024/a.xml;a.pdf;\r\n"
+              ";;;;;;;;;;;;/n/ruim.xml;;Erro ao ler XML: vazio\r\n");
 }
 
 // Formulas written in a document's fields, converted for real and read back from the
@@ -130,7 +130,7 @@ TEST(RelacaoNotas, FormulasDoXmlNuncaChegamVivasAPlanilha) {
     for (std::size_t i = 1; i < linhas.size(); ++i) {
         SCOPED_TRACE(casos[i - 1].nome);
         ASSERT_TRUE(resultados[i - 1].nota) << resultados[i - 1].mensagem;
-        ASSERT_EQ(linhas[i].size(), 14u);
+        ASSERT_EQ(linhas[i].size(), 15u);
         for (std::size_t coluna = 0; coluna < linhas[i].size(); ++coluna) {
             const std::string& campo = linhas[i][coluna];
             SCOPED_TRACE(linhas[0][coluna] + ": " + campo);
@@ -162,7 +162,7 @@ TEST(RelacaoNotas, CnpjAlfanumericoFicaComoTexto) {
     ResultadoItem r{"/n/a.xml", true, "DANFE gerado", "/p/a.pdf"};
     r.nota = std::make_shared<const DadosNota>(DadosNota{"3524031A2B3C4D5E6F7855001000000123100000123", "55", "1",
                                                          "123", "2024-03-05", "12ABC34500DE35", "X", "12e45", "Y",
-                                                         "10.00", "autorizada"});
+                                                         "10.00", "autorizada", {}});
     const auto linhas = ler_csv(montar_relacao_notas({r}));
     ASSERT_EQ(linhas.size(), 2u);
     EXPECT_EQ(linhas[1][0], "=\"3524031A2B3C4D5E6F7855001000000123100000123\"");

@@ -6,12 +6,14 @@
 #include <string>
 #include <string_view>
 
+#include "evento_fiscal.hpp"
 #include "xml_utils.hpp"
 
 namespace talvora {
 
 // What the renderer of a document's model reads out of it: the DANFE's record for model 55,
-// the receipt's for model 65. Either is a copy: the document's tree may go once it is read.
+// the receipt's for model 65, the printed event's for an event. Each is a copy: the
+// document's tree may go once it is read.
 class DadosDocumento {
 public:
     struct _Dados;
@@ -19,6 +21,9 @@ public:
 private:
     std::shared_ptr<const _Dados> _dados;
     friend DadosDocumento ler_documento(const DocumentoFiscal& doc);
+// The printed event's record of `evento`. Throws XmlInvalido for a malformed date.
+DadosDocumento ler_documento(const EventoFiscal& evento);
+    friend DadosDocumento ler_documento(const EventoFiscal& evento);
     friend std::string renderizar_dados(const DadosDocumento& dados);
     friend std::string_view nome_documento(const DadosDocumento& dados);
 };
@@ -26,13 +31,15 @@ private:
 // The record of `doc` for its model's renderer. Throws XmlInvalido for a document that
 // renderer cannot print.
 DadosDocumento ler_documento(const DocumentoFiscal& doc);
+// The printed event's record of `evento`. Throws XmlInvalido for a malformed date.
+DadosDocumento ler_documento(const EventoFiscal& evento);
 
 // The PDF as bytes, laid out and drawn in memory. Throws what the renderer throws (Erro
 // with a Portuguese message, std::bad_alloc), and Erro when it produced nothing.
 std::string renderizar_dados(const DadosDocumento& dados);
 
-// The name users know the document by, as a result row says what was made: "DANFE" or
-// "DANFCE".
+// The name users know the document by, as a result row says what was made: "DANFE",
+// "DANFCE" or "Evento".
 std::string_view nome_documento(const DadosDocumento& dados);
 
 struct DocumentoGerado {
@@ -43,5 +50,6 @@ struct DocumentoGerado {
 // ler_documento, then renderizar_dados; the parsed tree is freed (doc.root left empty) once
 // the record is read, before drawing, which bounds what a render thread holds.
 DocumentoGerado renderizar_documento(DocumentoFiscal& doc);
+DocumentoGerado renderizar_documento(const EventoFiscal& evento);
 
 }  // namespace talvora

@@ -3,6 +3,7 @@
 // total and how its use stands. The key, model, number and status are the loader's; every
 // other text is as the document writes it, trimmed.
 #include <string>
+#include <vector>
 
 #include "xml_utils.hpp"
 
@@ -20,6 +21,9 @@ struct DadosNota {
     std::string destinatario_nome;       // xNome of dest
     std::string valor_total;             // vNF of total/ICMSTot, as written ("1234.50")
     std::string situacao;                // nome_situacao of the loader's status
+    // nSeqEvento of each correction letter registered for the note (135, 136), in its own
+    // file or, added by a batch, in event files of their own; in order, each once.
+    std::vector<std::string> cartas_correcao;
 };
 
 // The listing's data of a document carregar_documento accepted. Missing elements give

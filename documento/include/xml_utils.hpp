@@ -134,6 +134,11 @@ struct SituacaoNota {
 //    with cStat 135, 136 or 155, whether in a procEventoNFe (its evento giving the type and
 //    key the answer leaves out), bare beside the protNFe, or in a retEnvEvento.
 SituacaoNota classificar_nota(const Elemento& raiz);
+
+// Whether the tree below `raiz` holds a homologated answer to a cancellation of the note
+// `chave`, as classificar_nota counts one beside a note: what makes a file of events of its
+// own cancel that note in a batch.
+bool registra_cancelamento(const Elemento& raiz, std::string_view chave);
 SituacaoUso classificar_uso(const Elemento& raiz);  // classificar_nota(raiz).uso
 
 // The status as the listing of invoices writes it: "autorizada", "cancelada", "denegada"
@@ -169,5 +174,13 @@ DocumentoFiscal carregar_documento(const std::string& caminho);
 // carregar_documento of bytes already read (a member of an archive), recorded under
 // `caminho`. Throws what carregar_documento throws once the file is read.
 DocumentoFiscal carregar_documento_de_bytes(const std::string& caminho, std::string bytes);
+
+// The two steps of carregar_documento_de_bytes, for a loader that tells other documents
+// (events) apart before the NF-e checks. analisar_documento decodes (UTF-8, else Latin-1)
+// and parses, filling caminho, xml and root only, and throws what carregar_documento throws
+// for a text that does not parse; classificar_documento checks and classifies the parsed
+// document and throws XmlInvalido for the rejections.
+DocumentoFiscal analisar_documento(const std::string& caminho, std::string bytes);
+void classificar_documento(DocumentoFiscal& doc);
 
 }  // namespace talvora

@@ -210,6 +210,72 @@ std::string resposta_lote_eventos(std::string_view respostas) {
            _e("xMotivo", "Lote de evento processado") + std::string(respostas) + "</retEnvEvento>";
 }
 
+namespace {
+
+std::string _descricao_evento(const std::string& tipo) {
+    if (tipo == "110110") return "Carta de Correção";
+    if (tipo == "110111") return "Cancelamento";
+    if (tipo == "110140") return "EPEC";
+    if (tipo == "210200") return "Confirmacao da Operacao";
+    if (tipo == "210210") return "Ciencia da Operacao";
+    if (tipo == "210220") return "Desconhecimento da Operacao";
+    if (tipo == "210240") return "Operacao nao Realizada";
+    return "Evento";
+}
+
+constexpr char _COND_USO[] =
+    "A Carta de Correção é disciplinada pelo § 1º-A do art. 7º do Convênio S/N, de 15 de dezembro de 1970 e "
+    "pode ser utilizada para regularização de erro ocorrido na emissão de documento fiscal, desde que o erro "
+    "não esteja relacionado com: I - as variáveis que determinam o valor do imposto tais como: base de "
+    "cálculo, alíquota, diferença de preço, quantidade, valor da operação ou da prestação; II - a correção de "
+    "dados cadastrais que implique mudança do remetente ou do destinatário; III - a data de emissão ou de saída.";
+
+}  // namespace
+
+std::string gerar_evento(const EventoFixture& ev) {
+    const std::string ns = "http://www.portalfiscal.inf.br/nfe";
+    const std::string seq = ev.n_seq.size() < 2 ? "0" + ev.n_seq : ev.n_seq;
+    std::string det = _e("descEvento", ev.desc_evento.empty() ? _descricao_evento(ev.tp_evento) : ev.desc_evento);
+    if (ev.tp_evento == "110110") det += _e("xCorrecao", ev.x_correcao) + _e("xCondUso", _COND_USO);
+    if (ev.tp_evento == "110111") det += _e("nProt", ev.n_prot_nota) + _e("xJust", ev.x_just);
+    if (ev.tp_evento == "210240") det += _e("xJust", ev.x_just);
+    const std::string evento =
+        "<evento xmlns=\"" + ns + "\" versao=\"1.00\"><infEvento Id=\"ID" + escapar_xml(ev.tp_evento + ev.chave + seq) +
+        "\">" + _e("cOrgao", ev.chave.substr(0, 2)) + _e("tpAmb", ev.tp_amb) + _e("CNPJ", ev.cnpj) +
+        _e("chNFe", ev.chave) + _e("dhEvento", ev.dh_evento) + _e("tpEvento", ev.tp_evento) +
+        _e("nSeqEvento", ev.n_seq) + _e("verEvento", "1.00") + "<detEvento versao=\"1.00\">" + det +
+        "</detEvento></infEvento></evento>";
+    std::string resposta;
+    if (!ev.c_stat.empty())
+        resposta = "<retEvento xmlns=\"" + ns + "\" versao=\"1.00\"><infEvento>" + _e("tpAmb", ev.tp_amb) +
+                   _e("verAplic", "TESTE-1.0") + _e("cOrgao", ev.chave.substr(0, 2)) + _e("cStat", ev.c_stat) +
+                   _e("xMotivo", ev.c_stat == "135" ? "Evento registrado e vinculado a NF-e" : "Rejeicao") +
+                   _e("chNFe", ev.ch_resposta.empty() ? ev.chave : ev.ch_resposta) + _e("tpEvento", ev.tp_evento) +
+                   _e("xEvento", _descricao_evento(ev.tp_evento)) + _e("nSeqEvento", ev.n_seq) +
+                   _e("dhRegEvento", ev.dh_reg) + _e("nProt", ev.n_prot) + "</infEvento></retEvento>";
+    const std::string cabecalho = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>";
+    const std::string env = "<envEvento xmlns=\"" + ns + "\" versao=\"1.00\"><idLote>1</idLote>" + evento + "</envEvento>";
+    const std::string ret_env = "<retEnvEvento xmlns=\"" + ns + "\" versao=\"1.00\"><idLote>1</idLote><tpAmb>" +
+                                ev.tp_amb + "</tpAmb><verAplic>TESTE-1.0</verAplic><cOrgao>" + ev.chave.substr(0, 2) +
+                                "</cOrgao><cStat>128</cStat><xMotivo>Lote de evento processado</xMotivo>" + resposta +
+                                "</retEnvEvento>";
+    switch (ev.forma) {
+        case FormaEvento::processado:
+            return cabecalho + "<procEventoNFe xmlns=\"" + ns + "\" versao=\"1.00\">" + evento + resposta +
+                   "</procEventoNFe>";
+        case FormaEvento::avulso:
+            return cabecalho + evento;
+        case FormaEvento::pedido_soap:
+            return "<nfeDadosMsg xmlns=\"http://www.portalfiscal.inf.br/nfe/wsdl/NFeRecepcaoEvento4\">" + env +
+                   "</nfeDadosMsg>";
+        case FormaEvento::pedido_e_resposta:
+            return cabecalho + "<lote>" + env + ret_env + "</lote>";
+        case FormaEvento::so_resposta:
+            return cabecalho + ret_env;
+    }
+    return {};
+}
+
 void guardar_entrada(std::string_view xml) {
     const char* pasta = std::getenv("TALVORA_GUARDAR_ENTRADAS");
     if (!pasta || !*pasta) return;

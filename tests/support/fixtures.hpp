@@ -123,6 +123,39 @@ std::string resposta_evento(std::string_view chave, std::string_view tp_evento =
 // elements one after another.
 std::string resposta_lote_eventos(std::string_view respostas);
 
+// How an event file holds its event, as the files users meet do.
+enum class FormaEvento {
+    processado,         // procEventoNFe: the event and its answer
+    avulso,             // a bare evento, never sent or its answer kept apart
+    pedido_soap,        // nfeDadosMsg/envEvento/evento: the request sent to the authority
+    pedido_e_resposta,  // envEvento and retEnvEvento side by side in one wrapper
+    so_resposta,        // retEnvEvento/retEvento alone
+};
+
+// One event of an NF-e, with the fields a case needs. Defaults give a correction letter
+// registered (135) for the default NF-e of nfe_com_itens.
+struct EventoFixture {
+    std::string chave = "35240312345678000195550010000001231000001236";
+    std::string tp_evento = "110110";
+    std::string n_seq = "1";
+    std::string tp_amb = "1";
+    std::string cnpj = "12345678000195";
+    std::string dh_evento = "2024-03-06T10:00:00-03:00";
+    std::string desc_evento;  // empty: the type's own (Carta de Correção, Cancelamento, ...)
+    std::string x_correcao = "ONDE SE LE VOLUME 1 LEIA-SE VOLUME 2";
+    std::string x_just = "PEDIDO CANCELADO PELO CLIENTE";
+    std::string n_prot_nota = "135240000000001";  // the cancelled note's authorisation
+    std::string c_stat = "135";                   // empty: no answer, whatever the form
+    std::string n_prot = "135240000000099";
+    std::string dh_reg = "2024-03-06T10:00:05-03:00";
+    std::string ch_resposta;  // empty: the answer names `chave`
+    FormaEvento forma = FormaEvento::processado;
+};
+
+// The event's file, as `forma` holds it. A correction letter carries xCorrecao and xCondUso,
+// a cancellation nProt and xJust, an operation not carried out (210240) xJust.
+std::string gerar_evento(const EventoFixture& evento);
+
 // The renderer tests call this with every document they draw. When the environment variable
 // TALVORA_GUARDAR_ENTRADAS names a folder, the text is written there as fixture-<hash of
 // the text>.xml, so that scripts/comparar-pdfs can render the same documents with two
