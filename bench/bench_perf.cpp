@@ -3,7 +3,8 @@
 //      the instructions it takes where the system can count them;
 //   2. batch throughput through processar_lote with 1, 2, 8 and all hardware threads,
 //      against 0.8 x threads up to 8 threads and 11 x at 15 (in between, a straight line)
-//      times the one-thread figure;
+//      times the one-thread figure; 2b. what the pass that finds a batch's event files
+//      costs of the whole batch;
 //   3. peak memory of a 20,000-file batch against 100-file batches with 1, 2, 8 and all
 //      threads (what each render thread holds), each batch in a fresh process;
 //   4. peak memory of archives: 100 receipts against a bomb; 300,000 empty members (past the
@@ -15,6 +16,7 @@
 //
 //   bench_perf [--rapido]      fewer rounds and smaller batches, for a quick look
 //   bench_perf --entradas      only tables 4 (the many members) and 5
+//   bench_perf --eventos       only table 2b (finding the batch's event files)
 //   bench_perf --perfil N K    only converts input kind N (0, 1, 2 in the order above) K
 //                              times on one thread, in a folder of its own: the loop to put
 //                              under perf or callgrind (scripts/bench does where the
@@ -299,6 +301,51 @@ void _tabela_vazao(const std::vector<Tipo>& tipos, const fs::path& raiz, unsigne
         "custo é do programa; se não sobe e a vazão não acompanha, faltaram núcleos livres.\n");
 }
 
+// ---- 2b. events beside their notes --------------------------------------------------
+
+// What a batch pays to find its event files before converting: the pass alone
+// (_reunir_eventos) against the whole batch of the same files, with one thread and with all,
+// for notes alone and for notes with a cancellation for every hundredth of them.
+void _tabela_eventos(const std::vector<Tipo>& tipos, const fs::path& raiz, unsigned todas, int rodadas) {
+    _titulo("Junção dos eventos às notas (passagem prévia do lote; mediana de rodadas)");
+    std::printf("| documento | arquivos | eventos | threads | passagem (ms) | lote inteiro (ms) | parte do lote |\n");
+    std::printf("|---|---:|---:|---:|---:|---:|---:|\n");
+    for (const Tipo& tipo : tipos) {
+        const fs::path entrada = raiz / "entrada";
+        const fs::path saida = raiz / "saida";
+        std::vector<std::string> notas = _entradas(entrada, tipo, tipo.lote);
+        for (const bool com_eventos : {false, true}) {
+            std::vector<std::string> caminhos = notas;
+            std::size_t eventos = 0;
+            if (com_eventos)
+                for (std::size_t i = 0; i < notas.size(); i += 100, ++eventos) {
+                    teste::EventoFixture ev;
+                    ev.tp_evento = "110111";
+                    ev.chave = carregar_documento(notas[i]).chave;
+                    const fs::path arquivo = entrada / ("evento" + std::to_string(i) + ".xml");
+                    teste::escrever_arquivo(arquivo, teste::gerar_evento(ev));
+                    caminhos.push_back(arquivo.string());
+                }
+            for (const unsigned threads : {1U, todas}) {
+                std::vector<double> passagens, lotes;
+                for (int r = 0; r < rodadas; ++r) {
+                    const std::vector<Entrada> entradas = entradas_de(caminhos);
+                    passagens.push_back(_segundos([&] { _reunir_eventos(entradas, threads); }) * 1000.0);
+                    lotes.push_back(_segundos([&] { processar_lote(entradas, saida.string(), {}, OpcoesLote{threads}); }) *
+                                    1000.0);
+                    fs::remove_all(saida);
+                }
+                const double passagem = _mediana(passagens), lote = _mediana(lotes);
+                std::printf("| %s | %zu | %zu | %u | %.1f | %.1f | %.1f %% |\n", tipo.nome, caminhos.size(), eventos,
+                            threads, passagem, lote, 100.0 * passagem / lote);
+                std::fflush(stdout);
+            }
+        }
+        fs::remove_all(entrada);
+    }
+    std::printf("\nO lote inteiro inclui a passagem; a parte do lote é a passagem sobre o lote inteiro.\n");
+}
+
 // ---- 3. peak memory -----------------------------------------------------------------
 
 #ifdef __linux__
@@ -547,11 +594,17 @@ int main(int argc, char** argv) {
         _tabela_sem_carga(raiz, todas, false);
         return 0;
     }
+    // Only what finding the event files costs a batch.
+    if (argc > 1 && std::strcmp(argv[1], "--eventos") == 0) {
+        _tabela_eventos(_tipos(false), raiz, todas, 3);
+        return 0;
+    }
     const std::vector<Tipo> tipos = _tipos(rapido);
 
     std::printf("# Desempenho do conversor\n\nthreads de hardware: %u; arquivos em %s\n", todas, raiz.string().c_str());
     _tabela_por_documento(tipos, raiz, rapido ? 3 : 9);
     _tabela_vazao(tipos, raiz, todas, rapido ? 1 : 3);
+    _tabela_eventos(tipos, raiz, todas, rapido ? 1 : 3);
     _tabela_memoria(tipos, raiz, rapido ? 2000 : 20000, todas);
     _tabela_zip(tipos, raiz);
     _tabela_membros_zip(raiz, todas, rapido);

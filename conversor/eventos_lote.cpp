@@ -107,13 +107,16 @@ _Sondagem _sondar_sem_falha(const Entrada& entrada, LeitorZip& zips) noexcept {
 
 }  // namespace
 
-_EventosDoLote _reunir_eventos(const std::vector<Entrada>& entradas, unsigned threads) {
+_EventosDoLote _reunir_eventos(const std::vector<Entrada>& entradas, unsigned threads,
+                               const std::atomic<bool>* cancelar) {
     std::vector<_Sondagem> sondagens(entradas.size());
     std::atomic<std::size_t> proxima{0};
+    LeitorZip zips;
     const auto trabalhar = [&] {
-        LeitorZip zips;
-        for (std::size_t i; (i = proxima.fetch_add(1, std::memory_order_relaxed)) < entradas.size();)
+        for (std::size_t i; (i = proxima.fetch_add(1, std::memory_order_relaxed)) < entradas.size();) {
+            if (cancelar && cancelar->load(std::memory_order_relaxed)) return;  // the batch reports nothing then
             sondagens[i] = _sondar_sem_falha(entradas[i], zips);
+        }
     };
     std::vector<std::thread> pool;
     const unsigned n = static_cast<unsigned>(std::min<std::size_t>(std::max(1U, threads), entradas.size()));

@@ -328,7 +328,7 @@ std::vector<ResultadoItem> _processar_lote(const std::vector<Entrada>& caminhos_
     const auto cancelado = [&] { return opcoes.cancelar && opcoes.cancelar->load(std::memory_order_relaxed); };
     // Every event file of the batch is known before its first note is printed.
     const _EventosDoLote eventos =
-        caminhos_xml.size() > 1 ? _reunir_eventos(caminhos_xml, threads) : _EventosDoLote{};
+        caminhos_xml.size() > 1 ? _reunir_eventos(caminhos_xml, threads, opcoes.cancelar) : _EventosDoLote{};
     const _EventosDoLote* lote = eventos.tem_eventos ? &eventos : nullptr;
     std::vector<ResultadoItem> resultados;
     resultados.reserve(caminhos_xml.size());

@@ -2,6 +2,7 @@
 // The converter's inner pieces, shared by its source files and reached by the tests and
 // benchmarks that link talvora_conversor_interno; the window and the tools see only the
 // public headers.
+#include <atomic>
 #include <cstddef>
 #include <cstdint>
 #include <filesystem>
@@ -81,9 +82,10 @@ struct _EventosDoLote {
 
 // Reads each input up to 1 MiB (a larger one is passed over, never read): of a note only
 // the key its first tag states, and only a file that names an event is parsed. Runs on
-// `threads` threads. Never throws for an input: one that cannot be read counts as neither,
-// and its own conversion says why.
-_EventosDoLote _reunir_eventos(const std::vector<Entrada>& entradas, unsigned threads);
+// `threads` threads, and stops early once `cancelar` is true. Never throws for an input: one
+// that cannot be read counts as neither, and its own conversion says why.
+_EventosDoLote _reunir_eventos(const std::vector<Entrada>& entradas, unsigned threads,
+                               const std::atomic<bool>* cancelar = nullptr);
 
 // What the batch registers for a loaded note set on it: a cancellation in its status, as
 // classificar_nota sets one carried in the note's own file, and its correction letters in
