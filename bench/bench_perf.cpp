@@ -331,8 +331,8 @@ void _tabela_eventos(const std::vector<Tipo>& tipos, const fs::path& raiz, unsig
                 for (int r = 0; r < rodadas; ++r) {
                     const std::vector<Entrada> entradas = entradas_de(caminhos);
                     passagens.push_back(_segundos([&] { _reunir_eventos(entradas, threads); }) * 1000.0);
-                    lotes.push_back(_segundos([&] { processar_lote(entradas, saida.string(), {}, OpcoesLote{threads}); }) *
-                                    1000.0);
+                    lotes.push_back(
+                        _segundos([&] { processar_lote(entradas, saida.string(), {}, OpcoesLote{threads}); }) * 1000.0);
                     fs::remove_all(saida);
                 }
                 const double passagem = _mediana(passagens), lote = _mediana(lotes);

@@ -15,8 +15,8 @@
 #include <vector>
 
 #include "arquivo_novo.hpp"
-#include "evento_fiscal.hpp"
 #include "caminhos.hpp"
+#include "evento_fiscal.hpp"
 #include "plataforma.hpp"
 #include "processor.hpp"
 

@@ -99,7 +99,8 @@ private:
         const std::vector<std::string> nome =
             _quebrar(_d.titulo, largura_nome - 2 * FOLGA_H, Fonte::TimesBold, TAM_NOME);
         const std::string auxiliar = "DOCUMENTO AUXILIAR DE EVENTO DA " + _modelo_maiusculo();
-        const double altura_textos = static_cast<double>(nome.size()) * _entrelinha(TAM_NOME) + _entrelinha(TAM_AUXILIAR);
+        const double altura_textos =
+            static_cast<double>(nome.size()) * _entrelinha(TAM_NOME) + _entrelinha(TAM_AUXILIAR);
         double y = _y + std::max(FOLGA_V, (altura - altura_textos) / 2);
         for (const std::string& linha : nome) {
             _pdf.texto_alinhado(MARGEM, largura_nome, y + _ascendente(TAM_NOME), linha, Alinhamento::Centro,
@@ -109,8 +110,8 @@ private:
         _pdf.texto_alinhado(MARGEM, largura_nome, y + _ascendente(TAM_AUXILIAR), auxiliar, Alinhamento::Centro,
                             Fonte::TimesRoman, TAM_AUXILIAR);
 
-        _pdf.texto(x_chave + FOLGA_H, _y + FOLGA_V + _ascendente(TAM_ROTULO), "CHAVE DE ACESSO DA " + _modelo_maiusculo(),
-                   Fonte::TimesRoman, TAM_ROTULO);
+        _pdf.texto(x_chave + FOLGA_H, _y + FOLGA_V + _ascendente(TAM_ROTULO),
+                   "CHAVE DE ACESSO DA " + _modelo_maiusculo(), Fonte::TimesRoman, TAM_ROTULO);
         if (!_d.chave.empty()) {
             try {
                 desenhar_code128(_pdf, _d.chave, x_chave + 2, _y + 4.5, largura_chave - 4, ALTURA_BARRAS, 10);

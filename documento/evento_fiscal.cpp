@@ -12,7 +12,9 @@ namespace {
 
 std::string _t(const Elemento& pai, std::string_view filho) { return pai.filho(filho).texto_aparado(); }
 
-bool _e_nfe(const Elemento& e, std::string_view local) { return e && e.nome_local() == local && e.espaco_nomes() == NFE_NS; }
+bool _e_nfe(const Elemento& e, std::string_view local) {
+    return e && e.nome_local() == local && e.espaco_nomes() == NFE_NS;
+}
 
 // `raiz` itself when it is a `local` with an infEvento, else the first such one below it.
 Elemento _com_inf_evento(const Elemento& raiz, std::string_view local) {

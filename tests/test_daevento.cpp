@@ -66,9 +66,9 @@ TEST(Daevento, CadaTipoComSeusTextos) {
         const auto pdf = desenhar(evento_de(c.evento), pasta);
         const std::string texto = texto_corrido(texto_pdf(pdf));
         std::vector<std::string> presentes = c.presentes;
-        for (const char* comum : {"CHAVE DE ACESSO DA NF-E", "TIPO DO EVENTO " , "DATA E HORA DO EVENTO",
-                                  "06/03/2024 10:00:00", "06/03/2024 10:00:05", "135240000000099",
-                                  "12.345.678/0001-95", "135 - Evento registrado e vinculado a NF-e"})
+        for (const char* comum : {"CHAVE DE ACESSO DA NF-E", "TIPO DO EVENTO ", "DATA E HORA DO EVENTO",
+                                  "06/03/2024 10:00:00", "06/03/2024 10:00:05", "135240000000099", "12.345.678/0001-95",
+                                  "135 - Evento registrado e vinculado a NF-e"})
             presentes.push_back(texto_corrido(comum));
         presentes.push_back(chave);
         presentes.push_back(c.evento.tp_evento);
@@ -94,8 +94,8 @@ TEST(Daevento, SemProtocoloDeRegistroENotaDoLote) {
         const char* c_stat;
         bool marca;
     };
-    for (const Caso c : {Caso{"135", false}, Caso{"136", false}, Caso{"155", false}, Caso{"573", true},
-                         Caso{"", true}}) {
+    for (const Caso c :
+         {Caso{"135", false}, Caso{"136", false}, Caso{"155", false}, Caso{"573", true}, Caso{"", true}}) {
         SCOPED_TRACE(c.c_stat);
         EventoFixture f = do_tipo("110111");
         f.c_stat = c.c_stat;

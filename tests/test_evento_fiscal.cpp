@@ -94,7 +94,8 @@ TEST(EventoFiscal, NotaComEventosContinuaNota) {
 
 TEST(EventoFiscal, SemNotaNemEventoContinuaRecusado) {
     const std::string ns = "http://www.portalfiscal.inf.br/nfe";
-    for (const std::string& xml : std::vector<std::string>{"<inutNFe xmlns=\"" + ns + "\"><infInut/></inutNFe>",
+    for (const std::string& xml :
+         std::vector<std::string>{"<inutNFe xmlns=\"" + ns + "\"><infInut/></inutNFe>",
                                   "<evento versao=\"1.00\"><infEvento/></evento>",  // no namespace
                                   "<evento xmlns=\"" + ns + "\"/>"}) {
         SCOPED_TRACE(xml);

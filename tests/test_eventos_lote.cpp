@@ -50,18 +50,19 @@ EventoFixture evento(const std::string& modelo, int numero, std::string tipo, st
 struct Arquivo {
     std::string nome;  // file name (with the folder under which it stands)
     std::string xml;
-    std::string mensagem;  // the row it gives in the batch with the events
+    std::string mensagem;              // the row it gives in the batch with the events
     std::string mensagem_sem_eventos;  // in the batch of the notes alone; empty for an event
-    std::string situacao;  // the listing's status of a note; empty for an event
-    std::string cartas;    // the listing's correction letters of a note
+    std::string situacao;              // the listing's status of a note; empty for an event
+    std::string cartas;                // the listing's correction letters of a note
     bool cancelada = false;
 };
 
 Arquivo de_nota(std::string nome, std::string xml, std::string mensagem, std::string mensagem_sem_eventos,
                 std::string situacao, std::string cartas) {
     const bool cancelada = situacao == "cancelada";
-    return Arquivo{std::move(nome), std::move(xml), std::move(mensagem), std::move(mensagem_sem_eventos),
-                   std::move(situacao), std::move(cartas), cancelada};
+    return Arquivo{
+        std::move(nome),   std::move(xml), std::move(mensagem), std::move(mensagem_sem_eventos), std::move(situacao),
+        std::move(cartas), cancelada};
 }
 
 Arquivo de_evento(std::string nome, std::string xml, std::string mensagem) {
@@ -85,18 +86,18 @@ std::vector<Arquivo> notas() {
 std::vector<Arquivo> eventos() {
     return {
         de_evento("eventos/101-procEventoNFe.xml", gerar_evento(evento("55", 101, "110111")),
-         "Evento gerado (cancelamento da nota 101)"),
+                  "Evento gerado (cancelamento da nota 101)"),
         de_evento("eventos/102-cce-2.xml", gerar_evento(evento("55", 102, "110110", "135", "2")),
-         "Evento gerado (carta de correção da nota 102)"),
+                  "Evento gerado (carta de correção da nota 102)"),
         de_evento("eventos/102-cce-1.xml", gerar_evento(evento("55", 102, "110110", "136", "1")),
-         "Evento gerado (carta de correção da nota 102)"),
+                  "Evento gerado (carta de correção da nota 102)"),
         de_evento("eventos/103-canc.xml",
-         gerar_evento(evento("65", 103, "110111", "155", "1", FormaEvento::pedido_e_resposta)),
-         "Evento gerado (cancelamento da nota 103)"),
+                  gerar_evento(evento("65", 103, "110111", "155", "1", FormaEvento::pedido_e_resposta)),
+                  "Evento gerado (cancelamento da nota 103)"),
         de_evento("eventos/104-canc-rejeitado.xml", gerar_evento(evento("55", 104, "110111", "573")),
-         "Evento gerado (cancelamento da nota 104, sem protocolo de registro)"),
+                  "Evento gerado (cancelamento da nota 104, sem protocolo de registro)"),
         de_evento("eventos/999-cce.xml", gerar_evento(evento("55", 999, "110110")),
-         "Evento gerado (carta de correção da nota 999, que não está no lote)"),
+                  "Evento gerado (carta de correção da nota 999, que não está no lote)"),
     };
 }
 
@@ -132,9 +133,9 @@ std::map<std::string, std::string> converter_e_conferir(const std::vector<Arquiv
     PastaTemporaria pasta;
     const std::vector<Entrada> entradas = preparar(arquivos, onde, pasta / "entrada");
     std::vector<std::string> relatados;
-    const auto resultados = processar_lote(entradas, (pasta / "saida").string(),
-                                           [&](const ResultadoItem& r) { relatados.push_back(fmt_entrada(r)); },
-                                           OpcoesLote{threads, nullptr, true});
+    const auto resultados = processar_lote(
+        entradas, (pasta / "saida").string(), [&](const ResultadoItem& r) { relatados.push_back(fmt_entrada(r)); },
+        OpcoesLote{threads, nullptr, true});
     EXPECT_EQ(resultados.size(), arquivos.size());
     std::vector<std::string> esperados_em_ordem;
     for (const Entrada& e : entradas) esperados_em_ordem.push_back(fmt_entrada(e));
@@ -224,11 +225,11 @@ TEST(EventosNoLote, ComoUmCancelamentoEmbutido) {
     escrever_arquivo(pasta / "embutida" / "101.xml", gerar_xml(embutida));
     escrever_arquivo(pasta / "lote" / "101-canc.xml", proc);
     escrever_arquivo(pasta / "lote" / "101.xml", gerar_xml(nota("55", 101)));
-    const auto sozinha = processar_lote(entradas_de({(pasta / "embutida" / "101.xml").string()}),
-                                        (pasta / "saida1").string());
-    const auto lote = processar_lote(
-        entradas_de({(pasta / "lote" / "101-canc.xml").string(), (pasta / "lote" / "101.xml").string()}),
-        (pasta / "saida2").string());
+    const auto sozinha =
+        processar_lote(entradas_de({(pasta / "embutida" / "101.xml").string()}), (pasta / "saida1").string());
+    const auto lote =
+        processar_lote(entradas_de({(pasta / "lote" / "101-canc.xml").string(), (pasta / "lote" / "101.xml").string()}),
+                       (pasta / "saida2").string());
     ASSERT_EQ(sozinha.size(), 1u);
     ASSERT_EQ(lote.size(), 2u);
     ASSERT_TRUE(sozinha[0].ok && lote[1].ok);

@@ -79,9 +79,9 @@ TEST(ResumoLote, ProgressoComMilharesAgrupados) {
 // comma, no text run as a formula, the message only of a failed row.
 TEST(RelacaoNotas, ValoresComoUmaPlanilhaBrasileiraOsLe) {
     ResultadoItem ok{"/n/notas.zip", true, "DANFE gerado", "/p/a.pdf", "2024/a.xml"};
-    ok.nota = std::make_shared<const DadosNota>(
-        DadosNota{"35240312345678000195550010000001231000001234", "55", "1", "123", "2024-03-05T14:07:09-03:00",
-                  "01234567000189", "=HIPERLINK(\"x\")", "12345678909", "Fulano; Cia", "1234.50", "cancelada", {}});
+    ok.nota = std::make_shared<const DadosNota>(DadosNota{
+        "35240312345678000195550010000001231000001234", "55", "1", "123", "2024-03-05T14:07:09-03:00", "01234567000189",
+        "=HIPERLINK(\"x\")", "12345678909", "Fulano; Cia", "1234.50", "cancelada", std::vector<std::string>{}});
     ResultadoItem falhou{"/n/ruim.xml", false, "Erro ao ler XML: vazio", std::nullopt};
     const std::string csv = montar_relacao_notas({ok, falhou});
     EXPECT_EQ(csv,
@@ -162,7 +162,7 @@ TEST(RelacaoNotas, CnpjAlfanumericoFicaComoTexto) {
     ResultadoItem r{"/n/a.xml", true, "DANFE gerado", "/p/a.pdf"};
     r.nota = std::make_shared<const DadosNota>(DadosNota{"3524031A2B3C4D5E6F7855001000000123100000123", "55", "1",
                                                          "123", "2024-03-05", "12ABC34500DE35", "X", "12e45", "Y",
-                                                         "10.00", "autorizada", {}});
+                                                         "10.00", "autorizada", std::vector<std::string>{}});
     const auto linhas = ler_csv(montar_relacao_notas({r}));
     ASSERT_EQ(linhas.size(), 2u);
     EXPECT_EQ(linhas[1][0], "=\"3524031A2B3C4D5E6F7855001000000123100000123\"");

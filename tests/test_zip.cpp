@@ -123,11 +123,10 @@ TEST(Zip, CorpusZipadoDaOMesmoQueOsArquivos) {
     // The listing: one line per document, its columns, and totals that the DANFEs print.
     const auto linhas = ler_csv(montar_relacao_notas(do_zip));
     ASSERT_EQ(linhas.size(), do_zip.size() + 1);
-    EXPECT_EQ(linhas[0],
-              (std::vector<std::string>{"Chave de acesso", "Modelo", "Série", "Número", "Emissão",
-                                        "CNPJ/CPF do emitente", "Emitente", "CNPJ/CPF do destinatário", "Destinatário",
-                                        "Valor total", "Situação", "Cartas de correção", "Arquivo", "PDF",
-                                        "Mensagem"}));
+    EXPECT_EQ(linhas[0], (std::vector<std::string>{"Chave de acesso", "Modelo", "Série", "Número", "Emissão",
+                                                   "CNPJ/CPF do emitente", "Emitente", "CNPJ/CPF do destinatário",
+                                                   "Destinatário", "Valor total", "Situação", "Cartas de correção",
+                                                   "Arquivo", "PDF", "Mensagem"}));
     std::size_t danfes = 0;
     for (std::size_t i = 0; i < do_zip.size(); ++i) {
         const ResultadoItem& r = do_zip[i];

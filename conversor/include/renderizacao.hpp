@@ -21,8 +21,8 @@ public:
 private:
     std::shared_ptr<const _Dados> _dados;
     friend DadosDocumento ler_documento(const DocumentoFiscal& doc);
-// The printed event's record of `evento`. Throws XmlInvalido for a malformed date.
-DadosDocumento ler_documento(const EventoFiscal& evento);
+    // The printed event's record of `evento`. Throws XmlInvalido for a malformed date.
+    DadosDocumento ler_documento(const EventoFiscal& evento);
     friend DadosDocumento ler_documento(const EventoFiscal& evento);
     friend std::string renderizar_dados(const DadosDocumento& dados);
     friend std::string_view nome_documento(const DadosDocumento& dados);

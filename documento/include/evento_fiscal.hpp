@@ -20,27 +20,27 @@ inline constexpr std::string_view EVENTO_CANCELAMENTO = "110111";
 // One event as its file states it, every text trimmed and as written. A field the file
 // lacks is empty.
 struct EventoFiscal {
-    std::string caminho;        // the path exactly as the caller passed it
-    std::string tipo;           // tpEvento
-    std::string descricao;      // descEvento; without the event, the answer's xEvento
-    std::string chave;          // chNFe: the note the event is about
-    std::string orgao;          // cOrgao
-    std::string ambiente;       // tpAmb: "1" production, "2" homologation
-    std::string autor;          // CNPJ or CPF of the event's author
-    std::string data;           // dhEvento
-    std::string sequencia;      // nSeqEvento
-    std::string correcao;       // xCorrecao of a correction letter
-    std::string condicoes_uso;  // xCondUso of a correction letter
-    std::string justificativa;  // xJust (a cancellation, an operation not carried out)
-    std::string protocolo_nota; // nProt of detEvento: the note's authorisation a cancellation undoes
-    bool tem_evento = false;    // false for an answer alone
+    std::string caminho;         // the path exactly as the caller passed it
+    std::string tipo;            // tpEvento
+    std::string descricao;       // descEvento; without the event, the answer's xEvento
+    std::string chave;           // chNFe: the note the event is about
+    std::string orgao;           // cOrgao
+    std::string ambiente;        // tpAmb: "1" production, "2" homologation
+    std::string autor;           // CNPJ or CPF of the event's author
+    std::string data;            // dhEvento
+    std::string sequencia;       // nSeqEvento
+    std::string correcao;        // xCorrecao of a correction letter
+    std::string condicoes_uso;   // xCondUso of a correction letter
+    std::string justificativa;   // xJust (a cancellation, an operation not carried out)
+    std::string protocolo_nota;  // nProt of detEvento: the note's authorisation a cancellation undoes
+    bool tem_evento = false;     // false for an answer alone
     // The authority's answer to this event, when the file carries it.
     bool respondido = false;
-    std::string status;         // its cStat
-    std::string motivo;         // its xMotivo
-    std::string protocolo;      // its nProt: the event's registration
-    std::string registro;       // its dhRegEvento
-    bool registrado = false;    // answered 135, 136 or 155: the event counts
+    std::string status;       // its cStat
+    std::string motivo;       // its xMotivo
+    std::string protocolo;    // its nProt: the event's registration
+    std::string registro;     // its dhRegEvento
+    bool registrado = false;  // answered 135, 136 or 155: the event counts
     // The note's number and series, set by a batch that holds the note itself; empty otherwise.
     std::string nota_numero, nota_serie;
 };

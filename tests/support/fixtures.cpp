@@ -239,12 +239,12 @@ std::string gerar_evento(const EventoFixture& ev) {
     if (ev.tp_evento == "110110") det += _e("xCorrecao", ev.x_correcao) + _e("xCondUso", _COND_USO);
     if (ev.tp_evento == "110111") det += _e("nProt", ev.n_prot_nota) + _e("xJust", ev.x_just);
     if (ev.tp_evento == "210240") det += _e("xJust", ev.x_just);
-    const std::string evento =
-        "<evento xmlns=\"" + ns + "\" versao=\"1.00\"><infEvento Id=\"ID" + escapar_xml(ev.tp_evento + ev.chave + seq) +
-        "\">" + _e("cOrgao", ev.chave.substr(0, 2)) + _e("tpAmb", ev.tp_amb) + _e("CNPJ", ev.cnpj) +
-        _e("chNFe", ev.chave) + _e("dhEvento", ev.dh_evento) + _e("tpEvento", ev.tp_evento) +
-        _e("nSeqEvento", ev.n_seq) + _e("verEvento", "1.00") + "<detEvento versao=\"1.00\">" + det +
-        "</detEvento></infEvento></evento>";
+    const std::string evento = "<evento xmlns=\"" + ns + "\" versao=\"1.00\"><infEvento Id=\"ID" +
+                               escapar_xml(ev.tp_evento + ev.chave + seq) + "\">" +
+                               _e("cOrgao", ev.chave.substr(0, 2)) + _e("tpAmb", ev.tp_amb) + _e("CNPJ", ev.cnpj) +
+                               _e("chNFe", ev.chave) + _e("dhEvento", ev.dh_evento) + _e("tpEvento", ev.tp_evento) +
+                               _e("nSeqEvento", ev.n_seq) + _e("verEvento", "1.00") + "<detEvento versao=\"1.00\">" +
+                               det + "</detEvento></infEvento></evento>";
     std::string resposta;
     if (!ev.c_stat.empty())
         resposta = "<retEvento xmlns=\"" + ns + "\" versao=\"1.00\"><infEvento>" + _e("tpAmb", ev.tp_amb) +
@@ -254,7 +254,8 @@ std::string gerar_evento(const EventoFixture& ev) {
                    _e("xEvento", _descricao_evento(ev.tp_evento)) + _e("nSeqEvento", ev.n_seq) +
                    _e("dhRegEvento", ev.dh_reg) + _e("nProt", ev.n_prot) + "</infEvento></retEvento>";
     const std::string cabecalho = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>";
-    const std::string env = "<envEvento xmlns=\"" + ns + "\" versao=\"1.00\"><idLote>1</idLote>" + evento + "</envEvento>";
+    const std::string env =
+        "<envEvento xmlns=\"" + ns + "\" versao=\"1.00\"><idLote>1</idLote>" + evento + "</envEvento>";
     const std::string ret_env = "<retEnvEvento xmlns=\"" + ns + "\" versao=\"1.00\"><idLote>1</idLote><tpAmb>" +
                                 ev.tp_amb + "</tpAmb><verAplic>TESTE-1.0</verAplic><cOrgao>" + ev.chave.substr(0, 2) +
                                 "</cOrgao><cStat>128</cStat><xMotivo>Lote de evento processado</xMotivo>" + resposta +
