@@ -61,7 +61,6 @@ std::string _sem_zeros_a_esquerda(std::string_view digitos) { return std::string
 
 }  // namespace
 
-bool evento_registrado(std::string_view c_stat) { return c_stat == "135" || c_stat == "136" || c_stat == "155"; }
 
 std::optional<EventoFiscal> ler_evento(const Elemento& raiz, const std::string& caminho) {
     EventoFiscal ev;

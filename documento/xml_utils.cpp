@@ -446,7 +446,7 @@ bool _cancelamento_homologado(const Elemento& resposta, const Elemento& pedido, 
         return valor.empty() ? pedido.filho(nome).texto_aparado() : valor;
     };
     return !chave.empty() && campo("tpEvento") == "110111" && campo("chNFe") == chave &&
-           _um_de(resposta.filho("cStat").texto_aparado(), {"135", "136", "155"});
+           evento_registrado(resposta.filho("cStat").texto_aparado());
 }
 
 // Events travel beside the note (in its nfeProc, or in whatever wraps both), never inside
@@ -474,6 +474,8 @@ bool _tem_cancelamento(const Elemento& raiz, std::string_view chave) {
 }
 
 }  // namespace
+
+bool evento_registrado(std::string_view c_stat) { return _um_de(c_stat, {"135", "136", "155"}); }
 
 SituacaoNota classificar_nota(const Elemento& raiz) {
     SituacaoNota s;

@@ -45,10 +45,6 @@ struct EventoFiscal {
     std::string nota_numero, nota_serie;
 };
 
-// True for the status codes of an event the authority registered: 135 (registered and
-// linked to the note), 136 (registered, not linked) and 155 (a cancellation out of time).
-bool evento_registrado(std::string_view c_stat);
-
 // The event `raiz` holds (the root itself or the first one below it), with the answer to
 // it in the same tree; failing an event, an answer alone. Nothing when the tree holds
 // neither. Only the first event of a file of several (a batch sent to the authority) is read.

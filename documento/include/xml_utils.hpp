@@ -135,6 +135,10 @@ struct SituacaoNota {
 //    key the answer leaves out), bare beside the protNFe, or in a retEnvEvento.
 SituacaoNota classificar_nota(const Elemento& raiz);
 
+// True for the status codes of an event the authority registered: 135 (registered and
+// linked to the note), 136 (registered, not linked) and 155 (a cancellation out of time).
+bool evento_registrado(std::string_view c_stat);
+
 // Whether the tree below `raiz` holds a homologated answer to a cancellation of the note
 // `chave`, as classificar_nota counts one beside a note: what makes a file of events of its
 // own cancel that note in a batch.

@@ -629,7 +629,9 @@ TEST(ProgramaCli, DestinoQueNaoSePodeSubstituirRecusadoAntesDeConverter) {
         EXPECT_FALSE(fs::exists(pasta / "saida"));  // nothing converted
         if (!intacto.empty()) {
             EXPECT_EQ(fs::symlink_status(intacto).type(), tipo);
-            if (arquivo) EXPECT_EQ(ler_arquivo(intacto), antes);
+            if (arquivo) {
+                EXPECT_EQ(ler_arquivo(intacto), antes);
+            }
         }
         EXPECT_FALSE(fs::exists(pasta / "x.pdf"));
     }
