@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <atomic>
 #include <charconv>
+#include <filesystem>
 #include <thread>
 
 #include "arquivos.hpp"
@@ -82,6 +83,10 @@ _Sondagem _sondar(const Entrada& entrada, LeitorZip& zips) {
         bytes = zips.ler(entrada.caminho, *entrada.membro, EVENTO_MAXIMO);
     } else {
         if (nome_zip(nome_de(entrada.caminho))) return {};
+        // Only a regular file is opened: on Windows, opening a named pipe connects to it and
+        // takes the instance the conversion itself would meet.
+        std::error_code ec;
+        if (!std::filesystem::is_regular_file(caminho_de_utf8(entrada.caminho), ec)) return {};
         bytes = plataforma::ler_arquivo_regular(entrada.caminho, EVENTO_MAXIMO);
     }
     const std::string_view inicio = std::string_view(bytes).substr(0, INICIO_LIDO);
