@@ -87,6 +87,36 @@ void _recolher_sem_esperar(pid_t pid, AoFalharAbertura ao_falhar) {
     }
 }
 
+// How long the print server may take to accept the connection, and then to answer each
+// request: libcups would wait a minute on a server that takes the connection and never
+// replies.
+constexpr int ESPERA_SERVIDOR_MS = 10000;
+
+// A connection of our own to the print server (CUPS_SERVER, client.conf or the local one),
+// closed by its deleter.
+struct _FecharConexao {
+    void operator()(http_t* http) const { httpClose(http); }
+};
+using _Conexao = std::unique_ptr<http_t, _FecharConexao>;
+
+// Called by libcups once a wait on the server has lasted ESPERA_SERVIDOR_MS: it gives up.
+int _desistir(http_t*, void* expirou) {
+    *static_cast<bool*>(expirou) = true;
+    return 0;
+}
+
+std::string _servidor_de_impressao() {
+    const char* servidor = cupsServer();
+    std::string nome = servidor && *servidor ? servidor : "localhost";
+    if (!nome.starts_with('/') && nome.find(':') == std::string::npos) nome += ":" + std::to_string(ippPort());
+    return nome;
+}
+
+Erro _sem_resposta() {
+    return Erro("o servidor de impressão não respondeu (" + _servidor_de_impressao() + ", " +
+                std::to_string(ESPERA_SERVIDOR_MS / 1000) + " segundos de espera)");
+}
+
 // The default destination of CUPS (lpoptions, LPDEST/PRINTER or the server's), released by
 // its deleter.
 struct _LiberarDestino {
@@ -94,11 +124,25 @@ struct _LiberarDestino {
 };
 using _Destino = std::unique_ptr<cups_dest_t, _LiberarDestino>;
 
-_Destino _destino_padrao() {
-    // libcups keeps, per thread, the server it found first (and a connection to it). Asking
-    // afresh each time finds a server started or changed since (CUPS_SERVER, client.conf).
+// The connection and the default destination through it; no destination when there is none
+// or no server takes the connection. Throws when the server takes it and does not answer.
+struct _DestinoPadrao {
+    _Conexao conexao;
+    _Destino destino;
+};
+
+_DestinoPadrao _destino_padrao(bool& expirou) {
+    // libcups keeps, per thread, the server it found first. Asking afresh each time finds a
+    // server started or changed since (CUPS_SERVER, client.conf).
     cupsSetServer(nullptr);
-    return _Destino(cupsGetNamedDest(CUPS_HTTP_DEFAULT, nullptr, nullptr));
+    _DestinoPadrao achado;
+    achado.conexao.reset(
+        httpConnect2(cupsServer(), ippPort(), nullptr, AF_UNSPEC, cupsEncryption(), 1, ESPERA_SERVIDOR_MS, nullptr));
+    if (!achado.conexao) return achado;  // no server running: no printer
+    httpSetTimeout(achado.conexao.get(), ESPERA_SERVIDOR_MS / 1000.0, &_desistir, &expirou);
+    achado.destino.reset(cupsGetNamedDest(achado.conexao.get(), nullptr, nullptr));
+    if (!achado.destino && expirou) throw _sem_resposta();
+    return achado;
 }
 
 std::string _nome_do_destino(const cups_dest_t& destino) {
@@ -153,21 +197,25 @@ bool abrir_com_sistema(const std::string& caminho, AoFalharAbertura ao_falhar) {
 }
 
 std::optional<std::string> impressora_padrao() {
-    const _Destino destino = _destino_padrao();
-    if (!destino) return std::nullopt;
-    return _nome_do_destino(*destino);
+    bool expirou = false;
+    const _DestinoPadrao achado = _destino_padrao(expirou);
+    if (!achado.destino) return std::nullopt;
+    return _nome_do_destino(*achado.destino);
 }
 
 void imprimir_com_sistema(const std::string& caminho) {
-    const _Destino destino = _destino_padrao();
-    if (!destino) throw Erro(SEM_IMPRESSORA_PADRAO);
+    bool expirou = false;
+    const _DestinoPadrao achado = _destino_padrao(expirou);
+    if (!achado.destino) throw Erro(SEM_IMPRESSORA_PADRAO);
+    const cups_dest_t& destino = *achado.destino;
     // The destination's own options (lpoptions) apply, as they do for lp.
     const std::string titulo = std::filesystem::path(caminho).filename().string();
-    const int trabalho = cupsPrintFile2(CUPS_HTTP_DEFAULT, destino->name, caminho.c_str(), titulo.c_str(),
-                                        destino->num_options, destino->options);
+    const int trabalho = cupsPrintFile2(achado.conexao.get(), destino.name, caminho.c_str(), titulo.c_str(),
+                                        destino.num_options, destino.options);
     if (trabalho == 0) {
+        if (expirou) throw _sem_resposta();
         const char* motivo = cupsLastErrorString();
-        throw Erro("A impressora '" + _nome_do_destino(*destino) + "' não aceitou o trabalho de '" + caminho +
+        throw Erro("A impressora '" + _nome_do_destino(destino) + "' não aceitou o trabalho de '" + caminho +
                    "': " + (motivo && *motivo ? motivo : "motivo desconhecido"));
     }
 }

@@ -43,14 +43,17 @@ bool abrir_com_sistema(const std::string& caminho, AoFalharAbertura ao_falhar = 
 inline constexpr char SEM_IMPRESSORA_PADRAO[] =
     "Nenhuma impressora padrão está configurada no sistema. Configure uma impressora e tente de novo.";
 
-// The name of the system's default printer; nothing when there is none or the printing
-// system cannot be reached. Never throws.
+// The name of the system's default printer; nothing when there is none or no print server
+// takes the connection. Throws Erro ("o servidor de impressão não respondeu ...") when the
+// server takes the connection and does not answer within about 10 seconds (CUPS; on Windows
+// the printers are local and it never throws).
 std::optional<std::string> impressora_padrao();
 
 // Prints the file on the default printer as one job. Windows: the shell's "print" verb, i.e.
 // the associated application prints it, reading the file after the call has returned.
 // Elsewhere: CUPS, which has taken the whole file when the call returns. Throws Erro:
-// SEM_IMPRESSORA_PADRAO when there is no default printer, otherwise with the system's reason.
+// SEM_IMPRESSORA_PADRAO when there is no default printer, otherwise with the system's reason
+// (also when the print server does not answer within about 10 seconds).
 void imprimir_com_sistema(const std::string& caminho);
 
 // True where the file handed to imprimir_com_sistema is still read after the call returns,
