@@ -8,6 +8,7 @@
 #include "constantes.hpp"
 #include "cores.hpp"
 #include "recursos.hpp"
+#include "segundo_plano.hpp"
 #include "tabela_resultados.hpp"
 #include "thread_da_janela.hpp"
 
@@ -261,6 +262,7 @@ void App::_montar_widgets() {
     rodape->addWidget(_rodape);
     _pilha->addLayout(rodape);
 
+    _comandos_de_selecao = {btn_arquivos, btn_pasta, btn_limpar};
     _comandos = {btn_arquivos,    btn_pasta, btn_limpar,   btn_escolher, btn_gerar,
                  btn_abrir_saida, btn_unir,  btn_imprimir, btn_exportar, btn_relacao};
 }
@@ -283,6 +285,24 @@ void App::changeEvent(QEvent* evento) {
 }
 
 void App::closeEvent(QCloseEvent* evento) {
+    // A run or a merge is stopped first, so that the output folder and the merge's folder
+    // hold only complete files; the window closes once it has stopped.
+    if (processando || _ocupado) {
+        evento->ignore();
+        if (_fechar_ao_terminar) return;  // already stopping
+        if (processando) {
+            if (!_dialogos.perguntar(APP_TITLE, "Cancelar a geração em andamento?")) return;
+            cancelar();
+        } else if (_uniao_cancelada) {
+            if (!_dialogos.perguntar(APP_TITLE, "Cancelar a união dos PDFs em andamento?")) return;
+            _uniao_cancelada->store(true);
+        }
+        // A print being handed over to the system is let finish.
+        _fechar_ao_terminar = true;
+        lbl_tarefa->setText(QString::fromUtf8(processando ? "Cancelando a geração..." : "Encerrando..."));
+        lbl_tarefa->show();
+        return;
+    }
     // The size the window had when it was last shown normally; not a maximised one.
     const QSize tamanho = isMaximized() || isFullScreen() ? normalGeometry().size() : size();
     if (tamanho.isValid() && !tamanho.isEmpty()) _preferencias.lembrar_tamanho_janela(tamanho);
@@ -292,6 +312,7 @@ void App::closeEvent(QCloseEvent* evento) {
 // ---- drops ----
 
 void App::dragEnterEvent(QDragEnterEvent* evento) {
+    // Also during a run, so that the drop is told why it selects nothing.
     if (!_ocupado && !_caminhos_locais(evento->mimeData()).empty()) evento->acceptProposedAction();
 }
 
@@ -307,7 +328,9 @@ void App::dropEvent(QDropEvent* evento) {
 void App::_iniciar_checagem_atualizacao() {
     if (!_motor.verificar_atualizacao) return;
     try {
-        std::thread(&App::_checar_atualizacao_thread, QPointer<App>(this), _motor.verificar_atualizacao).detach();
+        iniciar_thread([janela = QPointer<App>(this), verificar = _motor.verificar_atualizacao] {
+            _checar_atualizacao_thread(janela, verificar);
+        });
     } catch (const std::exception&) {
         // No thread, no check: the window works without it.
     }

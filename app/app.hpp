@@ -94,6 +94,7 @@ private:
     void _definir_arquivos(std::vector<Entrada> entradas);
     void _limpar_resultados();
     void _descartar_rodada();
+    void _travar_selecao(bool travar);
     std::string _pasta_saida_aparada() const;
     std::optional<std::string> _motivo_para_recusar_saida(const std::string& pasta) const;
     void _mostrar_progresso(std::size_t feitos, std::size_t total);
@@ -121,6 +122,7 @@ private:
     // progress bar shows a busy indicator.
     void _iniciar_tarefa(const std::string& descricao);
     void _terminar_tarefa();
+    void _enviar_para_impressora(const std::vector<std::string>& pdfs);
 
     void _iniciar_checagem_atualizacao();
     // Body of the update thread: `janela` is only carried back to the GUI thread.
@@ -133,6 +135,8 @@ private:
     QVBoxLayout* _pilha = nullptr;
     std::vector<QPushButton*> _comandos;  // every button that starts a command
     QShortcut* _atalho_abrir = nullptr;   // Ctrl+O
+    // What changes the selection: off while a batch runs, whose results cover what it took.
+    std::vector<QPushButton*> _comandos_de_selecao;
     QLabel* _subtitulo = nullptr;
     QLabel* _rodape = nullptr;
 
@@ -143,7 +147,10 @@ private:
     std::size_t _lote_recebidos = 0;
     std::shared_ptr<std::atomic<bool>> _cancelado;
 
-    bool _ocupado = false;  // a merge or print is in progress
+    bool _ocupado = false;                                // a merge or print is in progress
+    std::shared_ptr<std::atomic<bool>> _uniao_cancelada;  // of the merge in progress
+    // Closing was asked for while a run or a merge was stopping: the window closes once it has.
+    bool _fechar_ao_terminar = false;
     std::vector<bool> _habilitados_antes;
     int _progresso_antes[3] = {0, 0, 0};  // minimum, maximum, value
     QString _texto_progresso_antes;

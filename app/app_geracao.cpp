@@ -6,6 +6,7 @@
 #include "constantes.hpp"
 #include "plataforma.hpp"
 #include "resumo_lote.hpp"
+#include "segundo_plano.hpp"
 #include "tabela_resultados.hpp"
 
 #include <QLabel>
@@ -50,15 +51,18 @@ void App::gerar() {
     _mostrar_progresso(0, _lote_total);
     for (QPushButton* botao : {btn_gerar, btn_abrir_saida, btn_unir, btn_imprimir}) botao->setEnabled(false);
     processando = true;
+    _travar_selecao(true);
     _cancelado = std::make_shared<std::atomic<bool>>(false);
     btn_cancelar->setEnabled(true);
     btn_cancelar->show();
     _atualizar_exportar();
 
     try {
-        std::thread(&App::_processar_em_thread, fila_resultados, _motor.processar_lote, arquivos, std::move(pasta),
-                    _cancelado)
-            .detach();
+        iniciar_thread([fila = fila_resultados, converter = _motor.processar_lote, copia = arquivos,
+                        pasta = std::move(pasta), cancelado = _cancelado]() mutable {
+            _processar_em_thread(std::move(fila), std::move(converter), std::move(copia), std::move(pasta),
+                                 std::move(cancelado));
+        });
     } catch (const std::exception&) {
         // No worker (no thread, or no memory for its copies), so no end marker will come:
         // end the run now, as a run without rows.
@@ -158,6 +162,7 @@ void App::cancelar() {
 void App::_finalizar_processamento(const std::optional<std::string>& falha) {
     processando = false;
     btn_gerar->setEnabled(true);
+    _travar_selecao(false);
     btn_cancelar->hide();
 
     const int total = tree->topLevelItemCount();
@@ -176,6 +181,11 @@ void App::_finalizar_processamento(const std::optional<std::string>& falha) {
     if (ok > 0)
         for (QPushButton* botao : {btn_abrir_saida, btn_unir, btn_imprimir}) botao->setEnabled(true);
     _atualizar_exportar();
+    if (_fechar_ao_terminar) {
+        lbl_tarefa->hide();
+        close();
+        return;
+    }
     if (falha) _dialogos.aviso(APP_TITLE, "Não foi possível gerar os PDFs:\n" + *falha);
 }
 

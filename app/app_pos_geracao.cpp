@@ -46,7 +46,7 @@ void App::abrir_pasta_saida() {
 }
 
 void App::unir_em_pdf_unico() {
-    if (_ocupado || _pdfs_gerados.empty()) return;
+    if (_ocupado || processando || _pdfs_gerados.empty()) return;
     std::string inicial = _pasta_saida_aparada();
     if (inicial.empty()) inicial = pasta_de(_pdfs_gerados.front());
 
@@ -65,10 +65,19 @@ void App::unir_em_pdf_unico() {
 
     const std::vector<std::string> pdfs = _pdfs_gerados;
     _iniciar_tarefa("Unindo " + _contagem(pdfs.size()) + " PDF(s)...");
+    _uniao_cancelada = std::make_shared<std::atomic<bool>>(false);
     executar_em_segundo_plano(
-        this, [unir = _motor.unir_pdfs, pdfs, destino = *destino] { unir(pdfs, destino); },
+        this,
+        [unir = _motor.unir_pdfs, pdfs, destino = *destino, cancelada = _uniao_cancelada] {
+            unir(pdfs, destino, cancelada.get());
+        },
         [this, n = pdfs.size(), destino = *destino](const std::optional<std::string>& falha) {
             _terminar_tarefa();
+            _uniao_cancelada.reset();
+            if (_fechar_ao_terminar) {
+                close();
+                return;
+            }
             if (falha) {
                 _dialogos.erro(APP_TITLE, "Não foi possível unir os PDFs:\n" + *falha);
                 return;
@@ -80,22 +89,43 @@ void App::unir_em_pdf_unico() {
 }
 
 void App::imprimir_todos() {
-    if (_ocupado || _pdfs_gerados.empty()) return;
-    // Before the question and before any merging: without a printer there is nothing to ask.
-    if (!_motor.impressora_padrao()) {
-        _dialogos.erro(APP_TITLE, std::string("Não foi possível imprimir:\n") + plataforma::SEM_IMPRESSORA_PADRAO);
-        return;
-    }
+    if (_ocupado || processando || _pdfs_gerados.empty()) return;
     const std::vector<std::string> pdfs = _pdfs_gerados;
-    if (!_dialogos.perguntar(APP_TITLE, "Isso vai enviar " + _contagem(pdfs.size()) +
-                                            " documento(s) para a impressora padrão, em um único trabalho de "
-                                            "impressão. Continuar?"))
-        return;
+    // Before the question and before any merging, since without a printer there is nothing
+    // to ask; off the GUI thread, since the print server may be slow to answer, or mute.
+    auto impressora = std::make_shared<std::optional<std::string>>();
+    _iniciar_tarefa("Procurando a impressora padrão...");
+    executar_em_segundo_plano(
+        this, [procurar = _motor.impressora_padrao, impressora] { *impressora = procurar(); },
+        [this, pdfs, impressora](const std::optional<std::string>& falha) {
+            _terminar_tarefa();
+            if (_fechar_ao_terminar) {
+                close();
+                return;
+            }
+            if (falha || !*impressora) {
+                _dialogos.erro(APP_TITLE, "Não foi possível imprimir:\n" +
+                                              (falha ? *falha : std::string(plataforma::SEM_IMPRESSORA_PADRAO)));
+                return;
+            }
+            if (!_dialogos.perguntar(APP_TITLE, "Isso vai enviar " + _contagem(pdfs.size()) +
+                                                    " documento(s) para a impressora padrão, em um único trabalho "
+                                                    "de impressão. Continuar?"))
+                return;
+            _enviar_para_impressora(pdfs);
+        });
+}
+
+void App::_enviar_para_impressora(const std::vector<std::string>& pdfs) {
     _iniciar_tarefa("Enviando " + _contagem(pdfs.size()) + " documento(s) para a impressora...");
     executar_em_segundo_plano(
         this, [imprimir = _motor.imprimir_varios, pdfs] { imprimir(pdfs); },
         [this](const std::optional<std::string>& falha) {
             _terminar_tarefa();
+            if (_fechar_ao_terminar) {
+                close();
+                return;
+            }
             if (falha)
                 _dialogos.erro(APP_TITLE, "Não foi possível imprimir:\n" + *falha);
             else

@@ -11,6 +11,7 @@
 #include <QLineEdit>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QShortcut>
 
 #include <set>
 #include <utility>
@@ -25,7 +26,7 @@ constexpr char NENHUM_XML_NOS_ZIPS[] = "Nenhum arquivo .xml dentro do(s) arquivo
 }  // namespace
 
 void App::selecionar_arquivos() {
-    if (_ocupado) return;
+    if (_ocupado || processando) return;
     const std::vector<std::string> caminhos =
         _dialogos.abrir_arquivos("Selecionar XML(s) de NFe/NFCe", FiltroArquivo{"Arquivos XML ou ZIP", "*.xml *.zip"},
                                  _preferencias.pasta_entrada());
@@ -40,7 +41,7 @@ void App::selecionar_arquivos() {
 }
 
 void App::selecionar_pasta() {
-    if (_ocupado) return;
+    if (_ocupado || processando) return;
     const std::optional<std::string> pasta =
         _dialogos.escolher_pasta("Selecionar pasta com XMLs", _preferencias.pasta_entrada());
     if (!pasta) return;
@@ -55,6 +56,12 @@ void App::selecionar_pasta() {
 
 void App::soltar_caminhos(const std::vector<std::string>& caminhos) {
     if (_ocupado || caminhos.empty()) return;
+    if (processando) {
+        _dialogos.aviso(APP_TITLE,
+                        "A geração em andamento usa a seleção atual: espere ela terminar (ou cancele) "
+                        "para selecionar outros arquivos.");
+        return;
+    }
     std::vector<std::string> xmls;
     std::set<std::string> vistos;  // a file dropped with its folder is selected once
     const auto acrescentar = [&](const std::string& caminho) {
@@ -88,12 +95,16 @@ void App::_definir_arquivos(std::vector<Entrada> entradas) {
         pasta_saida->setText(*_saida_preenchida);
     }
     _descartar_rodada();
-    // A run in progress goes on counting its own results on the bar.
-    if (!processando) _mostrar_progresso(0, arquivos.size());
+    _mostrar_progresso(0, arquivos.size());
+}
+
+void App::_travar_selecao(bool travar) {
+    for (QPushButton* botao : _comandos_de_selecao) botao->setEnabled(!travar);
+    _atalho_abrir->setEnabled(!travar);
 }
 
 void App::limpar_selecao() {
-    if (_ocupado) return;
+    if (_ocupado || processando) return;
     arquivos.clear();
     lbl_selecionados->setText(QStringLiteral("Nenhum arquivo selecionado"));
     _descartar_rodada();

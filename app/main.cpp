@@ -2,6 +2,7 @@
 #include "app.hpp"
 #include "constantes.hpp"
 #include "dialogos_qt.hpp"
+#include "segundo_plano.hpp"
 #include "traducoes.hpp"
 
 #include <QApplication>
@@ -16,14 +17,18 @@ int main(int argc, char* argv[]) {
     // The user's own settings store (the registry on Windows, ~/.config elsewhere).
     QSettings preferencias(QString::fromUtf8(talvora::APP_FABRICANTE), QString::fromUtf8(talvora::APP_TITLE));
     talvora::DialogosQt dialogos;
-    talvora::App janela(dialogos, talvora::motor_padrao(), &preferencias);
-    janela.show();
-    const int codigo = QApplication::exec();
+    int codigo = 0;
+    {
+        // The window closes only once its run or merge has stopped.
+        talvora::App janela(dialogos, talvora::motor_padrao(), &preferencias);
+        janela.show();
+        codigo = QApplication::exec();
+    }
+    if (talvora::recolher_threads()) return codigo;
 
-    // A run may still be going on a worker inside the XML parser or the PDF library, and
-    // the update check may be waiting on the network. Leave without destroying the window,
-    // the application or any static object under their feet: write the settings, flush what
-    // was written and end the process here.
+    // Only the update check can still be waiting on the network (its own time-out ends it).
+    // Leave without destroying the application or any static object under its feet: write
+    // the settings, flush what was written and end the process here.
     preferencias.sync();
     std::fflush(nullptr);
     std::_Exit(codigo);

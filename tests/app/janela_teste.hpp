@@ -112,8 +112,8 @@ protected:
     Motor motor() const {
         return Motor{
             .processar_lote = conversor.funcao(),
-            .unir_pdfs = [](const std::vector<std::string>& pdfs,
-                            const std::string& destino) { talvora::unir_pdfs(pdfs, destino); },
+            .unir_pdfs = [](const std::vector<std::string>& pdfs, const std::string& destino,
+                            const std::atomic<bool>* cancelar) { talvora::unir_pdfs(pdfs, destino, cancelar); },
             .impressora_padrao = [] { return std::optional<std::string>("Impressora de teste"); },
             .imprimir_varios = impressor.funcao(),
             .verificar_atualizacao = atualizacao.funcao(),

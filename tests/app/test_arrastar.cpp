@@ -79,7 +79,8 @@ TEST_F(Arrastar, SoArquivosLocaisEForaDeUmaTarefa) {
     // While a merge runs, drops are refused like every command.
     Comporta comporta;
     Motor m = motor();
-    m.unir_pdfs = [espera = comporta.espera()](const std::vector<std::string>&, const std::string&) { espera(); };
+    m.unir_pdfs = [espera = comporta.espera()](const std::vector<std::string>&, const std::string&,
+                                               const std::atomic<bool>*) { espera(); };
     abrir_janela(m);
     rodar({"a.xml"});
     dialogos.destinos.push_back(em_tmp("unido.pdf"));
@@ -90,6 +91,26 @@ TEST_F(Arrastar, SoArquivosLocaisEForaDeUmaTarefa) {
     comporta.abrir();
     dialogos.respostas.push_back(false);
     esperar_tarefa();
+}
+
+TEST_F(Arrastar, DuranteARodadaAvisaEMantemOLote) {
+    janela->pasta_saida->setText(QString::fromStdString(em_tmp("saida")));
+    const std::vector<std::string> lote = criar_xmls({"1.xml", "2.xml", "3.xml"});
+    selecionar(lote);
+    criar_xmls({"outra/n.xml"});
+    conversor.segurar_depois_de(1);
+    janela->gerar();
+    ASSERT_TRUE(esperar([&] { return linhas().size() == 1; }));
+    // Taken, so that the drop is answered with why it selects nothing.
+    EXPECT_TRUE(soltar({url("outra")}));
+    EXPECT_EQ(dialogos.caixas, (std::vector<Caixa>{{"aviso", "Talvora",
+                                                    "A geração em andamento usa a seleção atual: espere ela terminar "
+                                                    "(ou cancele) para selecionar outros arquivos."}}));
+    EXPECT_EQ(janela->arquivos, entradas_de(lote));
+    conversor.soltar();
+    ASSERT_TRUE(esperar([&] { return !janela->processando; }));
+    EXPECT_EQ(linhas().size(), 3u);
+    EXPECT_EQ(resumo(), "3 de 3 arquivo(s) gerado(s) com sucesso.");
 }
 
 }  // namespace

@@ -219,46 +219,79 @@ TEST_F(Geracao, BarraMostraAContagemAgrupada) {
     EXPECT_EQ(janela->progress->text(), QStringLiteral("1.234 de 1.234"));
 }
 
-TEST_F(Geracao, SelecionarDuranteARodada) {
+// While a batch runs its selection is fixed: the three buttons and Ctrl+O are off, the
+// commands reached anyway change nothing, and the results cover the whole batch.
+TEST_F(Geracao, SelecaoFicaFixaDuranteARodada) {
+    janela->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(janela.get()));
     janela->pasta_saida->setText(QString::fromStdString(em_tmp("saida")));
-    selecionar(criar_xmls({"1.xml", "2.xml", "3.xml", "ruim-4.xml"}));
+    const std::vector<std::string> lote = criar_xmls({"1.xml", "2.xml", "3.xml", "ruim-4.xml"});
+    selecionar(lote);
+    const std::vector<std::string> outra = criar_xmls({"outra/n.xml"});
     conversor.segurar_depois_de(2);
     janela->gerar();
     ASSERT_TRUE(esperar([&] { return linhas().size() == 2; }));
+    const std::size_t titulos_antes = dialogos.titulos.size();
 
-    const std::vector<std::string> nova = criar_xmls({"outra/n.xml"});
-    selecionar(nova);
-    EXPECT_TRUE(linhas().empty());
-    EXPECT_TRUE(AcessoApp::pdfs_gerados(*janela).empty());
-    EXPECT_EQ(janela->progress->value(), 2);  // the bar goes on counting the running batch
+    const auto botao = [&](const QString& texto) -> QPushButton* {
+        for (QPushButton* b : janela->topo_frame->findChildren<QPushButton*>())
+            if (texto_visivel(b->text()) == texto) return b;
+        return nullptr;
+    };
+    // Each way of changing the selection, tried during the run.
+    const std::vector<std::pair<std::string, std::function<void()>>> tentativas = {
+        {"Selecionar XML(s)...",
+         [&] { QTest::mouseClick(botao(QStringLiteral("Selecionar XML(s)...")), Qt::LeftButton); }},
+        {"Selecionar pasta",
+         [&] { QTest::mouseClick(botao(QStringLiteral("Selecionar pasta (lote)...")), Qt::LeftButton); }},
+        {"Limpar seleção", [&] { QTest::mouseClick(botao(QString::fromUtf8("Limpar seleção")), Qt::LeftButton); }},
+        {"Ctrl+O", [&] { QTest::keyClick(janela.get(), Qt::Key_O, Qt::ControlModifier); }},
+        {"selecionar_arquivos", [&] { janela->selecionar_arquivos(); }},
+        {"selecionar_pasta", [&] { janela->selecionar_pasta(); }},
+        {"limpar_selecao", [&] { janela->limpar_selecao(); }},
+    };
+    for (const QString& texto : {QStringLiteral("Selecionar XML(s)..."), QStringLiteral("Selecionar pasta (lote)..."),
+                                 QString::fromUtf8("Limpar seleção")}) {
+        ASSERT_NE(botao(texto), nullptr) << texto.toStdString();
+        EXPECT_FALSE(botao(texto)->isEnabled()) << texto.toStdString();
+    }
+    for (const auto& [nome, tentar] : tentativas) {
+        dialogos.arquivos.assign(1, outra);
+        dialogos.pastas.assign(1, em_tmp("outra"));
+        tentar();
+        QCoreApplication::processEvents();
+        EXPECT_EQ(dialogos.titulos.size(), titulos_antes) << nome;  // no dialog opened
+        EXPECT_EQ(linhas().size(), 2u) << nome;
+        EXPECT_EQ(janela->arquivos, entradas_de(lote)) << nome;
+        EXPECT_EQ(janela->lbl_selecionados->text(), QStringLiteral("4 arquivo(s) selecionado(s)")) << nome;
+    }
+    dialogos.arquivos.clear();
+    dialogos.pastas.clear();
+    // The output field stays free; the running batch keeps its folder.
+    janela->pasta_saida->setText(QString::fromStdString(em_tmp("outra-saida")));
 
     conversor.soltar();
     ASSERT_TRUE(esperar([&] { return !janela->processando; }));
-    EXPECT_EQ(linhas(), (std::vector<Linha>{{"3.xml", "OK", "PDF gerado: 3.pdf"},
+    EXPECT_EQ(linhas(), (std::vector<Linha>{{"1.xml", "OK", "PDF gerado: 1.pdf"},
+                                            {"2.xml", "OK", "PDF gerado: 2.pdf"},
+                                            {"3.xml", "OK", "PDF gerado: 3.pdf"},
                                             {"ruim-4.xml", "ERRO", "XML inválido: não é uma NF-e."}}));
-    EXPECT_EQ(resumo(), "1 de 2 arquivo(s) gerado(s) com sucesso.");
-    EXPECT_EQ(janela->progress->value(), 4);
-    EXPECT_EQ(botoes(), (std::vector<bool>{true, true, true, true}));
-    EXPECT_EQ(AcessoApp::pdfs_gerados(*janela),
-              std::vector<std::string>{utf8_de_caminho(caminho_de_utf8(em_tmp("saida")) / "3.pdf")});
-    EXPECT_EQ(janela->arquivos, entradas_de(nova));  // what the next Gerar converts
-}
-
-TEST_F(Geracao, LimparDuranteARodadaSemOkDepois) {
-    janela->pasta_saida->setText(QString::fromStdString(em_tmp("saida")));
-    selecionar(criar_xmls({"1.xml", "ruim-2.xml", "ruim-3.xml"}));
-    conversor.segurar_depois_de(1);
-    janela->gerar();
-    ASSERT_TRUE(esperar([&] { return linhas().size() == 1; }));
-    janela->limpar_selecao();
-    // A new output folder during the run changes only the field.
-    janela->pasta_saida->setText(QString::fromStdString(em_tmp("outra")));
-    conversor.soltar();
-    ASSERT_TRUE(esperar([&] { return !janela->processando; }));
-    EXPECT_EQ(linhas().size(), 2u);
-    EXPECT_EQ(resumo(), "0 de 2 arquivo(s) gerado(s) com sucesso.");
-    EXPECT_EQ(botoes(), (std::vector<bool>{true, false, false, false}));
+    EXPECT_EQ(resumo(), "3 de 4 arquivo(s) gerado(s) com sucesso.");
     EXPECT_EQ(conversor.ultima_pasta(), em_tmp("saida"));
+    const fs::path saida = caminho_de_utf8(em_tmp("saida"));
+    EXPECT_EQ(AcessoApp::pdfs_gerados(*janela),
+              (std::vector<std::string>{utf8_de_caminho(saida / "1.pdf"), utf8_de_caminho(saida / "2.pdf"),
+                                        utf8_de_caminho(saida / "3.pdf")}));
+    EXPECT_EQ(botoes(), (std::vector<bool>{true, true, true, true}));
+
+    // Afterwards the selection is free again.
+    for (const QString& texto : {QStringLiteral("Selecionar XML(s)..."), QStringLiteral("Selecionar pasta (lote)..."),
+                                 QString::fromUtf8("Limpar seleção")})
+        EXPECT_TRUE(botao(texto)->isEnabled()) << texto.toStdString();
+    dialogos.arquivos.push_back(outra);
+    QTest::keyClick(janela.get(), Qt::Key_O, Qt::ControlModifier);
+    EXPECT_EQ(janela->arquivos, entradas_de(outra));
+    janela->limpar_selecao();
     EXPECT_TRUE(janela->arquivos.empty());
 }
 

@@ -131,7 +131,8 @@ protected:
 
     void SetUp() override {
         Motor m = motor();
-        m.unir_pdfs = [espera = comporta.espera()](const std::vector<std::string>& pdfs, const std::string& destino) {
+        m.unir_pdfs = [espera = comporta.espera()](const std::vector<std::string>& pdfs, const std::string& destino,
+                                                   const std::atomic<bool>*) {
             espera();
             unir_pdfs(pdfs, destino);
         };
@@ -190,6 +191,8 @@ TEST_F(TarefaEmSegundoPlano, Unir) {
 TEST_F(TarefaEmSegundoPlano, Imprimir) {
     dialogos.respostas.push_back(true);
     janela->imprimir_todos();
+    // The default printer is looked for first, then the question, then the job.
+    ASSERT_TRUE(esperar([&] { return janela->lbl_tarefa->text().startsWith(QStringLiteral("Enviando")); }));
     dialogos.caixas.clear();  // the question
     conferir_ocupada(QStringLiteral("Enviando 2 documento(s) para a impressora..."));
     comporta.abrir();
@@ -217,6 +220,7 @@ TEST_F(PosGeracao, SemImpressoraAvisaAntesDePerguntar) {
     rodar({"a.xml", "b.xml"});
     dialogos.caixas.clear();
     janela->imprimir_todos();
+    esperar_tarefa();  // the printer is looked for off the GUI thread
     EXPECT_EQ(dialogos.caixas,
               (std::vector<Caixa>{{"erro", "Talvora",
                                    "Não foi possível imprimir:\nNenhuma impressora padrão está configurada no sistema. "
@@ -231,6 +235,7 @@ TEST_F(PosGeracao, ImprimirRespondendoNaoNaoEnviaNada) {
     dialogos.caixas.clear();
     dialogos.respostas.push_back(false);
     janela->imprimir_todos();
+    esperar_tarefa();
     EXPECT_FALSE(AcessoApp::ocupado(*janela));
     EXPECT_TRUE(impressor.pedidos().empty());
     ASSERT_EQ(dialogos.caixas.size(), 1u);
