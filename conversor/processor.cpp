@@ -265,6 +265,7 @@ _Conversao _converter(const Entrada& entrada, LeitorZip& zips, const _EventosDoL
         if (lote) _juntar_eventos(*doc, *nota, *lote);
         DocumentoGerado gerado = renderizar_documento(*doc);
         _Conversao conversao{true, std::string(gerado.nome) + " gerado", std::move(gerado.pdf), nota};
+        if (!gerado.aviso.empty()) conversao.mensagem += " (" + std::string(gerado.aviso) + ")";
         conversao.mensagem += _aviso_situacao(doc->situacao);
         return conversao;
     } catch (...) {

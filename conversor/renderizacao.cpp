@@ -47,15 +47,20 @@ std::string_view nome_documento(const DadosDocumento& d) {
     return std::visit(Nome{}, d._dados->dados);
 }
 
+std::string_view aviso_documento(const DadosDocumento& d) {
+    const auto* recibo = std::get_if<DadosDanfce>(&d._dados->dados);
+    return recibo && recibo->qr_code.empty() ? "sem QR Code" : "";
+}
+
 DocumentoGerado renderizar_documento(DocumentoFiscal& doc) {
     const DadosDocumento dados = ler_documento(doc);
     doc.root = ArvoreXml();
-    return DocumentoGerado{nome_documento(dados), renderizar_dados(dados)};
+    return DocumentoGerado{nome_documento(dados), renderizar_dados(dados), aviso_documento(dados)};
 }
 
 DocumentoGerado renderizar_documento(const EventoFiscal& evento) {
     const DadosDocumento dados = ler_documento(evento);
-    return DocumentoGerado{nome_documento(dados), renderizar_dados(dados)};
+    return DocumentoGerado{nome_documento(dados), renderizar_dados(dados), {}};
 }
 
 }  // namespace talvora

@@ -1,7 +1,9 @@
 // Laying out and drawing the receipt from its record.
 #include "danfce.hpp"
 
+#include <algorithm>
 #include <charconv>
+#include <cmath>
 #include <utility>
 #include <variant>
 
@@ -32,6 +34,15 @@ Fonte _variante(Fonte familia, bool bold) {
 // Baseline of a line of text `h` mm tall whose top is at y: the text sits centred.
 double _linha_base(double y_topo, double h, double tamanho_pt) { return y_topo + h / 2 + 0.3 * tamanho_pt / PT_POR_MM; }
 
+// The largest size, in tenths of a point, at which the key fits the content width on one
+// line; never above the usual size, and never below the legible one (a longer text wraps).
+double _tamanho_chave(std::string_view chave) {
+    const double largura_1pt = largura_texto(chave, Fonte::HelveticaBold, 1);
+    if (largura_1pt <= 0) return TAMANHO_MAXIMO_CHAVE_PT;
+    const double cabe = std::floor((CONTENT_WIDTH - _EPSILON_MM) / largura_1pt * 10) / 10;
+    return std::clamp(cabe, TAMANHO_MINIMO_CHAVE_PT, TAMANHO_MAXIMO_CHAVE_PT);
+}
+
 double _topo(const Desenho& d) {
     return std::visit([](const auto& x) { return x.y; }, d);
 }
@@ -53,7 +64,7 @@ void Danfce::_linha(std::string texto, double x, double largura, Alinhamento ali
 void Danfce::_mc(std::string_view text, double size, Alinhamento align, bool bold, double h, Fonte font) {
     const Fonte f = _variante(font, bold);
     for (std::string& linha : quebrar_linhas(text, CONTENT_WIDTH, f, size)) {
-        _linha(std::move(linha), MARGIN_MM, CONTENT_WIDTH, align, f, size, h);
+        _linha(std::move(linha), MARGEM_LATERAL_MM, CONTENT_WIDTH, align, f, size, h);
         _y += h;
     }
 }
@@ -61,17 +72,21 @@ void Danfce::_mc(std::string_view text, double size, Alinhamento align, bool bol
 void Danfce::_row(std::string_view esquerda, std::string_view direita, double size, bool bold) {
     const Fonte f = bold ? Fonte::HelveticaBold : Fonte::Helvetica;
     const double largura_esquerda = CONTENT_WIDTH * FRACAO_ESQUERDA_ROW;
-    _linha(std::string(direita), MARGIN_MM + largura_esquerda, CONTENT_WIDTH - largura_esquerda, Alinhamento::Direita,
-           f, size, ALTURA_ROW_MM);
+    // A value wider than its cell runs to the left over the label's cell, and one wider than
+    // the whole row (no real amount is) is drawn smaller, so that it stays on the paper.
+    const double largura_direita = largura_texto(direita, f, size);
+    const double tamanho_direita = largura_direita > CONTENT_WIDTH ? size * CONTENT_WIDTH / largura_direita : size;
+    _linha(std::string(direita), MARGEM_LATERAL_MM, CONTENT_WIDTH, Alinhamento::Direita, f, tamanho_direita,
+           ALTURA_ROW_MM);
     // Nearly every row fits on one line: only a wider text is broken.
     if (esquerda.find('\n') == std::string_view::npos &&
         largura_texto(esquerda, f, size) <= largura_esquerda + _EPSILON_MM) {
-        _linha(std::string(esquerda), MARGIN_MM, largura_esquerda, Alinhamento::Esquerda, f, size, ALTURA_ROW_MM);
+        _linha(std::string(esquerda), MARGEM_LATERAL_MM, largura_esquerda, Alinhamento::Esquerda, f, size, ALTURA_ROW_MM);
         _y += ALTURA_ROW_MM;
         return;
     }
     for (std::string& linha : quebrar_linhas(esquerda, largura_esquerda, f, size)) {
-        _linha(std::move(linha), MARGIN_MM, largura_esquerda, Alinhamento::Esquerda, f, size, ALTURA_ROW_MM);
+        _linha(std::move(linha), MARGEM_LATERAL_MM, largura_esquerda, Alinhamento::Esquerda, f, size, ALTURA_ROW_MM);
         _y += ALTURA_ROW_MM;
     }
 }
@@ -115,7 +130,7 @@ void Danfce::_desenhar() {
                 _pdf.texto_alinhado(l->x, l->largura, _linha_base(y, l->altura, l->tamanho_pt), l->texto,
                                     l->alinhamento, l->fonte, l->tamanho_pt);
             } else if (std::holds_alternative<Tracejado>(*d)) {
-                _pdf.linha_tracejada(MARGIN_MM, PAGE_WIDTH_MM - MARGIN_MM, y, TRACO_MM, TRACO_MM);
+                _pdf.linha_tracejada(MARGEM_LATERAL_MM, PAGE_WIDTH_MM - MARGEM_LATERAL_MM, y, TRACO_MM, TRACO_MM);
             } else {
                 const auto& qr = std::get<ImagemQr>(*d);
                 _pdf.imagem(qr.imagem, qr.x, y, qr.lado, qr.lado);
@@ -178,6 +193,17 @@ void Danfce::_draw_titulo() {
     _line_dashed();
     _mc("DANFCE - Documento Auxiliar da Nota Fiscal de Consumidor Eletrônica", 6.5, Alinhamento::Centro, true);
     _line_dashed();
+    if (_dados.contingencia && _dados.protocolo.empty()) {
+        // Issued offline and not yet authorised: said below the header and again below the
+        // identification.
+        _draw_contingencia();
+        _line_dashed();
+    }
+}
+
+void Danfce::_draw_contingencia() {
+    _mc("EMITIDA EM CONTINGÊNCIA", 8, Alinhamento::Centro, true, 3.6);
+    if (_dados.protocolo.empty()) _mc("Pendente de autorização", 7, Alinhamento::Centro, true);
 }
 
 void Danfce::_draw_itens() {
@@ -223,6 +249,7 @@ void Danfce::_draw_consumidor() {
     std::string texto =
         (d.consumidor_estrangeiro ? "CONSUMIDOR ID. ESTRANGEIRO: " : "CONSUMIDOR CPF/CNPJ: ") + d.consumidor_documento;
     if (!d.consumidor_nome.empty()) texto += "\n" + d.consumidor_nome;
+    if (!d.consumidor_endereco.empty()) texto += "\n" + d.consumidor_endereco;
     _mc(texto, 7);
 }
 
@@ -236,10 +263,7 @@ void Danfce::_draw_tributos() {
 void Danfce::_draw_identificacao() {
     const DadosDanfce& d = _dados;
     _line_dashed();
-    if (d.contingencia) {
-        _mc("EMITIDA EM CONTINGÊNCIA", 8, Alinhamento::Centro, true, 3.6);
-        if (d.protocolo.empty()) _mc("Pendente de autorização", 7, Alinhamento::Centro, true);
-    }
+    if (d.contingencia) _draw_contingencia();
     _mc("NFC-e Nº " + d.numero_nota + "  Série " + d.serie + "\nEmissão: " + d.emissao, 7);
     if (!d.protocolo.empty()) {
         // A denied note's protocol registers the denial, not an authorisation.
@@ -247,6 +271,7 @@ void Danfce::_draw_identificacao() {
             d.situacao == SituacaoUso::Denegada ? "Protocolo de denegação de uso: " : "Protocolo de autorização: ";
         _mc(rotulo + d.protocolo + "\n" + d.recebimento, 7);
     }
+    if (!d.mensagem_protocolo.empty()) _mc(d.mensagem_protocolo, 7);
     if (d.protocolo.empty() && !d.contingencia) _aviso("SEM PROTOCOLO DE AUTORIZAÇÃO", 8, 3.6);
     ln(0.5);
 }
@@ -255,10 +280,15 @@ void Danfce::_draw_chave_qrcode() {
     _line_dashed();
     _mc("Consulte pela Chave de Acesso em:", 7, Alinhamento::Centro, true);
     _mc(_dados.url_consulta, 6.5, Alinhamento::Centro, false, 3);
-    _mc(_dados.chave, TAMANHO_CHAVE_PT, Alinhamento::Centro, false, 3, Fonte::Courier);
+    _mc(_dados.chave, _tamanho_chave(_dados.chave), Alinhamento::Centro, true, 3.4);
 
-    if (_dados.qr_code.empty()) return;
     ln(1);
+    if (_dados.qr_code.empty()) {
+        // Said where the QR Code would stand, so that a receipt without one is not taken for complete.
+        _aviso(SEM_QR_CODE, 8, 3.6);
+        ln(1);
+        return;
+    }
     _desenhos.emplace_back(ImagemQr{_y, X_QR_MM, LADO_QR_MM, qrcode_imagem(_dados.qr_code)});
     _y += LADO_QR_MM + 1;
 }

@@ -19,16 +19,23 @@ namespace talvora {
 inline constexpr double PAGE_WIDTH_MM = 80;
 // The tallest page PDF readers accept: 14,400 units of 1/72 inch.
 inline constexpr double ALTURA_MAXIMA_PAGINA_MM = 5080;
-inline constexpr double MARGIN_MM = 3;  // left, top, right and bottom
-inline constexpr double CONTENT_WIDTH = PAGE_WIDTH_MM - 2 * MARGIN_MM;
+inline constexpr double MARGIN_MM = 3;  // top and bottom
+// A thermal head prints 72 mm centred on the 80 mm roll (576 dots at 203 dpi): every mark
+// stays within 4 to 76 mm, so nothing at either edge is lost on paper.
+inline constexpr double MARGEM_LATERAL_MM = 4;
+inline constexpr double CONTENT_WIDTH = PAGE_WIDTH_MM - 2 * MARGEM_LATERAL_MM;
 inline constexpr double ALTURA_ROW_MM = 3.6;
 inline constexpr double FRACAO_ESQUERDA_ROW = 0.62;
 inline constexpr double TRACO_MM = 1;  // dashed separators: 1 mm on, 1 mm off
 inline constexpr double LADO_QR_MM = 45;
 inline constexpr double X_QR_MM = (PAGE_WIDTH_MM - LADO_QR_MM) / 2;
-// The 44-digit key in groups of four is 54 Courier characters of 0.6 em: at 6.4 pt they
-// take 73.2 mm of the 74.
-inline constexpr double TAMANHO_CHAVE_PT = 6.4;
+// The key is printed in bold sans-serif on one line, at the largest size that fits the
+// content width up to this one: Courier's one-dot strokes fade on a thermal head. A key of
+// 44 digits in groups of four fits at 7.4 pt.
+inline constexpr double TAMANHO_MAXIMO_CHAVE_PT = 7.5;
+// Below this the key is no longer legible: a longer text wraps at this size instead.
+inline constexpr double TAMANHO_MINIMO_CHAVE_PT = 5;
+inline constexpr std::string_view SEM_QR_CODE = "QR Code ausente no XML";
 inline constexpr std::string_view TITULO_DANFCE = "DANFCE";
 
 // What the layout places on the strip, drawn once the pages are known. `y` is the top of
@@ -70,7 +77,8 @@ private:
     void _mc(std::string_view text, double size, Alinhamento align = Alinhamento::Esquerda, bool bold = false,
              double h = 3.4, Fonte font = Fonte::Helvetica);
     // Rows of 3.6 mm: `esquerda` left in 62 % of the width, wrapped there when it is wider;
-    // `direita` right-aligned in the other 38 % of the first row, never wrapped.
+    // `direita` right-aligned in the other 38 % of the first row, never wrapped (drawn
+    // smaller only if it is wider than the whole content width).
     void _row(std::string_view esquerda, std::string_view direita, double size = 7, bool bold = false);
     // Dashed separator 1 mm below the cursor; the cursor ends 3 mm lower.
     void _line_dashed();
@@ -89,6 +97,7 @@ private:
     void _draw_ambiente_homologacao();
     void _draw_emitente();
     void _draw_titulo();
+    void _draw_contingencia();  // the offline issue's text, below the header and in the identification
     void _draw_itens();
     void _draw_totais();
     void _draw_pagamentos();

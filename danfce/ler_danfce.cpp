@@ -1,5 +1,6 @@
 // Reading the receipt's record: every value the receipt prints, checked and formatted once,
 // so that laying out and drawing never meet a malformed field.
+#include <initializer_list>
 #include <string>
 #include <string_view>
 
@@ -96,6 +97,30 @@ void _ler_pagamentos(const std::vector<Elemento>& pags, DadosDanfce& d) {
     if (!pags.empty()) d.troco = _se_positivo(exigir_decimal("vTroco", _t(pags.front(), "vTroco")));
 }
 
+// `partes` that are not empty, joined by `separador`.
+std::string _juntar(std::initializer_list<std::string> partes, std::string_view separador) {
+    std::string texto;
+    for (const std::string& parte : partes)
+        if (!parte.empty()) texto += (texto.empty() ? "" : std::string(separador)) + parte;
+    return texto;
+}
+
+// An address on one line, leaving out what it does not have: "RUA X, 12, AP 3 - BAIRRO -
+// CIDADE/UF"; empty when the element is absent or holds nothing.
+std::string _endereco(const Elemento& ender) {
+    if (!ender) return "";
+    const std::string rua = _juntar({_t(ender, "xLgr"), _t(ender, "nro"), _t(ender, "xCpl")}, ", ");
+    const std::string cidade = _juntar({_t(ender, "xMun"), _t(ender, "UF")}, "/");
+    return _juntar({rua, _t(ender, "xBairro"), cidade}, " - ");
+}
+
+// The message the authority returns in the protocol (prize draws, notices), after its code;
+// a code without a message says nothing to the buyer.
+std::string _mensagem_protocolo(const Elemento& inf_prot) {
+    const std::string mensagem = _t(inf_prot, "xMsg");
+    return mensagem.empty() ? "" : _juntar({_t(inf_prot, "cMsg"), mensagem}, " - ");
+}
+
 void _ler_consumidor(const Elemento& dest, DadosDanfce& d) {
     d.consumidor_identificado = static_cast<bool>(dest);
     if (!dest) return;
@@ -104,6 +129,7 @@ void _ler_consumidor(const Elemento& dest, DadosDanfce& d) {
     d.consumidor_estrangeiro = documento.empty() && dest.filho("idEstrangeiro");
     d.consumidor_documento = d.consumidor_estrangeiro ? _t(dest, "idEstrangeiro") : fmt_cpf_cnpj(documento);
     d.consumidor_nome = _t(dest, "xNome");
+    d.consumidor_endereco = _endereco(dest.filho("enderDest"));
 }
 
 }  // namespace
@@ -137,6 +163,8 @@ DadosDanfce ler_danfce(const DocumentoFiscal& doc) {
     const ProtocoloNota& prot = doc.situacao.protocolo;
     d.recebimento = fmt_data(exigir_data("dhRecbto", prot.recebimento));  // checked even without nProt
     d.protocolo = prot.numero;
+    // Only this note's protocol speaks to its buyer: another note's answer prints nothing.
+    if (prot.presente) d.mensagem_protocolo = _mensagem_protocolo(raiz.buscar("protNFe").filho("infProt"));
 
     const Elemento supl = raiz.buscar("infNFeSupl");
     d.url_consulta = _t(supl, "urlChave");

@@ -425,8 +425,8 @@ TEST(Danfce, TodasAsFormasDePagamento) {
     const auto r = renderizar(nota);
     // Long labels wrap inside their column; each amount stays in the other, on its first line.
     const double largura_rotulo = CONTENT_WIDTH * FRACAO_ESQUERDA_ROW;
-    const std::string rotulos_impressos = coluna(r->pdf, 0, MARGIN_MM + largura_rotulo);
-    const std::string valores_impressos = coluna(r->pdf, MARGIN_MM + largura_rotulo, CONTENT_WIDTH - largura_rotulo);
+    const std::string rotulos_impressos = coluna(r->pdf, 0, MARGEM_LATERAL_MM + largura_rotulo);
+    const std::string valores_impressos = coluna(r->pdf, MARGEM_LATERAL_MM + largura_rotulo, CONTENT_WIDTH - largura_rotulo);
     EXPECT_TRUE(em_ordem(rotulos_impressos, rotulos));
     EXPECT_TRUE(em_ordem(valores_impressos, valores));
     for (const auto& [codigo, rotulo] : std::initializer_list<std::pair<std::string_view, std::string_view>>{

@@ -26,6 +26,7 @@ private:
     friend DadosDocumento ler_documento(const EventoFiscal& evento);
     friend std::string renderizar_dados(const DadosDocumento& dados);
     friend std::string_view nome_documento(const DadosDocumento& dados);
+    friend std::string_view aviso_documento(const DadosDocumento& dados);
 };
 
 // The record of `doc` for its model's renderer. Throws XmlInvalido for a document that
@@ -42,9 +43,14 @@ std::string renderizar_dados(const DadosDocumento& dados);
 // "DANFCE" or "Evento".
 std::string_view nome_documento(const DadosDocumento& dados);
 
+// What the printed document lacks that its reader would look for, as its row adds it: "sem
+// QR Code" for a receipt without one; empty otherwise.
+std::string_view aviso_documento(const DadosDocumento& dados);
+
 struct DocumentoGerado {
     std::string_view nome;  // nome_documento
     std::string pdf;
+    std::string_view aviso;  // aviso_documento
 };
 
 // ler_documento, then renderizar_dados; the parsed tree is freed (doc.root left empty) once

@@ -52,15 +52,17 @@ struct DadosDanfce {
     bool consumidor_estrangeiro = false;   // no CPF or CNPJ but an idEstrangeiro
     std::string consumidor_documento;      // CPF, else CNPJ, punctuated; or the idEstrangeiro as written
     std::string consumidor_nome;
+    std::string consumidor_endereco;  // enderDest on one line (home deliveries); empty without one
 
     std::string tributos;  // vTotTrib; empty when the document has none
 
     std::string numero_nota, serie, emissao;  // nNF, serie and dhEmi (formatted)
     std::string protocolo, recebimento;       // nProt and dhRecbto (formatted); protocolo empty without one
+    std::string mensagem_protocolo;           // the authority's xMsg, after its cMsg; empty without one
 
     std::string url_consulta;  // urlChave, or the national portal when there is none
     std::string chave;         // in groups of four
-    std::string qr_code;       // the text to encode; empty: no QR Code
+    std::string qr_code;       // the text to encode; empty: no QR Code, and the receipt says so
 
     std::string inf_ad_fisco, inf_cpl;  // infAdic's messages
 };
