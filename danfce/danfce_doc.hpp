@@ -33,8 +33,9 @@ inline constexpr double X_QR_MM = (PAGE_WIDTH_MM - LADO_QR_MM) / 2;
 // content width up to this one: Courier's one-dot strokes fade on a thermal head. A key of
 // 44 digits in groups of four fits at 7.4 pt.
 inline constexpr double TAMANHO_MAXIMO_CHAVE_PT = 7.5;
-// Below this the key is no longer legible: a longer text wraps at this size instead.
-inline constexpr double TAMANHO_MINIMO_CHAVE_PT = 5;
+// The floor for a key of 44 characters of the widest letters; a longer text (no key is)
+// wraps at this size instead of shrinking further.
+inline constexpr double TAMANHO_MINIMO_CHAVE_PT = 4.5;
 inline constexpr std::string_view SEM_QR_CODE = "QR Code ausente no XML";
 inline constexpr std::string_view TITULO_DANFCE = "DANFCE";
 

@@ -89,6 +89,43 @@ std::string coluna(const fs::path& pdf, double x_mm, double largura_mm) {
             .texto);
 }
 
+// A thermal head prints 72 mm centred on the 80 mm roll: 576 dots at 203 dpi, from 4 to
+// 76 mm.
+constexpr int DPI_IMPRESSORA = 203;
+constexpr double FAIXA_INICIO_MM = 4, FAIXA_FIM_MM = 76;
+
+// The dark pixels of every page rendered in grey at `dpi` that fall outside the band from
+// 4 to 76 mm, described as "página P, x = X mm" (the first one of each page): what a
+// thermal head of 72 mm would lose.
+std::vector<std::string> marcas_fora_da_faixa(const fs::path& pdf, int dpi) {
+    const int paginas = teste::info_pdf(pdf).paginas;
+    std::vector<std::string> fora;
+    const auto coluna_px = [dpi](double mm) { return static_cast<std::size_t>(mm * dpi / 25.4); };
+    const std::size_t primeira = coluna_px(FAIXA_INICIO_MM), ultima = coluna_px(FAIXA_FIM_MM);
+    for (int p = 1; p <= paginas; ++p) {
+        PastaTemporaria pasta;
+        const fs::path prefixo = pasta / "pagina";
+        teste::executar({"pdftoppm", "-gray", "-r", std::to_string(dpi), "-f", std::to_string(p), "-l",
+                         std::to_string(p), "-singlefile", pdf.string(), prefixo.string()});
+        std::istringstream pgm(teste::ler_arquivo(pasta / "pagina.pgm"));
+        std::string magico;
+        std::size_t largura = 0, altura = 0, maximo = 0;
+        pgm >> magico >> largura >> altura >> maximo;
+        pgm.get();
+        if (magico != "P5" || maximo != 255) throw std::runtime_error("pdftoppm não gerou um PGM de 8 bits");
+        std::string pixels(largura * altura, '\xFF');
+        pgm.read(pixels.data(), static_cast<std::streamsize>(pixels.size()));
+        for (std::size_t i = 0; i < pixels.size(); ++i) {
+            const std::size_t x = i % largura;
+            if (static_cast<unsigned char>(pixels[i]) < 128 && (x < primeira || x > ultima)) {
+                fora.push_back("página " + std::to_string(p) + ", x = " + std::to_string(x * 25.4 / dpi) + " mm");
+                break;
+            }
+        }
+    }
+    return fora;
+}
+
 TEST(Danfce, ReciboCompleto) {
     NotaFixture nota;
     nota.dest = teste::DestFixture{"12345678901", "", "MARIA DA SILVA"};
@@ -139,7 +176,7 @@ TEST(Danfce, ReciboCompleto) {
                                        fmt_chave(nota.chave),
                                    }));
     for (const std::string_view ausente :
-         {"NÃO IDENTIFICADO", "CANCELADA", "CONTINGÊNCIA", "SEM PROTOCOLO", "Acréscimos", "INFORMAÇÕES"})
+         {"NÃO IDENTIFICADO", "CANCELADA", "CONTINGÊNCIA", "SEM PROTOCOLO", "Acréscimos", "INFORMAÇÕES", "QR Code ausente"})
         EXPECT_EQ(r->texto.find(ausente), std::string::npos) << ausente;
     // The key in groups of four on a line of its own.
     EXPECT_TRUE(tem_linha(teste::texto_pdf(r->pdf, 0, true), fmt_chave(nota.chave)));
@@ -295,11 +332,13 @@ TEST(Danfce, Variacoes) {
              n.tp_emis = "9";
              n.com_protocolo = false;
          },
-         {"EMITIDA EM CONTINGÊNCIA Pendente de autorização NFC-e Nº 123 Série 1 Emissão: 05/03/2024 14:07:09 Consulte"},
+         {"Consumidor Eletrônica EMITIDA EM CONTINGÊNCIA Pendente de autorização ITEM CÓDIGO DESCRIÇÃO",
+          "EMITIDA EM CONTINGÊNCIA Pendente de autorização NFC-e Nº 123 Série 1 Emissão: 05/03/2024 14:07:09 Consulte"},
          {"SEM PROTOCOLO", "Protocolo de"}},
         {"contingencia offline ja autorizada",
          [](NotaFixture& n) { n.tp_emis = "9"; },
-         {"EMITIDA EM CONTINGÊNCIA NFC-e Nº 123", "Protocolo de autorização: 135240000000001 05/03/2024 14:07:30"},
+         {"Consumidor Eletrônica ITEM CÓDIGO", "EMITIDA EM CONTINGÊNCIA NFC-e Nº 123",
+          "Protocolo de autorização: 135240000000001 05/03/2024 14:07:30"},
          {"Pendente", "SEM PROTOCOLO"}},
         {"cancelada",
          [](NotaFixture& n) { n.c_stat = "101"; },
@@ -341,8 +380,61 @@ TEST(Danfce, Variacoes) {
              n.qr_code.reset();
              n.url_chave.reset();
          },
-         {"Consulte pela Chave de Acesso em: nfce.encat.org 3524 0312"},
+         {"Consulte pela Chave de Acesso em: nfce.encat.org 3524 0312", "1234 QR Code ausente no XML"},
          {"https://"}},
+        {"sem qrCode",
+         [](NotaFixture& n) { n.qr_code.reset(); },
+         {"https://www.homologacao.nfce.fazenda.sp.gov.br/consulta 3524", "1234 QR Code ausente no XML"},
+         {}},
+        {"qrCode vazio", [](NotaFixture& n) { n.qr_code = " "; }, {"1234 QR Code ausente no XML"}, {}},
+        {"endereco do consumidor",
+         [](NotaFixture& n) {
+             n.dest = teste::DestFixture{"12345678901", "", "MARIA DA SILVA"};
+         },
+         {"CONSUMIDOR CPF/CNPJ: 123.456.789-01 MARIA DA SILVA RUA DAS PALMEIRAS, 45, APTO 12 - VILA NOVA - "
+          "CAMPINAS/SP Valor aproximado"},
+         {},
+         [](std::string& xml) {
+             xml.replace(xml.find("<indIEDest>"), 0,
+                         "<enderDest><xLgr>RUA DAS PALMEIRAS</xLgr><nro>45</nro><xCpl>APTO 12</xCpl><xBairro>VILA "
+                         "NOVA</xBairro><cMun>3509502</cMun><xMun>CAMPINAS</xMun><UF>SP</UF><CEP>13000000</CEP>"
+                         "</enderDest>");
+         }},
+        {"endereco do consumidor so com rua e cidade",
+         [](NotaFixture& n) {
+             n.dest = teste::DestFixture{"12345678901", "", ""};
+         },
+         {"CONSUMIDOR CPF/CNPJ: 123.456.789-01 RUA SEM NUMERO - CAMPINAS/SP Valor aproximado"},
+         {", -", " - - "},
+         [](std::string& xml) {
+             xml.replace(xml.find("<indIEDest>"), 0,
+                         "<enderDest><xLgr>RUA SEM NUMERO</xLgr><nro> </nro><xMun>CAMPINAS</xMun><UF>SP</UF>"
+                         "</enderDest>");
+         }},
+        {"mensagem do fisco no protocolo",
+         [](NotaFixture&) {},
+         {"Protocolo de autorização: 135240000000001 05/03/2024 14:07:30 200 - VOCÊ ESTÁ CONCORRENDO AO SORTEIO "
+          "DA NOTA PREMIADA Consulte pela Chave"},
+         {},
+         [](std::string& xml) {
+             xml.replace(xml.find("</infProt>"), 0,
+                         "<cMsg>200</cMsg><xMsg>VOCÊ ESTÁ CONCORRENDO AO SORTEIO DA NOTA PREMIADA</xMsg>");
+         }},
+        {"xMsg sem cMsg",
+         [](NotaFixture&) {},
+         {"14:07:30 SORTEIO DIA 10 Consulte pela Chave"},
+         {},
+         [](std::string& xml) { xml.replace(xml.find("</infProt>"), 0, "<xMsg>SORTEIO DIA 10</xMsg>"); }},
+        {"cMsg sem xMsg",
+         [](NotaFixture&) {},
+         {"14:07:30 Consulte pela Chave"},
+         {},
+         [](std::string& xml) { xml.replace(xml.find("</infProt>"), 0, "<cMsg>200</cMsg><xMsg> </xMsg>"); }},
+        {"mensagem do protocolo de outra nota",
+         [](NotaFixture& n) { n.chave_protocolo = "35240312345678000195650010000009991000009990"; },
+         {"Emissão: 05/03/2024 14:07:09 SEM PROTOCOLO DE AUTORIZAÇÃO Consulte"},
+         {"SORTEIO"},
+         [](std::string& xml) { xml.replace(xml.find("</infProt>"), 0, "<xMsg>SORTEIO DIA 10</xMsg>"); }},
         {"urlChave vazia", [](NotaFixture& n) { n.url_chave = " "; }, {"em: nfce.encat.org 3524"}, {}},
         {"dhEmi sem hora", [](NotaFixture& n) { n.dh_emi = "2024-03-05"; }, {"Emissão: 05/03/2024 Protocolo"}, {}},
         {"precos com mais casas que as impressas",
@@ -396,7 +488,7 @@ TEST(Danfce, Variacoes) {
         for (const auto& a : c.ausentes) EXPECT_EQ(r->texto.find(a), std::string::npos) << a << "\n" << r->texto;
         // Whatever the receipt holds, one page and a QR Code that reads.
         EXPECT_EQ(teste::info_pdf(r->pdf).paginas, 1);
-        if (nota.qr_code) {
+        if (nota.qr_code && nota.qr_code->find_first_not_of(' ') != std::string::npos) {
             EXPECT_EQ(teste::decodificar_codigos(r->pdf, 1, 100), std::vector<std::string>{*nota.qr_code});
         }
     }
@@ -661,6 +753,124 @@ TEST(Danfce, Corpus) {
         }
     }
     EXPECT_GT(recibos, 0u);
+}
+
+// Rendered as a 72 mm thermal head prints it, no receipt has a mark outside the band it
+// prints, and the QR Code still reads at that resolution: the corpus's receipts and
+// generated ones at the limits (long names and values, many items, every warning).
+TEST(Danfce, DentroDaFaixaDaImpressoraTermica) {
+    const std::string longo = "CAMISETA" + std::string(120, 'W') + " " + std::string(40, 'M');
+    struct Caso {
+        std::string nome;
+        std::function<void(NotaFixture&)> ajustar;
+    } casos[] = {
+        {"padrao", [](NotaFixture&) {}},
+        {"nomes longos",
+         [&](NotaFixture& n) {
+             n.emit_nome = longo;
+             n.emit_cpl = longo;
+             n.itens[0].descricao = longo;
+             n.itens[0].unidade = "WWWWWW";
+             n.dest = teste::DestFixture{"12345678901", "", longo};
+             n.pagamentos = {{"99", "20.00", longo}};
+             n.inf_ad_fisco = longo;
+             n.infcpl = longo + " " + longo;
+         }},
+        {"valores longos",
+         [](NotaFixture& n) {
+             const std::string grande = "9999999999999.99";
+             for (auto* campo : {&n.v_prod, &n.v_nf, &n.v_desc, &n.v_frete}) *campo = grande;
+             n.v_troco = grande;
+             n.v_tot_trib = grande;
+             n.itens[0].quantidade = "99999999999.9999";
+             n.itens[0].valor_unitario = "9999999999.1234567891";
+             n.itens[0].valor_total = "9999999999999.99";
+             n.pagamentos = {{"22", "9999999999999.99"}, {"01", "9999999999999.99"}};
+         }},
+        {"valor absurdo de largo",
+         [](NotaFixture& n) { n.v_nf = std::string(70, '9') + ".99"; }},
+        {"muitos itens", [](NotaFixture& n) { n.itens.assign(60, teste::ItemFixture{}); }},
+        {"chave alfanumerica", [](NotaFixture& n) { n.chave = "352001XT9CDVWJ000195650010000001231000007167"; }},
+        {"cancelada em contingencia sem protocolo",
+         [](NotaFixture& n) {
+             n.extra_raiz = teste::evento_processado(n.chave);
+             n.tp_emis = "9";
+             n.com_protocolo = false;
+         }},
+        {"sem qrCode", [](NotaFixture& n) { n.qr_code.reset(); }},
+    };
+    for (const auto& c : casos) {
+        SCOPED_TRACE(c.nome);
+        NotaFixture nota;
+        c.ajustar(nota);
+        const auto r = renderizar(nota);
+        EXPECT_EQ(marcas_fora_da_faixa(r->pdf, DPI_IMPRESSORA), std::vector<std::string>{});
+        if (nota.qr_code) {
+            EXPECT_EQ(teste::decodificar_codigos(r->pdf, 1, DPI_IMPRESSORA), std::vector<std::string>{*nota.qr_code});
+        }
+    }
+    std::size_t recibos = 0;
+    for (const teste::ResultadoEsperado& esperado : teste::resultados_esperados()) {
+        if (esperado.modelo != "65" || !esperado.ok) continue;
+        ++recibos;
+        SCOPED_TRACE(esperado.arquivo.string());
+        const DocumentoFiscal doc = carregar_documento(esperado.arquivo.string());
+        PastaTemporaria pasta;
+        const fs::path destino = pasta / "danfce.pdf";
+        gravar_recibo(doc, destino);
+        EXPECT_EQ(marcas_fora_da_faixa(destino, DPI_IMPRESSORA), std::vector<std::string>{});
+        const std::string qr = doc.root.raiz().buscar("qrCode").texto_aparado();
+        if (!qr.empty()) {
+            EXPECT_EQ(teste::decodificar_codigos(destino, teste::info_pdf(destino).paginas, DPI_IMPRESSORA),
+                      std::vector<std::string>{qr});
+        } else {
+            EXPECT_NE(teste::texto_corrido(teste::texto_pdf(destino)).find("QR Code ausente no XML"), std::string::npos);
+        }
+    }
+    EXPECT_GT(recibos, 0u);
+}
+
+// The key in bold sans-serif on one line, as large as the content width allows: for 44
+// digits about 7.4 pt, the size read back from the height of its words against the bold
+// 7 pt line above it.
+TEST(Danfce, ChaveEmNegritoNumaLinhaNoMaiorTamanho) {
+    struct Caso {
+        std::string chave;
+        double tamanho_pt;  // 0: whatever fits, below the usual size
+    } casos[] = {
+        {"35240312345678000195650010000001231000001234", 7.4},
+        {"352001XT9CDVWJ000195650010000001231000007167", 0},
+        {"WWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWW", 0},
+        {"3524031234567800019565001000000123100000123", 7.5},
+        {"35240312", TAMANHO_MAXIMO_CHAVE_PT},
+    };
+    for (const auto& c : casos) {
+        SCOPED_TRACE(c.chave);
+        NotaFixture nota;
+        nota.chave = c.chave;
+        const auto r = renderizar(nota);
+        const std::string impressa = fmt_chave(c.chave);
+        EXPECT_TRUE(tem_linha(teste::texto_pdf(r->pdf, 0, true), impressa));
+        const std::string fontes = teste::executar({"pdffonts", r->pdf.string()}).texto;
+        EXPECT_NE(fontes.find("Helvetica-Bold"), std::string::npos) << fontes;
+        EXPECT_EQ(fontes.find("Courier"), std::string::npos) << fontes;
+
+        const auto palavras = teste::palavras_pdf(r->pdf);
+        const auto chave = teste::achar_frase(palavras, impressa);
+        const auto consulte = teste::achar_frase(palavras, "Consulte");
+        ASSERT_TRUE(chave && consulte);
+        const double largura_mm = (chave->x1 - chave->x0) / PT_POR_MM;
+        EXPECT_GE(chave->x0 / PT_POR_MM, FAIXA_INICIO_MM);
+        EXPECT_LE(chave->x1 / PT_POR_MM, FAIXA_FIM_MM);
+        const double tamanho = 7 * (chave->y1 - chave->y0) / (consulte->y1 - consulte->y0);
+        if (c.tamanho_pt > 0) {
+            EXPECT_NEAR(tamanho, c.tamanho_pt, 0.05);
+        } else {
+            // Smaller than the usual size, and only because it would not fit otherwise.
+            EXPECT_LT(tamanho, 7.4);
+            EXPECT_GT(largura_mm * (tamanho + 0.1) / tamanho, CONTENT_WIDTH);
+        }
+    }
 }
 
 }  // namespace

@@ -270,6 +270,10 @@ TEST(ProcessarArquivo, MensagensPorTipoDeEntrada) {
     cancelada_151.c_stat = "151";
     NotaFixture sem_protocolo;
     sem_protocolo.com_protocolo = false;
+    NotaFixture sem_qr_code;
+    sem_qr_code.qr_code.reset();
+    NotaFixture cancelada_sem_qr_code = cancelada_101;
+    cancelada_sem_qr_code.qr_code.reset();
     NotaFixture modelo_57;
     modelo_57.modelo = "57";
     NotaFixture desconto_invalido;
@@ -292,6 +296,10 @@ TEST(ProcessarArquivo, MensagensPorTipoDeEntrada) {
          false, LARGURA_80MM_PT},
         {"sem_protocolo.xml", gerar_xml(sem_protocolo), true, TipoFalha::nenhuma, "DANFCE gerado", false,
          LARGURA_80MM_PT},
+        {"sem_qrcode.xml", gerar_xml(sem_qr_code), true, TipoFalha::nenhuma, "DANFCE gerado (sem QR Code)", false,
+         LARGURA_80MM_PT},
+        {"cancelada_sem_qrcode.xml", gerar_xml(cancelada_sem_qr_code), true, TipoFalha::nenhuma,
+         "DANFCE gerado (sem QR Code)  (nota CANCELADA)", false, LARGURA_80MM_PT},
         {"ausente.xml", "", false, TipoFalha::leitura, "Erro ao ler XML: ", true},
         {"corrompido.zip", "PK isto não é um ZIP", true, TipoFalha::leitura, "Erro ao ler ZIP: ", true},
         {"latin1.xml", "<?xml version=\"1.0\"?><NFe><infNFe><ide>Jos\xE9</infNFe></NFe>", true, TipoFalha::documento,
