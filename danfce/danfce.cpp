@@ -34,13 +34,13 @@ Fonte _variante(Fonte familia, bool bold) {
 // Baseline of a line of text `h` mm tall whose top is at y: the text sits centred.
 double _linha_base(double y_topo, double h, double tamanho_pt) { return y_topo + h / 2 + 0.3 * tamanho_pt / PT_POR_MM; }
 
-// The largest size, in tenths of a point, at which the key fits the content width on one
-// line; never above the usual size, and never below the legible one (a longer text wraps).
-double _tamanho_chave(std::string_view chave) {
-    const double largura_1pt = largura_texto(chave, Fonte::HelveticaBold, 1);
-    if (largura_1pt <= 0) return TAMANHO_MAXIMO_CHAVE_PT;
+// The largest size, in tenths of a point, at which a bold line fits the content width, between
+// `minimo` and `maximo`: below `minimo` the text wraps instead.
+double _tamanho_que_cabe(std::string_view texto, double maximo, double minimo) {
+    const double largura_1pt = largura_texto(texto, Fonte::HelveticaBold, 1);
+    if (largura_1pt <= 0) return maximo;
     const double cabe = std::floor((CONTENT_WIDTH - _EPSILON_MM) / largura_1pt * 10) / 10;
-    return std::clamp(cabe, TAMANHO_MINIMO_CHAVE_PT, TAMANHO_MAXIMO_CHAVE_PT);
+    return std::clamp(cabe, minimo, maximo);
 }
 
 double _topo(const Desenho& d) {
@@ -157,7 +157,8 @@ void Danfce::_draw_all() {
 
 void Danfce::_aviso(std::string_view texto, double tamanho, double altura) {
     _cor = _VERMELHO;
-    _mc(texto, tamanho, Alinhamento::Centro, true, altura);
+    // A warning reads as one line: a little smaller rather than broken in two.
+    _mc(texto, _tamanho_que_cabe(texto, tamanho, 0.85 * tamanho), Alinhamento::Centro, true, altura);
     _cor = _PRETO;
 }
 
@@ -280,7 +281,8 @@ void Danfce::_draw_chave_qrcode() {
     _line_dashed();
     _mc("Consulte pela Chave de Acesso em:", 7, Alinhamento::Centro, true);
     _mc(_dados.url_consulta, 6.5, Alinhamento::Centro, false, 3);
-    _mc(_dados.chave, _tamanho_chave(_dados.chave), Alinhamento::Centro, true, 3.4);
+    _mc(_dados.chave, _tamanho_que_cabe(_dados.chave, TAMANHO_MAXIMO_CHAVE_PT, TAMANHO_MINIMO_CHAVE_PT),
+        Alinhamento::Centro, true, 3.4);
 
     ln(1);
     if (_dados.qr_code.empty()) {

@@ -84,7 +84,7 @@ private:
     // Dashed separator 1 mm below the cursor; the cursor ends 3 mm lower.
     void _line_dashed();
 
-    // A warning in red, bold and centred.
+    // A warning in red, bold and centred, on one line when up to 15 % smaller makes it fit.
     void _aviso(std::string_view texto, double tamanho, double altura);
     // One line of text at the cursor, in the current colour, drawn once the pages are known.
     void _linha(std::string texto, double x, double largura, Alinhamento alinhamento, Fonte fonte, double tamanho,

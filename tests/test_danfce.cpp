@@ -178,8 +178,9 @@ TEST(Danfce, ReciboCompleto) {
     for (const std::string_view ausente :
          {"NÃO IDENTIFICADO", "CANCELADA", "CONTINGÊNCIA", "SEM PROTOCOLO", "Acréscimos", "INFORMAÇÕES", "QR Code ausente"})
         EXPECT_EQ(r->texto.find(ausente), std::string::npos) << ausente;
-    // The key in groups of four on a line of its own.
+    // The key in groups of four on a line of its own; the test warning on one line too.
     EXPECT_TRUE(tem_linha(teste::texto_pdf(r->pdf, 0, true), fmt_chave(nota.chave)));
+    EXPECT_TRUE(tem_linha(teste::texto_pdf(r->pdf, 0, true), "AMBIENTE DE HOMOLOGAÇÃO - SEM VALOR FISCAL"));
     EXPECT_EQ(teste::decodificar_codigos(r->pdf, 1, 150), std::vector<std::string>{*nota.qr_code});
     EXPECT_TRUE(teste::qpdf_ok(r->pdf));
     EXPECT_LT(fs::file_size(r->pdf), 12000u);
