@@ -56,6 +56,15 @@ std::vector<double> _recuos(const Texto& t, const Medidor& m, double largura) {
     return recuos;
 }
 
+// What lets a signed stub, kept apart from the DANFE, still say which delivery it was.
+std::string _identificacao_entrega(const Nota& n) {
+    const std::string_view v_nf = total(n, "vNF");
+    return _juntar({n.dh_emi.empty() ? "" : "EMISSÃO: " + fmt_data_only(n.dh_emi),
+                    v_nf.empty() ? "" : "VALOR TOTAL: R$ " + fmt_money(v_nf),
+                    n.destinatario.nome.empty() ? "" : "DESTINATÁRIO: " + n.destinatario.nome},
+                   "  ");
+}
+
 Canhoto _canhoto(const Nota& n, const Medidor& m, double comprimento) {
     Canhoto c;
     c.largura_numero = LARGURA_NUMERO_CANHOTO;
@@ -63,7 +72,8 @@ Canhoto _canhoto(const Nota& n, const Medidor& m, double comprimento) {
     const std::string texto =
         _juntar({"RECEBEMOS DE", n.emitente.nome,
                  "OS PRODUTOS E/OU SERVIÇOS CONSTANTES DA NOTA FISCAL ELETRÔNICA INDICADA AO LADO"},
-                " ");
+                " ") +
+        "\n" + _identificacao_entrega(n);
     c.recebemos = m.quebrar(texto, comprimento - c.largura_numero - 2 * FOLGA_H, Fonte::TimesRoman, TAM_CANHOTO,
                             Alinhamento::Esquerda, MAX_LINHAS_CAMPO);
     c.altura_recebemos = std::max(6.0, 2 * FOLGA_V + c.recebemos.altura());
@@ -109,9 +119,17 @@ std::string_view _rotulo_protocolo(const Nota& n) {
     return n.situacao == SituacaoUso::Denegada ? "PROTOCOLO DE DENEGAÇÃO DE USO" : "PROTOCOLO DE AUTORIZAÇÃO DE USO";
 }
 
+// Code 128 of 44 digits: start C, 22 pairs, check symbol and stop.
+constexpr int _MODULOS_CHAVE_NUMERICA = 11 + 22 * 11 + 11 + 13;
+// The key box in portrait, as narrow as the issuer's box allows; landscape has room for
+// more, which the longer bars of an alphanumeric key (letters in code set B) need.
+constexpr double _LARGURA_CHAVE_RETRATO = 100, _LARGURA_CHAVE_PAISAGEM = 110;
+static_assert((_MODULOS_CHAVE_NUMERICA + 2 * ZONA_SILENCIO_BARRAS) * MODULO_MINIMO_BARRAS + 2 * MARGEM_BARRAS <=
+              _LARGURA_CHAVE_RETRATO);
+
 Cabecalho _cabecalho(const Nota& n, const Medidor& m, const Geometria& g) {
     Cabecalho c;
-    c.largura_chave = g.paisagem ? 100 : 90;
+    c.largura_chave = g.paisagem ? _LARGURA_CHAVE_PAISAGEM : _LARGURA_CHAVE_RETRATO;
     c.largura_danfe = g.paisagem ? 36 : 32;
     c.largura_emitente = g.largura - c.largura_chave - c.largura_danfe;
 
@@ -147,8 +165,10 @@ Cabecalho _cabecalho(const Nota& n, const Medidor& m, const Geometria& g) {
 
     const double util_chave = c.largura_chave - 2 * FOLGA_H;
     c.chave = n.chave;
+    // One line, smaller when it must (the letters of an alphanumeric CNPJ are wider than digits):
+    // a key read aloud or typed is found by its groups.
     c.chave_formatada =
-        m.quebrar(fmt_chave(n.chave), util_chave, Fonte::TimesBold, TAM_VALOR, Alinhamento::Centro, MAX_LINHAS_CAMPO);
+        m.codigo(fmt_chave(n.chave), util_chave, Fonte::TimesBold, TAM_VALOR, TAM_CHAVE_MINIMO, Alinhamento::Centro);
     c.y_barras = 1;
     c.y_linha_barras = c.y_barras + ALTURA_BARRAS + 1;
     c.y_rotulo_chave = c.y_linha_barras + FOLGA_V;
@@ -310,6 +330,16 @@ std::vector<LinhaCampos> _imposto(const Nota& n, const Medidor& m, const Geometr
         }
         if (!campos.empty()) resultado.push_back(m.linha(campos, g.x, larguras));
     }
+    if (n.reforma.presente) {
+        const TotaisReforma& r = n.reforma;
+        const auto A = Alinhamento::Direita;
+        resultado.push_back(
+            m.linha({{"VALOR TOTAL DO IBS", fmt_money(r.v_ibs), 2, A},
+                     {"VALOR TOTAL DA CBS", fmt_money(r.v_cbs), 2, A},
+                     {"VALOR TOTAL DO IS", fmt_money(r.v_is), 2, A},
+                     {"V. TOTAL DA NOTA COM IBS, CBS E IS", fmt_money(r.v_nf_tot), 3, A, Fonte::TimesBold}},
+                    g.x, g.largura));
+    }
     return resultado;
 }
 
@@ -343,7 +373,8 @@ std::vector<LinhaCampos> _transporte(const Nota& n, const Medidor& m, const Geom
     return linhas;
 }
 
-enum class Conteudo { Texto, Codigo, Numero };
+// A unit (uCom, at most 6 characters) is a code whose column widens before any other.
+enum class Conteudo { Texto, Codigo, Unidade, Numero };
 
 struct EspecColuna {
     std::string_view rotulo;
@@ -356,14 +387,15 @@ struct EspecColuna {
 constexpr double DESCRICAO_MINIMA = 30;
 
 // Widens the columns whose values or labels would otherwise be broken or set below the
-// minimum size, taking the width from the description: numbers first, then codes, each
-// group in proportion to what it lacks when the description cannot give it all.
+// minimum size, taking the width from the description: the unit first (what it can lack is
+// always within what the description spares), then numbers, then codes, each group in
+// proportion to what it lacks when the description cannot give it all.
 void _alargar_colunas(std::vector<double>& larguras, const std::vector<double>& necessarias, const EspecColuna* especs,
                       double largura_total) {
     double fixas = 0;
     for (std::size_t c = 0; c < larguras.size(); ++c) fixas += larguras[c];
     double sobra = std::max(0.0, largura_total - fixas - DESCRICAO_MINIMA);
-    for (Conteudo grupo : {Conteudo::Numero, Conteudo::Codigo}) {
+    for (Conteudo grupo : {Conteudo::Unidade, Conteudo::Numero, Conteudo::Codigo}) {
         double falta = 0;
         for (std::size_t c = 0; c < larguras.size(); ++c)
             if (especs[c].conteudo == grupo) falta += std::max(0.0, necessarias[c] - larguras[c]);
@@ -383,7 +415,7 @@ TabelaProdutos _produtos(const Nota& n, const Medidor& m, const Geometria& g) {
     const EspecColuna especs[NUM_COLUNAS] = {
         {"CÓDIGO", 14, A::Esquerda, C::Codigo},     {"DESCRIÇÃO DO PRODUTO / SERVIÇO", 0, A::Esquerda, C::Texto},
         {"NCM/SH", 11.5, A::Centro, C::Codigo},     {csosn ? "CSOSN" : "CST", 7.5, A::Centro, C::Codigo},
-        {"CFOP", 8, A::Centro, C::Codigo},          {"UN", 7.5, A::Centro, C::Codigo},
+        {"CFOP", 8, A::Centro, C::Codigo},          {"UN", 7.5, A::Centro, C::Unidade},
         {"QUANT.", 16.5, A::Direita, C::Numero},    {"VALOR UNIT.", 17, A::Direita, C::Numero},
         {"VALOR TOTAL", 15, A::Direita, C::Numero}, {"B. CÁLC. ICMS", 14, A::Direita, C::Numero},
         {"VALOR ICMS", 12, A::Direita, C::Numero},  {"VALOR IPI", 11, A::Direita, C::Numero},
@@ -458,6 +490,7 @@ TabelaProdutos _produtos(const Nota& n, const Medidor& m, const Geometria& g) {
                         m.numero(v[c], util, Fonte::TimesRoman, TAM_ITEM, TAM_ITEM_MINIMO, col.alinhamento));
                     break;
                 case C::Codigo:
+                case C::Unidade:
                     linha.colunas.push_back(
                         m.codigo(v[c], util, Fonte::TimesRoman, TAM_ITEM, TAM_ITEM_MINIMO, col.alinhamento));
                     break;

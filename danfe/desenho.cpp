@@ -53,7 +53,7 @@ void _titulo(DocumentoPdf& pdf, const Geometria& g, double y, std::string_view t
 void _codigo_barras(DocumentoPdf& pdf, std::string_view dados, double x, double y, double largura) {
     if (dados.empty()) return;
     try {
-        desenhar_code128(pdf, dados, x, y, largura, ALTURA_BARRAS, 10);
+        desenhar_code128(pdf, dados, x, y, largura, ALTURA_BARRAS, ZONA_SILENCIO_BARRAS);
     } catch (const Erro&) {
         // A key that Code 128 cannot carry leaves the space blank; the key is still printed.
     }
@@ -166,14 +166,14 @@ void _cabecalho(DocumentoPdf& pdf, const Diagramacao& d, double y, int folha, in
     // Key box.
     const double xk = xd + wd, wk = c.largura_chave, uk = wk - 2 * FOLGA_H;
     pdf.retangulo(xk, y, wk, h);
-    _codigo_barras(pdf, c.chave, xk + 1, y + c.y_barras, wk - 2);
+    _codigo_barras(pdf, c.chave, xk + MARGEM_BARRAS, y + c.y_barras, wk - 2 * MARGEM_BARRAS);
     pdf.linha(xk, y + c.y_linha_barras, xk + wk, y + c.y_linha_barras);
     pdf.texto(xk + FOLGA_H, y + c.y_rotulo_chave + ascendente(TAM_ROTULO), "CHAVE DE ACESSO", Fonte::TimesRoman,
               TAM_ROTULO);
     _linhas(pdf, c.chave_formatada, xk + FOLGA_H, y + c.y_chave, uk);
     pdf.linha(xk, y + c.y_linha_chave, xk + wk, y + c.y_linha_chave);
     if (!c.codigo_contingencia.empty())
-        _codigo_barras(pdf, c.codigo_contingencia, xk + 1, y + c.y_campo1, wk - 2);
+        _codigo_barras(pdf, c.codigo_contingencia, xk + MARGEM_BARRAS, y + c.y_campo1, wk - 2 * MARGEM_BARRAS);
     else
         _linhas(pdf, c.consulta, xk + FOLGA_H, y + c.y_campo1, uk);
 

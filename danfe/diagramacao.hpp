@@ -138,8 +138,13 @@ struct Diagramacao {
     std::vector<Pagina> paginas;
 };
 
-inline constexpr double ALTURA_TITULO = 3.2;      // a block's title above its box
-inline constexpr double ALTURA_BARRAS = 10;       // bars of both Code 128 symbols (min. 8)
+inline constexpr double ALTURA_TITULO = 3.2;  // a block's title above its box
+inline constexpr double ALTURA_BARRAS = 10;   // bars of both Code 128 symbols (min. 8)
+// The narrowest module the key's bars may have: two pixels at 150 dpi, what a scanner
+// resolves. Both Code 128 symbols span their box, less MARGEM_BARRAS on each side.
+inline constexpr double MODULO_MINIMO_BARRAS = 0.33;
+inline constexpr double MARGEM_BARRAS = 0.3;
+inline constexpr int ZONA_SILENCIO_BARRAS = 10;   // blank modules each side of the bars
 inline constexpr double ALTURA_INFO_MINIMA = 30;  // page 1's additional information box
 
 // The rows of a field section (one of SECOES_DE_CAMPOS); none for the others.

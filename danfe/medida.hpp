@@ -18,6 +18,7 @@ inline constexpr double TAM_ROTULO = 6;                // field labels, capitals
 inline constexpr double TAM_ROTULO_TABELA = 5.5;       // product column labels (min. 5)
 inline constexpr double TAM_ROTULO_TABELA_MINIMO = 5;  // a column label too wide at TAM_ROTULO_TABELA
 inline constexpr double TAM_VALOR = 10;                // contents of the other fields (min. 10)
+inline constexpr double TAM_CHAVE_MINIMO = 7;          // an access key too wide for its field at TAM_VALOR
 inline constexpr double TAM_ITEM = 7;                  // contents of the product table (min. 6)
 inline constexpr double TAM_ITEM_MINIMO = 6;           // a product table number or code too wide at TAM_ITEM
 inline constexpr double TAM_INFO = 7;                  // additional information (min. 6)

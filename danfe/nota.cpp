@@ -276,6 +276,10 @@ Nota ler_nota(const Elemento& raiz, const SituacaoNota& situacao) {
     n.bc_issqn = _valor(issqn_tot, "vBC");
     n.v_issqn = _valor(issqn_tot, "vISS");
     n.tem_issqn = static_cast<bool>(issqn_tot);
+    if (const Elemento ibs_cbs = total.filho("IBSCBSTot")) {
+        n.reforma = {true, _valor(ibs_cbs.filho("gIBS"), "vIBS"), _valor(ibs_cbs.filho("gCBS"), "vCBS"),
+                     _valor(total.filho("ISTot"), "vIS"), _valor(total, "vNFTot")};
+    }
 
     n.transporte = _transporte(inf.filho("transp"));
 

@@ -113,6 +113,13 @@ inline constexpr CampoTotal CAMPOS_TOTAIS[] = {
     {"", "", false},
 };
 
+// The tax-reform totals (IBS, CBS and the selective tax), printed only when the note has
+// the IBSCBSTot group.
+struct TotaisReforma {
+    bool presente = false;
+    std::string v_ibs, v_cbs, v_is, v_nf_tot;  // gIBS/vIBS, gCBS/vCBS, ISTot/vIS, vNFTot of total
+};
+
 struct Nota {
     std::string chave;  // chave_de_acesso of infNFe; the protocol's chNFe when that is empty
     std::string c_uf, nat_op, serie, numero, dh_emi, dh_sai_ent, tp_nf, tp_imp, tp_emis, tp_amb, dh_cont, x_just;
@@ -123,6 +130,7 @@ struct Nota {
     std::vector<std::string> totais;  // one per CAMPOS_TOTAIS entry; see total()
     bool tem_issqn = false;
     std::string v_servicos, bc_issqn, v_issqn;
+    TotaisReforma reforma;
     Transporte transporte;
     std::vector<Item> itens;
     std::vector<Referencia> referencias;

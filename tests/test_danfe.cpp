@@ -211,6 +211,105 @@ TEST(Danfe, CodigoDeBarrasDecodificaAChave) {
     EXPECT_EQ(teste::decodificar_codigos(pdf->caminho, 1, 200), std::vector<std::string>{n.chave});
 }
 
+// 150 dpi is what offices scan at: a module of a key's bars must still be two pixels wide there.
+TEST(Danfe, CodigoDeBarrasLidoA150Dpi) {
+    struct Caso {
+        const char* nome;
+        const char* chave;
+        std::string tp_imp;
+    };
+    const Caso casos[] = {
+        {"retrato", "35240312345678000195550010000001231000001236", "1"},
+        {"paisagem", "35240312345678000195550010000001231000001236", "2"},
+        {"só noves", "99999999999999999999999999999999999999999999", "1"},
+        {"só zeros", "00000000000000000000000000000000000000000000", "2"},
+    };
+    for (const Caso& c : casos) {
+        SCOPED_TRACE(c.nome);
+        NotaFixture n = nfe_producao(3);
+        n.chave = c.chave;
+        n.tp_imp = c.tp_imp;
+        const auto pdf = gerar(n);
+        EXPECT_EQ(teste::decodificar_codigos(pdf->caminho, 1, 150), std::vector<std::string>{n.chave});
+    }
+}
+
+// With an alphanumeric CNPJ the key has letters: Code 128 switches code sets for them, and
+// the key, wider in letters, still stands on one line of its field.
+TEST(Danfe, ChaveAlfanumericaEmUmaLinhaELegivel) {
+    for (const char* tp_imp : {"1", "2"}) {
+        SCOPED_TRACE(tp_imp);
+        NotaFixture n = nfe_producao(2);
+        n.tp_imp = tp_imp;
+        n.emit_cnpj = "XT9CDVWJ000135";
+        n.chave = "352001XT9CDVWJ000135550010000001231000001237";
+        ASSERT_EQ(n.chave.size(), 44u);
+        const auto pdf = gerar(n);
+        EXPECT_EQ(teste::codigos_do_topo(pdf->caminho, 1, 300), std::vector<std::string>{n.chave});
+        EXPECT_EQ(teste::codigos_do_topo(pdf->caminho, 1, 200), std::vector<std::string>{n.chave});
+        // pdftotext -bbox: the eleven groups, one baseline.
+        const auto ps = teste::palavras_pdf(pdf->caminho);
+        const auto chave = teste::achar_frase(ps, "3520 01XT 9CDV WJ00 0135 5500 1000 0001 2310 0000 1237");
+        ASSERT_TRUE(chave) << "a chave em uma linha";
+        const auto rotulo = teste::achar_frase(ps, "CHAVE DE ACESSO");
+        ASSERT_TRUE(rotulo);
+        EXPECT_GT(chave->y0, rotulo->y1 - 0.5);
+        EXPECT_LT(chave->y1 - chave->y0, 12.0) << "uma linha só";
+    }
+}
+
+// A signed stub, torn off, still says which delivery it acknowledges.
+TEST(Danfe, CanhotoIdentificaAEntrega) {
+    for (const char* tp_imp : {"1", "2"}) {
+        SCOPED_TRACE(tp_imp);
+        NotaFixture n = nfe_producao(2);
+        n.tp_imp = tp_imp;
+        n.v_nf = "1234.56";
+        const auto pdf = gerar(n);
+        const std::string t = teste::texto_corrido(teste::texto_pdf(pdf->caminho));
+        const std::string esperado = "EMISSÃO: 05/03/2024 VALOR TOTAL: R$ 1.234,56 DESTINATÁRIO: CLIENTE EXEMPLO S.A.";
+        EXPECT_EQ(contar(t, esperado), 1u) << t;
+        EXPECT_LT(t.find("RECEBEMOS DE LOJA EXEMPLO LTDA"), t.find(esperado));
+    }
+}
+
+// The tax-reform totals, in the block of the other totals, only when the note has them.
+TEST(Danfe, TotaisDoIbsCbsNoCalculoDoImposto) {
+    NotaFixture n = nfe_producao(2);
+    n.extra_total =
+        "<ISTot><vIS>3.21</vIS></ISTot>"
+        "<IBSCBSTot><vBCIBSCBS>20.00</vBCIBSCBS>"
+        "<gIBS><gIBSUF><vDif>0.00</vDif><vDevTrib>0.00</vDevTrib><vIBSUF>0.02</vIBSUF></gIBSUF>"
+        "<gIBSMun><vDif>0.00</vDif><vDevTrib>0.00</vDevTrib><vIBSMun>0.00</vIBSMun></gIBSMun>"
+        "<vIBS>1.02</vIBS><vCredPres>0.00</vCredPres><vCredPresCondSus>0.00</vCredPresCondSus></gIBS>"
+        "<gCBS><vDif>0.00</vDif><vDevTrib>0.00</vDevTrib><vCBS>1.80</vCBS><vCredPres>0.00</vCredPres>"
+        "<vCredPresCondSus>0.00</vCredPresCondSus></gCBS></IBSCBSTot>"
+        "<vNFTot>1026.03</vNFTot>";
+    const auto com = gerar(n);
+    const auto sem = gerar(nfe_producao(2));
+    const auto ps = teste::palavras_pdf(com->caminho);
+    const auto bloco = teste::achar_frase(ps, "CÁLCULO DO IMPOSTO");
+    const auto transp = teste::achar_frase(ps, "TRANSPORTADOR / VOLUMES TRANSPORTADOS");
+    ASSERT_TRUE(bloco && transp);
+    const auto no_bloco = [&](const teste::Palavra& p) { return p.y0 > bloco->y1 && p.y1 < transp->y0; };
+    struct Campo {
+        const char* rotulo;
+        const char* valor;
+    };
+    for (const Campo& c :
+         {Campo{"VALOR TOTAL DO IBS", "1,02"}, Campo{"VALOR TOTAL DA CBS", "1,80"}, Campo{"VALOR TOTAL DO IS", "3,21"},
+          Campo{"V. TOTAL DA NOTA COM IBS, CBS E IS", "1.026,03"}}) {
+        const auto rotulo = teste::achar_frase(ps, c.rotulo, no_bloco);
+        ASSERT_TRUE(rotulo) << c.rotulo;
+        const auto valor = teste::achar_frase(ps, c.valor, [&](const teste::Palavra& p) {
+            return no_bloco(p) && p.y0 >= rotulo->y1 - 0.5 && p.y0 < rotulo->y1 + 14 && p.x1 > rotulo->x0;
+        });
+        EXPECT_TRUE(valor) << c.valor << " abaixo de " << c.rotulo;
+    }
+    EXPECT_EQ(contar(teste::texto_pdf(sem->caminho), "IBS"), 0u);
+    EXPECT_EQ(teste::info_pdf(com->caminho).paginas, teste::info_pdf(sem->caminho).paginas);
+}
+
 TEST(Danfe, ContingenciaFsDaImprimeOSegundoCodigoEAFrase) {
     NotaFixture n = nfe_producao(1);
     n.tp_emis = "5";
@@ -580,6 +679,8 @@ TEST_P(DanfeCorpus, RenderizaComChaveLegivel) {
     const int folhas = teste::info_pdf(pdf->caminho).paginas;
     EXPECT_GE(folhas, 1);
     EXPECT_EQ(teste::codigos_do_topo(pdf->caminho), std::vector<std::string>{chave_do_arquivo(doc.xml)});
+    EXPECT_EQ(teste::codigos_do_topo(pdf->caminho, 1, 150), std::vector<std::string>{chave_do_arquivo(doc.xml)})
+        << "a 150 dpi";
     for (int p = 1; p <= folhas; ++p) {
         const std::string folha = "FOLHA " + std::to_string(p) + "/" + std::to_string(folhas);
         EXPECT_EQ(contar(teste::texto_pdf(pdf->caminho, p), folha), 1u) << folha;

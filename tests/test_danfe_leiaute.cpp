@@ -205,6 +205,26 @@ TEST(DanfeLeiaute, CodigosNaoSePartemNoMeio) {
     EXPECT_EQ(contar_palavra(ps, "61091000"), 4);
 }
 
+// A unit (uCom has at most 6 characters) stays whole in its column, even when long numbers
+// take the width the description spares.
+TEST(DanfeLeiaute, UnidadeDeSeisCaracteresNuncaSeParte) {
+    for (bool paisagem : {false, true}) {
+        SCOPED_TRACE(paisagem);
+        NotaFixture n = nfe_producao(4, paisagem);
+        const char* unidades[] = {"CAIXA6", "MWMWMW", "PCT100", "KG"};
+        for (std::size_t i = 0; i < std::size(unidades); ++i) {
+            n.itens[i].unidade = unidades[i];
+            // The schema's widest: qCom 11.4, vUnCom 11.10, vProd 13.2.
+            n.itens[i].quantidade = "88888888888.8888";
+            n.itens[i].valor_unitario = "88888888888.8888888888";
+            n.itens[i].valor_total = "8888888888888.88";
+        }
+        const auto pdf = gerar(teste::gerar_xml(n));
+        const auto ps = teste::palavras_pdf(pdf->caminho);
+        for (const char* u : unidades) EXPECT_EQ(contar_palavra(ps, u), 1) << u;
+    }
+}
+
 // ---- every block on the first sheet ------------------------------------------------------------
 
 std::string cobr_com_duplicatas(int quantas) {

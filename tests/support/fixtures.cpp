@@ -105,7 +105,7 @@ std::string _total(const NotaFixture& n) {
                     _e("vDesc", n.v_desc) + _e("vII", "0.00") + _e("vIPI", "0.00") + _e("vIPIDevol", "0.00") +
                     _e("vPIS", "0.00") + _e("vCOFINS", "0.00") + _e("vOutro", n.v_outro) + _e("vNF", n.v_nf);
     if (n.v_tot_trib) x += _e("vTotTrib", *n.v_tot_trib);
-    x += "</ICMSTot></total>";
+    x += "</ICMSTot>" + n.extra_total + "</total>";
     return x;
 }
 

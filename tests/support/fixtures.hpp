@@ -96,6 +96,7 @@ struct NotaFixture {
     std::string cobr;          // raw cobr group, before pag
     std::string extra_ide;     // raw XML appended inside ide (e.g. NFref, dhCont, xJust)
     std::string extra_infnfe;  // raw XML appended at the end of infNFe
+    std::string extra_total;   // raw XML appended inside total after ICMSTot (ISTot, IBSCBSTot, vNFTot)
     std::string extra_raiz;    // raw XML appended inside nfeProc after protNFe (e.g. events)
 };
 

@@ -209,12 +209,12 @@ std::optional<Palavra> achar_frase(const std::vector<Palavra>& ps, const std::st
     return std::nullopt;
 }
 
-std::vector<std::string> codigos_do_topo(const fs::path& pdf, int pagina) {
+std::vector<std::string> codigos_do_topo(const fs::path& pdf, int pagina, int dpi) {
     const auto tamanho = info_pdf(pdf).tamanhos.at(static_cast<std::size_t>(pagina - 1));
     // The right 60%, at most 4 inches down.
     const Regiao topo_direito{tamanho.largura_pt * 2 / 5, 0, tamanho.largura_pt * 3 / 5,
                               std::min(tamanho.altura_pt / 2, 4.0 * 72)};
-    std::vector<std::string> codigos = decodificar_codigos(pdf, pagina, 200, topo_direito);
+    std::vector<std::string> codigos = decodificar_codigos(pdf, pagina, dpi, topo_direito);
     std::sort(codigos.begin(), codigos.end());
     return codigos;
 }

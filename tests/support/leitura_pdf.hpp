@@ -57,8 +57,8 @@ std::vector<std::string> decodificar_codigos(const std::filesystem::path& pdf, i
                                              const std::optional<Regiao>& regiao = std::nullopt);
 
 // The barcodes of the top right part of one page (from 1), where a DANFE prints them,
-// decoded by zbarimg from a 200 dpi rendering of that part alone (fast), sorted.
-std::vector<std::string> codigos_do_topo(const std::filesystem::path& pdf, int pagina = 1);
+// decoded by zbarimg from a rendering of that part alone at `dpi` (fast), sorted.
+std::vector<std::string> codigos_do_topo(const std::filesystem::path& pdf, int pagina = 1, int dpi = 200);
 
 // Renders one page (from 1) in grey and measures the blank strip below its last mark
 // (text, line or image), in millimetres: the paper a printer feeds for nothing.
