@@ -19,6 +19,9 @@ constexpr std::string_view CONSULTA =
 constexpr double LARGURA_NUMERO_CANHOTO = 40;
 constexpr double LARGURA_DATA_CANHOTO = 40;
 constexpr double ALTURA_ASSINATURA = 9;
+// The signature row gives the delivery's line the room it takes, down to this, so the stub
+// is no thicker than the sentence alone made it.
+constexpr double ALTURA_ASSINATURA_MINIMA = 6;
 constexpr double TAMANHO_MAXIMO_MARCA = 80;
 // Volume rows in the transport block; more continue in the additional information.
 constexpr std::size_t MAX_VOLUMES = 3;
@@ -69,15 +72,18 @@ Canhoto _canhoto(const Nota& n, const Medidor& m, double comprimento) {
     Canhoto c;
     c.largura_numero = LARGURA_NUMERO_CANHOTO;
     c.largura_data = LARGURA_DATA_CANHOTO;
-    const std::string texto =
+    const std::string frase =
         _juntar({"RECEBEMOS DE", n.emitente.nome,
                  "OS PRODUTOS E/OU SERVIÇOS CONSTANTES DA NOTA FISCAL ELETRÔNICA INDICADA AO LADO"},
-                " ") +
-        "\n" + _identificacao_entrega(n);
-    c.recebemos = m.quebrar(texto, comprimento - c.largura_numero - 2 * FOLGA_H, Fonte::TimesRoman, TAM_CANHOTO,
+                " ");
+    const double util = comprimento - c.largura_numero - 2 * FOLGA_H;
+    const auto altura_linha = [](const Texto& t) { return std::max(6.0, 2 * FOLGA_V + t.altura()); };
+    const double so_a_frase =
+        altura_linha(m.quebrar(frase, util, Fonte::TimesRoman, TAM_CANHOTO, Alinhamento::Esquerda, MAX_LINHAS_CAMPO));
+    c.recebemos = m.quebrar(frase + "\n" + _identificacao_entrega(n), util, Fonte::TimesRoman, TAM_CANHOTO,
                             Alinhamento::Esquerda, MAX_LINHAS_CAMPO);
-    c.altura_recebemos = std::max(6.0, 2 * FOLGA_V + c.recebemos.altura());
-    c.altura_assinatura = ALTURA_ASSINATURA;
+    c.altura_recebemos = altura_linha(c.recebemos);
+    c.altura_assinatura = std::max(ALTURA_ASSINATURA_MINIMA, ALTURA_ASSINATURA - (c.altura_recebemos - so_a_frase));
     c.numero = m.quebrar("NF-e\nNº " + fmt_numero_nf(n.numero) + "\nSÉRIE " + fmt_serie(n.serie),
                          c.largura_numero - 2 * FOLGA_H, Fonte::TimesBold, TAM_NUMERACAO, Alinhamento::Centro,
                          MAX_LINHAS_CAMPO);
