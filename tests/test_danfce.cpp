@@ -103,18 +103,9 @@ std::vector<std::string> marcas_fora_da_faixa(const fs::path& pdf, int dpi) {
     const auto coluna_px = [dpi](double mm) { return static_cast<std::size_t>(mm * dpi / 25.4); };
     const std::size_t primeira = coluna_px(FAIXA_INICIO_MM), ultima = coluna_px(FAIXA_FIM_MM);
     for (int p = 1; p <= paginas; ++p) {
-        PastaTemporaria pasta;
-        const fs::path prefixo = pasta / "pagina";
-        teste::executar({"pdftoppm", "-gray", "-r", std::to_string(dpi), "-f", std::to_string(p), "-l",
-                         std::to_string(p), "-singlefile", pdf.string(), prefixo.string()});
-        std::istringstream pgm(teste::ler_arquivo(pasta / "pagina.pgm"));
-        std::string magico;
-        std::size_t largura = 0, altura = 0, maximo = 0;
-        pgm >> magico >> largura >> altura >> maximo;
-        pgm.get();
-        if (magico != "P5" || maximo != 255) throw std::runtime_error("pdftoppm não gerou um PGM de 8 bits");
-        std::string pixels(largura * altura, '\xFF');
-        pgm.read(pixels.data(), static_cast<std::streamsize>(pixels.size()));
+        const teste::PaginaCinza imagem = teste::pagina_em_cinza(pdf, p, dpi);
+        const std::size_t largura = imagem.largura;
+        const std::string& pixels = imagem.pixels;
         for (std::size_t i = 0; i < pixels.size(); ++i) {
             const std::size_t x = i % largura;
             if (static_cast<unsigned char>(pixels[i]) < 128 && (x < primeira || x > ultima)) {

@@ -125,24 +125,31 @@ std::vector<std::string> decodificar_codigos(const fs::path& pdf, int pagina, in
     return codigos;
 }
 
-double branco_no_fim_mm(const fs::path& pdf, int pagina) {
-    constexpr int PIXELS_POR_MM = 5;
+PaginaCinza pagina_em_cinza(const fs::path& pdf, int pagina, int dpi) {
     PastaTemporaria pasta;
     const fs::path prefixo = pasta / "pagina";
-    executar({"pdftoppm", "-gray", "-r", std::to_string(PIXELS_POR_MM * 254 / 10), "-f", std::to_string(pagina), "-l",
+    executar({"pdftoppm", "-gray", "-r", std::to_string(dpi), "-f", std::to_string(pagina), "-l",
               std::to_string(pagina), "-singlefile", pdf.string(), prefixo.string()});
     // A binary PGM: "P5", width, height and the largest value, then one byte a pixel.
     std::istringstream pgm(ler_arquivo(pasta / "pagina.pgm"));
     std::string magico;
-    std::size_t largura = 0, altura = 0, maximo = 0;
-    pgm >> magico >> largura >> altura >> maximo;
+    PaginaCinza imagem;
+    std::size_t maximo = 0;
+    pgm >> magico >> imagem.largura >> imagem.altura >> maximo;
     pgm.get();
     if (magico != "P5" || maximo != 255) throw std::runtime_error("pdftoppm não gerou um PGM de 8 bits");
-    std::string pixels(largura * altura, '\xFF');
-    pgm.read(pixels.data(), static_cast<std::streamsize>(pixels.size()));
-    std::size_t linha = altura;
-    while (linha > 0 && pixels.find_first_not_of('\xFF', (linha - 1) * largura) >= linha * largura) --linha;
-    return static_cast<double>(altura - linha) / PIXELS_POR_MM;
+    imagem.pixels.assign(imagem.largura * imagem.altura, '\xFF');
+    pgm.read(imagem.pixels.data(), static_cast<std::streamsize>(imagem.pixels.size()));
+    return imagem;
+}
+
+double branco_no_fim_mm(const fs::path& pdf, int pagina) {
+    constexpr int PIXELS_POR_MM = 5;
+    const PaginaCinza imagem = pagina_em_cinza(pdf, pagina, PIXELS_POR_MM * 254 / 10);
+    const std::size_t largura = imagem.largura;
+    std::size_t linha = imagem.altura;
+    while (linha > 0 && imagem.pixels.find_first_not_of('\xFF', (linha - 1) * largura) >= linha * largura) --linha;
+    return static_cast<double>(imagem.altura - linha) / PIXELS_POR_MM;
 }
 
 bool qpdf_ok(const fs::path& pdf, std::string* relatorio) {

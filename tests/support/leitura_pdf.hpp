@@ -60,6 +60,14 @@ std::vector<std::string> decodificar_codigos(const std::filesystem::path& pdf, i
 // decoded by zbarimg from a rendering of that part alone at `dpi` (fast), sorted.
 std::vector<std::string> codigos_do_topo(const std::filesystem::path& pdf, int pagina = 1, int dpi = 200);
 
+// Page `pagina` rendered in grey by pdftoppm at `dpi`: one byte a pixel, row by row, 255
+// for white.
+struct PaginaCinza {
+    std::size_t largura = 0, altura = 0;
+    std::string pixels;
+};
+PaginaCinza pagina_em_cinza(const std::filesystem::path& pdf, int pagina, int dpi);
+
 // Renders one page (from 1) in grey and measures the blank strip below its last mark
 // (text, line or image), in millimetres: the paper a printer feeds for nothing.
 double branco_no_fim_mm(const std::filesystem::path& pdf, int pagina = 1);
